@@ -1,0 +1,87 @@
+#pragma once
+
+#include "command.h"
+#include "line_splitter.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class QProcess;
+
+namespace c64 {
+
+// Runs one command line as a hidden child process and delivers its merged
+// standard output and standard error line by line. Standard input is a pipe
+// that is closed right after the start, so a tool that waits for a key sees
+// the end of input. The child gets the parent's environment and current
+// folder. The program is started directly from the command's argument list.
+//
+// A run ends when the child exits (output written before the exit is still
+// delivered), or when a limit of seconds is passed; at a limit the child is
+// not stopped, its further output is read and dropped. Seconds are ticks of a
+// 1000 ms timer on the owning thread, restarted at each start; a limit of N
+// is passed at tick N + 1. Lives on the window thread and raises its signals
+// there, one at a time.
+class ConsoleRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit ConsoleRunner(QObject* parent = nullptr);
+    // Kills children that were left running after a limit ended their run.
+    ~ConsoleRunner() override;
+
+    // The folder in which the bare program name is looked for first.
+    void setToolDirectory(const QString& dir) { toolDirectory_ = dir; }
+    QString toolDirectory() const { return toolDirectory_; }
+
+    // The command to run; kept after a run until replaced.
+    void setCommand(const Command& command) { command_ = command; }
+    const std::string& commandLine() const { return command_.line(); }
+
+    // Seconds since the start, and since the last ended line, after which a run
+    // counts as ended; 0 means no limit.
+    void setMaxTimeAfterBeginning(int seconds) { maxAfterBeginning_ = seconds; }
+    void setMaxTimeAfterLastOutput(int seconds) { maxAfterLastOutput_ = seconds; }
+
+    // Starts the command and returns at once. Does nothing for an empty command
+    // line or while a run is in progress. A program that cannot be started
+    // gives one line, the command line followed by " doesn't exist.", and then
+    // `terminated`, both raised after `start` has returned.
+    void start();
+
+    bool isRunning() const { return running_; }
+
+signals:
+    // One output line, terminator stripped, 8-bit text as the tool wrote it.
+    void newLine(const QByteArray& line, c64::OutputType type);
+    // The run has ended; raised once per run, after its last line.
+    void terminated();
+
+private:
+    void readOutput();
+    void onFinished();
+    void onErrorOccurred();
+    void onTick();
+    void endRun();
+    void retire();
+    void deliver(const std::string& line, OutputType type);
+
+    QString toolDirectory_;
+    Command command_;
+    int maxAfterBeginning_ = 0;
+    int maxAfterLastOutput_ = 0;
+
+    QProcess* process_ = nullptr;
+    std::vector<QProcess*> retired_;  // children still running after a limit
+    LineSplitter splitter_;
+    QTimer timer_;
+    int ticksSinceStart_ = 0;
+    int ticksSinceLine_ = 0;
+    bool running_ = false;
+};
+
+}  // namespace c64

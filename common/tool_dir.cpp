@@ -1,0 +1,72 @@
+#include "tool_dir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+namespace c64 {
+
+QString applicationToolDirectory() {
+    QString dir = QCoreApplication::applicationDirPath();
+    if (!dir.endsWith(QLatin1Char('/'))) {
+        dir += QLatin1Char('/');
+    }
+    return dir;
+}
+
+QString platformToolFileName(const QString& windowsFileName) {
+#ifdef Q_OS_WIN
+    return windowsFileName;
+#else
+    if (windowsFileName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
+        return windowsFileName.left(windowsFileName.size() - 4);
+    }
+    return windowsFileName;
+#endif
+}
+
+static QString withSeparator(const QString& dir) {
+    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) || dir.endsWith(QDir::separator())) {
+        return dir;
+    }
+    return dir + QLatin1Char('/');
+}
+
+bool toolPresent(const QString& toolDirectory, const QString& windowsFileName) {
+    return QFileInfo(withSeparator(toolDirectory) + platformToolFileName(windowsFileName)).isFile();
+}
+
+static bool isExecutableFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+QString resolveProgram(const QString& toolDirectory, const std::string& program) {
+    if (program.empty()) {
+        return {};
+    }
+    const QString name = platformToolFileName(QString::fromLocal8Bit(program));
+    if (name.contains(QLatin1Char('/')) || name.contains(QDir::separator())) {
+        return isExecutableFile(name) ? QFileInfo(name).absoluteFilePath() : QString();
+    }
+    if (!toolDirectory.isEmpty()) {
+        const QString candidate = withSeparator(toolDirectory) + name;
+        if (isExecutableFile(candidate)) {
+            return candidate;
+        }
+    }
+    const QString path = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH"));
+    for (const QString& entry : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        if (QDir::isRelativePath(entry)) {
+            continue;
+        }
+        const QString candidate = withSeparator(entry) + name;
+        if (isExecutableFile(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+}  // namespace c64

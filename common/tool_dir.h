@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace c64 {
+
+// The folder that holds the running executable, with a trailing separator.
+// Outside tools are looked for there first.
+QString applicationToolDirectory();
+
+// The file name under which a tool is stored on this platform: the names used
+// in the windows end in ".exe", which only Windows keeps.
+QString platformToolFileName(const QString& windowsFileName);
+
+// The tool check: whether a regular file (not a folder) of the tool's name
+// lies in `toolDirectory`.
+bool toolPresent(const QString& toolDirectory, const QString& windowsFileName);
+
+// Resolves the bare program name of a command line: the tool folder first,
+// then the PATH (absolute entries only, so never the current folder). A name
+// with a folder part is taken as it is. Returns an empty string when no
+// executable file is found.
+QString resolveProgram(const QString& toolDirectory, const std::string& program);
+
+}  // namespace c64

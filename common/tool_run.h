@@ -1,0 +1,18 @@
+#pragma once
+
+#include "command.h"
+
+#include <atomic>
+
+namespace c64 {
+
+class ConsoleRunner;
+
+// The tool-run loop: gives the runner the command, clears `done`, starts the
+// runner and handles window events until the termination handler has set
+// `done`. Returns when the run has ended, so every line of the run has been
+// handled before the caller writes its closing lines. Waiting blocks in the
+// event loop instead of polling.
+void runToolAndWait(ConsoleRunner& runner, const Command& command, std::atomic<bool>& done);
+
+}  // namespace c64

@@ -1,0 +1,215 @@
+// A scriptable stand-in for the outside console tools, used by the tests.
+//
+// It records its argument list to "<own path>.args" (arguments separated by
+// zero bytes), then runs the script in "<own path>.script", or in the file
+// named by FAKE_TOOL_SCRIPT. One command per line:
+//
+//   out TEXT             write TEXT to standard output and flush
+//   err TEXT             write TEXT to standard error and flush
+//   sleep MS             pause
+//   repeat N TEXT        write TEXT N times, then flush
+//   lines N LEN          write N lines of LEN characters, each ended by LF
+//   write PATH|TEXT      create or overwrite a file with TEXT
+//   copy SRC|DST         copy a file
+//   setbyte PATH|OFF|V   set the byte at offset OFF of a file to V
+//   readstdin            read standard input to its end, then print "stdin closed" LF
+//   grandchild MS        start a child that keeps the output open for MS ms
+//   exit CODE            end with that exit code
+//   crash                end by abort()
+//   hang                 never end
+//
+// TEXT takes the escapes \n \r \t \0 \\ and \xHH. Before escapes are read,
+// $1 to $9 are replaced by that argument and $opt(P) by the rest of the first
+// argument that starts with P.
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_args;
+
+std::string substitute(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] >= '1' && s[i + 1] <= '9') {
+            const std::size_t n = static_cast<std::size_t>(s[i + 1] - '0');
+            if (n < g_args.size()) {
+                out += g_args[n];
+            }
+            ++i;
+        } else if (s.compare(i, 5, "$opt(") == 0) {
+            const std::size_t close = s.find(')', i + 5);
+            if (close == std::string::npos) {
+                out += s.substr(i);
+                break;
+            }
+            const std::string prefix = s.substr(i + 5, close - i - 5);
+            for (std::size_t a = 1; a < g_args.size(); ++a) {
+                if (g_args[a].compare(0, prefix.size(), prefix) == 0) {
+                    out += g_args[a].substr(prefix.size());
+                    break;
+                }
+            }
+            i = close;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        const char c = s[++i];
+        switch (c) {
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case '0': out += '\0'; break;
+            case '\\': out += '\\'; break;
+            case 'x':
+                if (i + 2 < s.size()) {
+                    out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                }
+                break;
+            default: out += '\\'; out += c; break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> splitBar(const std::string& s) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t bar = s.find('|', start);
+        parts.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) {
+            return parts;
+        }
+        start = bar + 1;
+    }
+}
+
+void writeAll(FILE* f, const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), f);
+    std::fflush(f);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_args.assign(argv, argv + argc);
+    const std::string self = argv[0];
+    {
+        std::string record;
+        for (int i = 1; i < argc; ++i) {
+            if (i > 1) {
+                record += '\0';
+            }
+            record += argv[i];
+        }
+        writeFile(self + ".args", record);
+    }
+    const char* scriptEnv = std::getenv("FAKE_TOOL_SCRIPT");
+    std::ifstream script(scriptEnv != nullptr ? std::string(scriptEnv) : self + ".script");
+    std::string line;
+    while (std::getline(script, line)) {
+        const std::size_t blank = line.find(' ');
+        const std::string cmd = line.substr(0, blank);
+        const std::string rest = blank == std::string::npos ? "" : substitute(line.substr(blank + 1));
+        if (cmd == "out") {
+            writeAll(stdout, unescape(rest));
+        } else if (cmd == "err") {
+            writeAll(stderr, unescape(rest));
+        } else if (cmd == "sleep") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(rest)));
+        } else if (cmd == "repeat") {
+            const std::size_t sp = rest.find(' ');
+            const long n = std::stol(rest.substr(0, sp));
+            const std::string text = unescape(sp == std::string::npos ? "" : rest.substr(sp + 1));
+            for (long i = 0; i < n; ++i) {
+                std::fwrite(text.data(), 1, text.size(), stdout);
+            }
+            std::fflush(stdout);
+        } else if (cmd == "lines") {
+            std::istringstream in(rest);
+            long n = 0;
+            long len = 0;
+            in >> n >> len;
+            std::string one(static_cast<std::size_t>(len), 'x');
+            one += '\n';
+            std::string block;
+            for (long i = 0; i < n; ++i) {
+                block += one;
+                if (block.size() > (1 << 16)) {
+                    std::fwrite(block.data(), 1, block.size(), stdout);
+                    block.clear();
+                }
+            }
+            writeAll(stdout, block);
+        } else if (cmd == "write") {
+            const auto parts = splitBar(rest);
+            writeFile(parts[0], parts.size() > 1 ? unescape(parts[1]) : "");
+        } else if (cmd == "copy") {
+            const auto parts = splitBar(rest);
+            writeFile(parts.at(1), readFile(parts.at(0)));
+        } else if (cmd == "setbyte") {
+            const auto parts = splitBar(rest);
+            std::string data = readFile(parts.at(0));
+            const std::size_t off = std::stoul(parts.at(1));
+            if (off < data.size()) {
+                data[off] = static_cast<char>(std::stoi(parts.at(2)));
+                writeFile(parts[0], data);
+            }
+        } else if (cmd == "readstdin") {
+            std::string ignored(std::istreambuf_iterator<char>(std::cin), {});
+            writeAll(stdout, "stdin closed\n");
+        } else if (cmd == "grandchild") {
+            const long ms = std::stol(rest);
+            if (fork() == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                _exit(0);
+            }
+        } else if (cmd == "exit") {
+            std::fflush(nullptr);
+            return std::stoi(rest);
+        } else if (cmd == "crash") {
+            std::fflush(nullptr);
+            std::abort();
+        } else if (cmd == "hang") {
+            for (;;) {
+                pause();
+            }
+        }
+    }
+    return 0;
+}
