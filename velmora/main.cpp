@@ -1,0 +1,15 @@
+#include "dialogs.h"
+#include "tform5.h"
+#include "tool_dir.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    c64::QtDialogHost dialogs;
+    c64::velmora::TForm5 window(c64::WindowContext{c64::applicationToolDirectory(), &dialogs});
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "command.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace c64::velmora {
+
+// The answer of the version 1 question.
+enum class Confirmation { Yes, No, Closed };
+
+// The dialogs that composing a command shows, each modal and answered before
+// the composition goes on. The window shows the real ones; tests answer them
+// from a script. Paths are 8-bit texts; nothing means cancelled.
+class ComposerDialogs {
+  public:
+    virtual ~ComposerDialogs() = default;
+
+    virtual std::optional<std::string> chooseInputFile() = 0;
+    virtual Confirmation askAboutVersion1() = 0;
+    virtual std::optional<std::string> chooseTapOutputFile() = 0;
+    virtual std::optional<std::string> chooseT64OutputFile() = 0;
+    virtual std::optional<std::string> chooseP00Folder() = 0;
+    virtual void reportMissingInput() = 0;
+    // The speed text is not a number; the text is shown to the user.
+    virtual void reportInvalidSpeed(const std::string& speedText) = 0;
+};
+
+// Options of the conversion page.
+struct ConversionOptions {
+    int zeroLength = 100;  // ms that a zero value of a version 0 image stands for
+};
+
+// Where the analysis page puts the programs it finds.
+enum class OutputKind { None = 0, T64 = 1, P00 = 2 };
+
+// A check box as the composition sees it: its mark counts only while enabled.
+struct CheckState {
+    bool checked = false;
+    bool enabled = false;
+    bool counts() const { return checked && enabled; }
+};
+
+// The separator put between the P00 folder and the name prefix.
+constexpr char kNativeSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+
+// Options of the analysis page.
+struct AnalysisOptions {
+    std::string inputPath;  // as typed: a relative path stays relative
+    bool invertSignal = false;
+    std::string speedText = "1,0";
+    std::string speedLocaleSeparator;  // the user's decimal separator, accepted besides ',' and '.'
+    bool frequencyWanted = false;
+    int frequency = 44100;
+    int volumeDifference = 10;
+    OutputKind outputKind = OutputKind::None;
+    CheckState numberFiles;  // P00 only
+    CheckState saveDamaged;  // T64 or P00
+    std::string namePrefix;
+    char folderSeparator = kNativeSeparator;
+};
+
+// What a press of Start composed.
+enum class Outcome {
+    Command,    // `command` is to be run
+    Abandoned,  // declined or refused: nothing is written to the log
+    NoCommand,  // a dialog of the conversion page was cancelled
+};
+
+struct Composition {
+    Outcome outcome = Outcome::NoCommand;
+    Command command;  // empty unless `outcome` is Command
+};
+
+// The extension of a path's file name from its last point on, upper-cased
+// (letters a to z only); empty when the file name has no point.
+std::string upperExtension(const std::string& path);
+
+// The byte that says a TAP image's version; 0 when the file cannot be read or
+// is too short.
+int tapVersionByte(const std::string& path);
+
+Composition composeConversion(const ConversionOptions& options, ComposerDialogs& dialogs);
+Composition composeAnalysis(const AnalysisOptions& options, ComposerDialogs& dialogs);
+// Page 0 is the conversion page; every other index the analysis page.
+Composition composeForPage(int pageIndex, const ConversionOptions& conversion,
+                           const AnalysisOptions& analysis, ComposerDialogs& dialogs);
+
+}  // namespace c64::velmora

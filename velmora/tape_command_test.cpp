@@ -1,0 +1,541 @@
+#include "tape_command.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace c64::velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the composition's dialogs from queues and records every dialog in
+// the order shown. An empty queue answers "cancelled" or "closed".
+class ScriptedComposerDialogs : public ComposerDialogs {
+  public:
+    std::deque<std::optional<std::string>> files;    // input, TAP and T64 dialogs, in order
+    std::deque<std::optional<std::string>> folders;  // the P00 folder picker
+    std::deque<Confirmation> confirmations;
+    std::vector<std::string> shown;
+
+    std::optional<std::string> chooseInputFile() override { return nextFile("input"); }
+    Confirmation askAboutVersion1() override {
+        shown.push_back("version1");
+        if (confirmations.empty()) {
+            return Confirmation::Closed;
+        }
+        const Confirmation answer = confirmations.front();
+        confirmations.pop_front();
+        return answer;
+    }
+    std::optional<std::string> chooseTapOutputFile() override { return nextFile("tap"); }
+    std::optional<std::string> chooseT64OutputFile() override { return nextFile("t64"); }
+    std::optional<std::string> chooseP00Folder() override {
+        shown.push_back("p00");
+        return pop(folders);
+    }
+    void reportMissingInput() override { shown.push_back("missing"); }
+    void reportInvalidSpeed(const std::string& text) override { shown.push_back("speed:" + text); }
+
+  private:
+    std::optional<std::string> nextFile(const char* name) {
+        shown.push_back(name);
+        return pop(files);
+    }
+    static std::optional<std::string> pop(std::deque<std::optional<std::string>>& queue) {
+        if (queue.empty()) {
+            return std::nullopt;
+        }
+        std::optional<std::string> answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+};
+
+// A folder of test files, removed at the end.
+class TempFolder {
+  public:
+    TempFolder() {
+        path_ =
+            fs::temp_directory_path() /
+            ("velmora_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + std::to_string(counter_++) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        const fs::path file = path_ / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+    std::string path() const { return path_.string(); }
+
+  private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+// A TAP header of `size` bytes (at most 20) with `version` at offset 12.
+std::string tapBytes(std::size_t size, char version) {
+    std::string bytes = std::string("C64-TAPE-RAW") + version + std::string(7, '\0');
+    bytes.resize(size, '\0');
+    return bytes;
+}
+
+// One press of Start. In `analysis.inputPath` and in the expected line "{in}"
+// stands for an existing file of the test's folder.
+struct ComposeCase {
+    const char* name;
+    int page;
+    ConversionOptions conversion;
+    AnalysisOptions analysis;
+    std::vector<std::optional<std::string>> files;
+    std::vector<std::optional<std::string>> folders;
+    Outcome outcome;
+    std::string line;
+    std::vector<std::string> shown;
+};
+
+void PrintTo(const ComposeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string replaceInput(std::string text, const std::string& input) {
+    const std::string token = "{in}";
+    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token)) {
+        text.replace(at, token.size(), input);
+    }
+    return text;
+}
+
+AnalysisOptions analysisAtDefaults() {
+    AnalysisOptions options;
+    options.inputPath = "{in}";
+    return options;
+}
+
+AnalysisOptions withP00(AnalysisOptions options, std::string prefix, char separator) {
+    options.outputKind = OutputKind::P00;
+    options.numberFiles.enabled = true;
+    options.saveDamaged.enabled = true;
+    options.namePrefix = std::move(prefix);
+    options.folderSeparator = separator;
+    return options;
+}
+
+std::vector<ComposeCase> composeCases() {
+    std::vector<ComposeCase> cases;
+    const std::optional<std::string> cancel;
+
+    cases.push_back({"ConversionWorkedExample",
+                     0,
+                     {100},
+                     {},
+                     {"C:\\tapes\\game.wav", "C:\\tapes\\game.tap"},
+                     {},
+                     Outcome::Command,
+                     R"(tape64 -i:"C:\tapes\game.wav" -v0:100 -y -or:"C:\tapes\game.tap")",
+                     {"input", "tap"}});
+    cases.push_back({"ConversionAddsNoExtensionAndTakesTheValueUnchanged",
+                     0,
+                     {5},
+                     {},
+                     {"/home/u/game.wav", "/home/u/out"},
+                     {},
+                     Outcome::Command,
+                     R"(tape64 -i:"/home/u/game.wav" -v0:5 -y -or:"/home/u/out")",
+                     {"input", "tap"}});
+    cases.push_back({"ConversionInputCancelled",
+                     0,
+                     {100},
+                     {},
+                     {cancel},
+                     {},
+                     Outcome::NoCommand,
+                     "",
+                     {"input"}});
+    cases.push_back({"ConversionOutputCancelled",
+                     0,
+                     {100},
+                     {},
+                     {"/home/u/game.wav", cancel},
+                     {},
+                     Outcome::NoCommand,
+                     "",
+                     {"input", "tap"}});
+
+    cases.push_back({"AnalysisDefaults",
+                     1,
+                     {},
+                     analysisAtDefaults(),
+                     {},
+                     {},
+                     Outcome::Command,
+                     R"(tape64 -i:"{in}" -y -s:1.0 )",
+                     {}});
+    cases.push_back({"AnyPageButZeroIsTheAnalysisPage",
+                     7,
+                     {},
+                     analysisAtDefaults(),
+                     {},
+                     {},
+                     Outcome::Command,
+                     R"(tape64 -i:"{in}" -y -s:1.0 )",
+                     {}});
+    {
+        AnalysisOptions o = withP00(analysisAtDefaults(), "demo", '\\');
+        o.invertSignal = true;
+        o.speedText = "1,2";
+        o.frequencyWanted = true;
+        o.frequency = 22050;
+        o.volumeDifference = 20;
+        o.numberFiles.checked = true;
+        o.saveDamaged.checked = true;
+        cases.push_back({"AnalysisWorkedExampleP00",
+                         1,
+                         {},
+                         o,
+                         {},
+                         {"D:\\out"},
+                         Outcome::Command,
+                         R"(tape64 -i:"{in}" -y -r -s:1.2 -f:22050 -t:20 -n -e -op:"D:\out\demo")",
+                         {"p00"}});
+    }
+    {
+        AnalysisOptions o = analysisAtDefaults();
+        o.speedText = "1,00";
+        o.outputKind = OutputKind::T64;
+        o.numberFiles = {true, false};
+        o.saveDamaged = {false, true};
+        cases.push_back({"AnalysisWorkedExampleT64",
+                         1,
+                         {},
+                         o,
+                         {"D:\\out\\all.t64"},
+                         {},
+                         Outcome::Command,
+                         R"(tape64 -i:"{in}" -y -ot:"D:\out\all.t64")",
+                         {"t64"}});
+    }
+    {
+        AnalysisOptions o = analysisAtDefaults();
+        o.speedText = "1,00";
+        cases.push_back({"SpeedOneCommaZeroZeroGivesNoSpeed",
+                         1,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Command,
+                         R"(tape64 -i:"{in}" -y )",
+                         {}});
+        o.speedText = "10,0";
+        cases.push_back({"SpeedTenKeepsItsValue",
+                         1,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Command,
+                         R"(tape64 -i:"{in}" -y -s:10.0 )",
+                         {}});
+        o.speedText = "1,25";
+        cases.push_back({"SpeedFurtherDigitsAreCut",
+                         1,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Command,
+                         R"(tape64 -i:"{in}" -y -s:1.2 )",
+                         {}});
+        o.speedText = "fast";
+        cases.push_back({"SpeedThatIsNoNumberIsRefused",
+                         1,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Abandoned,
+                         "",
+                         {"speed:fast"}});
+    }
+    for (int volume : {1, 11, 255}) {
+        AnalysisOptions o = analysisAtDefaults();
+        o.volumeDifference = volume;
+        const std::string v = std::to_string(volume);
+        cases.push_back({"VolumeDifferenceOtherThanTen",
+                         1,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Command,
+                         R"(tape64 -i:"{in}" -y -s:1.0 -t:)" + v + " ",
+                         {}});
+    }
+    {
+        AnalysisOptions o = analysisAtDefaults();
+        o.numberFiles = {true, false};
+        o.saveDamaged = {true, false};
+        cases.push_back({"DisabledBoxesAreNotSent",
+                         1,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Command,
+                         R"(tape64 -i:"{in}" -y -s:1.0 )",
+                         {}});
+        o.outputKind = OutputKind::T64;
+        o.saveDamaged.enabled = true;
+        cases.push_back({"T64SendsSaveDamagedButNotNumbering",
+                         1,
+                         {},
+                         o,
+                         {"/out/all.t64"},
+                         {},
+                         Outcome::Command,
+                         R"(tape64 -i:"{in}" -y -s:1.0 -e -ot:"/out/all.t64")",
+                         {"t64"}});
+        cases.push_back(
+            {"T64DialogCancelled", 1, {}, o, {cancel}, {}, Outcome::Abandoned, "", {"t64"}});
+    }
+    {
+        AnalysisOptions o = analysisAtDefaults();
+        o.frequencyWanted = true;
+        cases.push_back({"FrequencyWantedAtItsDefault",
+                         1,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Command,
+                         R"(tape64 -i:"{in}" -y -s:1.0 -f:44100 )",
+                         {}});
+        o.frequencyWanted = false;
+        o.frequency = 22050;
+        cases.push_back({"FrequencyNotWanted",
+                         1,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Command,
+                         R"(tape64 -i:"{in}" -y -s:1.0 )",
+                         {}});
+    }
+    cases.push_back({"P00EmptyPrefix",
+                     1,
+                     {},
+                     withP00(analysisAtDefaults(), "", '\\'),
+                     {},
+                     {"D:\\out"},
+                     Outcome::Command,
+                     R"(tape64 -i:"{in}" -y -s:1.0 -op:"D:\out\")",
+                     {"p00"}});
+    cases.push_back({"P00DriveRoot",
+                     1,
+                     {},
+                     withP00(analysisAtDefaults(), "demo", '\\'),
+                     {},
+                     {"C:\\"},
+                     Outcome::Command,
+                     R"(tape64 -i:"{in}" -y -s:1.0 -op:"C:\\demo")",
+                     {"p00"}});
+    cases.push_back({"P00NativeFolder",
+                     1,
+                     {},
+                     withP00(analysisAtDefaults(), "demo", '/'),
+                     {},
+                     {"/home/u/out"},
+                     Outcome::Command,
+                     R"(tape64 -i:"{in}" -y -s:1.0 -op:"/home/u/out/demo")",
+                     {"p00"}});
+    cases.push_back({"P00NativeRoot",
+                     1,
+                     {},
+                     withP00(analysisAtDefaults(), "demo", '/'),
+                     {},
+                     {"/"},
+                     Outcome::Command,
+                     R"(tape64 -i:"{in}" -y -s:1.0 -op:"//demo")",
+                     {"p00"}});
+    cases.push_back({"P00PickerCancelledRunsWithoutOutput",
+                     1,
+                     {},
+                     withP00(analysisAtDefaults(), "demo", '/'),
+                     {},
+                     {cancel},
+                     Outcome::Command,
+                     R"(tape64 -i:"{in}" -y -s:1.0 )",
+                     {"p00"}});
+    {
+        AnalysisOptions o = analysisAtDefaults();
+        o.inputPath = "{in}.missing";
+        o.speedText = "fast";  // the missing input is reported first
+        o.outputKind = OutputKind::T64;
+        cases.push_back({"MissingInput", 1, {}, o, {}, {}, Outcome::Abandoned, "", {"missing"}});
+        o.inputPath = "";
+        cases.push_back({"EmptyInput", 1, {}, o, {}, {}, Outcome::Abandoned, "", {"missing"}});
+        o.inputPath = fs::temp_directory_path().string();
+        cases.push_back({"FolderAsInput", 1, {}, o, {}, {}, Outcome::Abandoned, "", {"missing"}});
+    }
+    return cases;
+}
+
+class ComposeTest : public ::testing::TestWithParam<ComposeCase> {};
+
+TEST_P(ComposeTest, ComposesTheCommandLine) {
+    const ComposeCase& c = GetParam();
+    TempFolder folder;
+    const std::string input = folder.write("in put.wav", "RIFF");
+
+    ScriptedComposerDialogs dialogs;
+    dialogs.files.assign(c.files.begin(), c.files.end());
+    dialogs.folders.assign(c.folders.begin(), c.folders.end());
+    AnalysisOptions analysis = c.analysis;
+    analysis.inputPath = replaceInput(analysis.inputPath, input);
+
+    const Composition result = composeForPage(c.page, c.conversion, analysis, dialogs);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.command.line(), replaceInput(c.line, input));
+    EXPECT_EQ(dialogs.shown, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, ComposeTest, ::testing::ValuesIn(composeCases()),
+                         [](const ::testing::TestParamInfo<ComposeCase>& info) {
+                             return std::string(info.param.name) + "_" + std::to_string(info.index);
+                         });
+
+TEST(Compose, EachQuotedPathIsOneArgumentWhateverItHolds) {
+    TempFolder folder;
+    const std::string input = folder.write("a \"b\" -y.wav", "RIFF");
+    ScriptedComposerDialogs dialogs;
+    dialogs.folders.push_back("/out dir");
+    AnalysisOptions options;
+    options.inputPath = input;
+    options.outputKind = OutputKind::P00;
+    options.namePrefix = "my \"demo";
+    options.folderSeparator = '/';
+
+    const Composition result = composeAnalysis(options, dialogs);
+    ASSERT_EQ(result.outcome, Outcome::Command);
+    EXPECT_EQ(result.command.arguments(),
+              (std::vector<std::string>{"tape64", "-i:" + input, "-y", "-s:1.0",
+                                        "-op:/out dir/my \"demo"}));
+
+    dialogs.files = {"/in put/x.wav", "/out put/x"};
+    const Composition conversion = composeConversion({100}, dialogs);
+    EXPECT_EQ(conversion.command.arguments(),
+              (std::vector<std::string>{"tape64", "-i:/in put/x.wav", "-v0:100", "-y",
+                                        "-or:/out put/x"}));
+}
+
+TEST(Compose, RelativeAnalysisInputStaysRelative) {
+    TempFolder folder;
+    folder.write("rel.wav", "RIFF");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    ScriptedComposerDialogs dialogs;
+    AnalysisOptions options;
+    options.inputPath = "rel.wav";
+    const Composition result = composeAnalysis(options, dialogs);
+    fs::current_path(before);
+    EXPECT_EQ(result.outcome, Outcome::Command);
+    EXPECT_EQ(result.command.line(), R"(tape64 -i:"rel.wav" -y -s:1.0 )");
+}
+
+// A conversion input and what the version byte makes of it.
+struct VersionCase {
+    const char* name;
+    const char* file;
+    std::optional<std::string> bytes;    // nothing: the file does not exist
+    std::optional<Confirmation> answer;  // nothing: the question must not come
+    Outcome outcome;
+};
+
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VersionByteTest : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionByteTest, AsksOnlyAboutVersion1TapImages) {
+    const VersionCase& c = GetParam();
+    TempFolder folder;
+    const std::string input =
+        c.bytes ? folder.write(c.file, *c.bytes) : folder.path() + "/" + c.file;
+
+    ScriptedComposerDialogs dialogs;
+    dialogs.files = {input, "/out/x.tap"};
+    if (c.answer) {
+        dialogs.confirmations.push_back(*c.answer);
+    }
+    const Composition result = composeConversion({100}, dialogs);
+    EXPECT_EQ(result.outcome, c.outcome);
+    std::vector<std::string> expected{"input"};
+    if (c.answer) {
+        expected.push_back("version1");
+    }
+    if (c.outcome != Outcome::Abandoned) {
+        expected.push_back("tap");
+    }
+    EXPECT_EQ(dialogs.shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, VersionByteTest,
+    ::testing::Values(
+        VersionCase{"MixedCaseExtension", "GAME.Tap", tapBytes(20, 1), Confirmation::Yes,
+                    Outcome::Command},
+        VersionCase{"AnswerNo", "game.tap", tapBytes(20, 1), Confirmation::No, Outcome::Abandoned},
+        VersionCase{"BoxClosed", "game.tap", tapBytes(20, 1), Confirmation::Closed,
+                    Outcome::Command},
+        VersionCase{"ThirteenBytes", "game.TAP", tapBytes(13, 1), Confirmation::No,
+                    Outcome::Abandoned},
+        VersionCase{"OnlyTheByteCounts", "x.tap", std::string(12, 'x') + '\x01', Confirmation::No,
+                    Outcome::Abandoned},
+        VersionCase{"TapBeforeAnotherExtension", "game.tap.wav", tapBytes(20, 1), std::nullopt,
+                    Outcome::Command},
+        VersionCase{"ShortFile", "short.tap", tapBytes(12, 1), std::nullopt, Outcome::Command},
+        VersionCase{"EmptyFile", "empty.tap", std::string(), std::nullopt, Outcome::Command},
+        VersionCase{"Version0", "zero.tap", tapBytes(20, 0), std::nullopt, Outcome::Command},
+        VersionCase{"Version2", "two.tap", tapBytes(20, 2), std::nullopt, Outcome::Command},
+        VersionCase{"MissingFile", "gone.tap", std::nullopt, std::nullopt, Outcome::Command},
+        VersionCase{"PointInFolderName", "x.tap/game", tapBytes(20, 1), std::nullopt,
+                    Outcome::Command}),
+    [](const ::testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
+
+TEST(VersionByte, FolderNamedLikeATapImageIsNotAsked) {
+    TempFolder folder;
+    fs::create_directories(fs::path(folder.path()) / "dir.tap");
+    ScriptedComposerDialogs dialogs;
+    dialogs.files = {folder.path() + "/dir.tap", "/out/x.tap"};
+    EXPECT_EQ(composeConversion({100}, dialogs).outcome, Outcome::Command);
+    EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"input", "tap"}));
+}
+
+TEST(UpperExtension, TakesTheLastPointOfTheFileName) {
+    EXPECT_EQ(upperExtension("C:/tapes/game.tap"), ".TAP");
+    EXPECT_EQ(upperExtension("game.Tap.wav"), ".WAV");
+    EXPECT_EQ(upperExtension("/a.b/game"), "");
+    EXPECT_EQ(upperExtension("game."), ".");
+    EXPECT_EQ(upperExtension(".tap"), ".TAP");
+    EXPECT_EQ(upperExtension("gra.t\xB1p"), ".T\xB1P");  // only a to z change
+}
+
+}  // namespace
+}  // namespace c64::velmora

@@ -1,0 +1,751 @@
+#include "tform5.h"
+#include "fake_tool_dir.h"
+#include "output_log.h"
+#include "scripted_dialogs.h"
+#include "spin_edit.h"
+#include "text_button.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDate>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using c64::OutputLog;
+using c64::testing::FakeToolDir;
+using c64::testing::ScriptedDialogs;
+using c64::velmora::SpinEdit;
+using c64::velmora::TextButton;
+using c64::velmora::TForm5;
+using Box = ScriptedDialogs::Box;
+using Args = std::vector<std::string>;
+
+namespace {
+
+const QString kTool = QStringLiteral("tape64.exe");
+
+// A 20-byte TAP header with `version` at offset 12.
+QByteArray tapHeader(char version) {
+    QByteArray bytes("C64-TAPE-RAW");
+    bytes.append(version);
+    bytes.append(7, '\0');
+    return bytes;
+}
+
+}  // namespace
+
+class TForm5Test : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<FakeToolDir> tools_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<TForm5> window_;
+
+    // Opens the window with the fake tool beside it (or without it) and shows it.
+    void open(bool withTool = true, const QString& script = {}) {
+        tools_ = std::make_unique<FakeToolDir>();
+        if (withTool) {
+            tools_->install(kTool, script);
+        }
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+        window_ = std::make_unique<TForm5>(c64::WindowContext{tools_->path(), dialogs_.get()});
+        window_->show();
+    }
+
+    template <typename T>
+    T* child(const char* name) {
+        T* widget = window_->findChild<T*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return widget;
+    }
+
+    QStringList log() {
+        auto* memo = child<OutputLog>("Memo1");
+        QStringList lines;
+        for (int i = 0; i < memo->lineCount(); ++i) {
+            lines << QString::fromLocal8Bit(memo->line(i));
+        }
+        return lines;
+    }
+
+    void click(const char* name) { QTest::mouseClick(child<QWidget>(name), Qt::LeftButton); }
+    void start() { click("StaticText3"); }
+
+    // An existing analysis input in the tool folder, typed into Edit3.
+    QString typeInput(const QString& name = QStringLiteral("game.wav")) {
+        const QString path = tools_->writeFile(name, "RIFF");
+        child<QLineEdit>("Edit3")->setText(path);
+        return path;
+    }
+
+    void chooseOutputKind(int item) {
+        child<QRadioButton>(QStringLiteral("RadioGroup1Item%1").arg(item).toLatin1().constData())
+            ->click();
+    }
+
+    Args ranWith() { return tools_->lastArguments(kTool); }
+
+    static void verifyBanner(const QString& line, const QString& word) {
+        const QString head = QStringLiteral("=================== %1: ").arg(word);
+        const QString tail = QStringLiteral(" ===================");
+        QVERIFY2(line.startsWith(head) && line.endsWith(tail), qPrintable(line));
+        const QString middle = line.mid(head.size(), line.size() - head.size() - tail.size());
+        const QLocale locale;
+        const QString date = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
+        QVERIFY2(middle.startsWith(date + QLatin1Char(' ')), qPrintable(middle));
+        const QString time = middle.mid(date.size() + 1);
+        QVERIFY2(QTime::fromString(time, c64::velmora::longTimeFormat(locale)).isValid(),
+                 qPrintable(time));
+    }
+
+    // The log lines of one run after `before` lines: banner, command, the
+    // tool's lines, end banner, empty line.
+    void verifyRun(const QStringList& lines, int before, const QString& command,
+                   const QStringList& toolLines) {
+        QCOMPARE(lines.size(), before + 4 + toolLines.size());
+        verifyBanner(lines[before], QStringLiteral("START"));
+        QCOMPARE(lines[before + 1], command);
+        QCOMPARE(lines.mid(before + 2, toolLines.size()), toolLines);
+        verifyBanner(lines[before + 2 + toolLines.size()], QStringLiteral("END"));
+        QCOMPARE(lines.last(), QString());
+    }
+
+  private slots:
+    void cleanup() {
+        window_.reset();
+        dialogs_.reset();
+        tools_.reset();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void windowLooksAsDesigned() {
+        open();
+        QCOMPARE(window_->objectName(), QStringLiteral("TForm5"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora"));
+        QCOMPARE(window_->size(), QSize(537, 515));
+        QCOMPARE(window_->minimumSize(), window_->maximumSize());
+        QCOMPARE(window_->pos(), QPoint(107, 158));
+        const Qt::WindowFlags flags = window_->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+        QVERIFY(child<OutputLog>("Memo1")->isReadOnly());
+        auto* pages = child<QTabWidget>("PageControl1");
+        QCOMPARE(pages->count(), 2);
+        QCOMPARE(pages->widget(0), child<QWidget>("TabSheet1"));
+        QCOMPARE(pages->tabText(0), QStringLiteral("WAV/TAP v.0->TAP v.1"));
+        QCOMPARE(pages->tabText(1), QStringLiteral("WAV/TAP->T64/P00"));
+        QCOMPARE(pages->currentIndex(), 1);
+
+        auto* label4 = child<QLabel>("Label4");
+        auto* label6 = child<QLabel>("Label6");
+        QVERIFY(label4->isHidden() && label6->isHidden());
+        QCOMPARE(label4->text(), QStringLiteral("To wygląda na plik wersji 1. Czy kontynuować?"));
+        QCOMPARE(label6->text(), QStringLiteral("Program nie będzie działał! Ściągnij plik "
+                                                "TAPE64.EXE i umieść w katalogu programu."));
+
+        auto* radio = child<QGroupBox>("RadioGroup1");
+        QCOMPARE(radio->title(), QStringLiteral("Wyjście"));
+        QVERIFY(child<QRadioButton>("RadioGroup1Item0")->isChecked());
+        QCOMPARE(child<QRadioButton>("RadioGroup1Item0")->text(),
+                 QStringLiteral("Brak - analiza pliku"));
+        QCOMPARE(child<QRadioButton>("RadioGroup1Item1")->text(), QStringLiteral("T64"));
+        QCOMPARE(child<QRadioButton>("RadioGroup1Item2")->text(), QStringLiteral("P00"));
+
+        auto* slider = child<QSlider>("TrackBar1");
+        QCOMPARE(slider->minimum(), 1);
+        QCOMPARE(slider->maximum(), 128);
+        QCOMPARE(slider->value(), 10);
+        QCOMPARE(slider->singleStep(), 5);
+        QCOMPARE(slider->pageStep(), 5);
+        QCOMPARE(slider->tickInterval(), 5);
+
+        struct Spin {
+            const char* name;
+            int minimum, maximum, value;
+        };
+        for (const Spin& s : {Spin{"SpinEdit1", 10, 1000, 100}, Spin{"SpinEdit2", 1, 999999, 44100},
+                              Spin{"SpinEdit3", 1, 255, 10}}) {
+            auto* spin = child<SpinEdit>(s.name);
+            QCOMPARE(spin->minimum(), s.minimum);
+            QCOMPARE(spin->maximum(), s.maximum);
+            QCOMPARE(spin->textValue(), s.value);
+            QCOMPARE(spin->singleStep(), 1);
+        }
+        for (const char* name : {"StaticText1", "StaticText2", "StaticText3", "StaticText4"}) {
+            QCOMPARE(child<TextButton>(name)->look(), TextButton::Look::Flat);
+            QCOMPARE(child<TextButton>(name)->focusPolicy(), Qt::NoFocus);
+        }
+    }
+
+    void controlsArePlacedAsDesigned_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        auto row = [](const char* name, QRect geometry, const char* text, bool enabled) {
+            QTest::newRow(name) << QString::fromLatin1(name) << geometry << QString::fromUtf8(text)
+                                << enabled;
+        };
+        row("Memo1", QRect(0, 0, 537, 361), "", true);
+        row("PageControl1", QRect(0, 368, 537, 153), "", true);
+        row("StaticText1", QRect(264, 368, 57, 21), "  Wyczyść", true);
+        row("StaticText2", QRect(328, 368, 41, 21), " Kopiuj", true);
+        row("StaticText3", QRect(376, 368, 97, 21), "           Start", true);
+        row("StaticText4", QRect(480, 368, 49, 21), " Zamknij", true);
+        row("SpinEdit1", QRect(200, 24, 57, 22), "100", true);
+        row("CheckBox1", QRect(296, 8, 97, 17), "Częstotliwość:", true);
+        row("SpinEdit2", QRect(384, 8, 57, 22), "44100", false);
+        row("CheckBox2", QRect(160, 32, 97, 17), "Odwróć Sygnał", true);
+        row("CheckBox3", QRect(296, 32, 177, 17), "Numeruj pliki P0x.  Prefiks:", false);
+        row("CheckBox4", QRect(296, 56, 153, 17), "Zapisuj pliki uszkodzone", false);
+        row("Edit1", QRect(216, 64, 25, 21), "1,0", true);
+        row("Button5", QRect(240, 56, 17, 17), "/\\", true);
+        row("Button6", QRect(240, 72, 17, 17), "V", true);
+        row("RadioGroup1", QRect(0, 24, 129, 65), "", true);
+        row("TrackBar1", QRect(104, 89, 361, 25), "", true);
+        row("SpinEdit3", QRect(464, 88, 41, 22), "10", true);
+        row("Edit2", QRect(440, 32, 89, 21), "", false);
+        row("Edit3", QRect(48, 5, 169, 21), "", true);
+        row("SpeedButton1", QRect(216, 5, 23, 22), "...", true);
+    }
+
+    void controlsArePlacedAsDesigned() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        open();
+        QWidget* widget = child<QWidget>(name.toLatin1().constData());
+        QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(widget->isEnabled(), enabled);
+        if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+            QCOMPARE(spin->text(), text);
+        } else if (widget->property("text").isValid() && !qobject_cast<OutputLog*>(widget)) {
+            QCOMPARE(widget->property("text").toString(), text);
+        }
+    }
+
+    void labelsSitBesideTheirControls() {
+        open();
+        struct Label {
+            const char* name;
+            const char* text;
+            QPoint position;
+        };
+        for (const Label& l :
+             {Label{"Label1", "Czas wartości $00 w TAP v.0 (ms): ", {32, 24}},
+              Label{"Label5", "Wejście:", {0, 5}}, Label{"Label3", "  Prędkość:", {160, 64}},
+              Label{"Label2", "Różnica głośności: ", {0, 96}}}) {
+            auto* label = child<QLabel>(l.name);
+            QCOMPARE(label->text(), QString::fromUtf8(l.text));
+            QCOMPARE(label->pos(), l.position);
+        }
+        QCOMPARE(child<QToolButton>("SpeedButton1")->focusPolicy(), Qt::NoFocus);
+    }
+
+    void tabOrderFollowsTheDesign() {
+        open();
+        const QStringList expected{"Memo1",
+                                   "PageControl1",
+                                   "SpinEdit1",
+                                   "CheckBox1",
+                                   "SpinEdit2",
+                                   "CheckBox2",
+                                   "CheckBox3",
+                                   "CheckBox4",
+                                   "Edit1",
+                                   "Button5",
+                                   "Button6",
+                                   "RadioGroup1Item0",
+                                   "RadioGroup1Item1",
+                                   "RadioGroup1Item2",
+                                   "TrackBar1",
+                                   "SpinEdit3",
+                                   "Edit2",
+                                   "Edit3"};
+        QStringList chain;
+        QWidget* w = child<QWidget>("Memo1");
+        for (int guard = 0; guard < 500 && chain.size() < expected.size(); ++guard) {
+            if (expected.contains(w->objectName()) && !chain.contains(w->objectName())) {
+                chain << w->objectName();
+            }
+            w = w->nextInFocusChain();
+        }
+        QCOMPARE(chain, expected);
+    }
+
+    void foundLineFirst() {
+        open();
+        QCOMPARE(log(), QStringList{"Tape64.exe OK"});
+        QVERIFY(dialogs_->boxes.empty());
+        window_->hide();
+        window_->show();  // the check runs on the first show only
+        QCOMPARE(log(), QStringList{"Tape64.exe OK"});
+    }
+
+    void analysisDefaultsRunAgainstTheTool() {
+        open(true, QStringLiteral("out Pulses: 12345\\n\nerr Error: none\\r\\n\nout Done\\n\n"));
+        const QString input = typeInput();
+        start();
+        verifyRun(log(), 1, QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 ").arg(input),
+                  {"Pulses: 12345", "Error: none", "Done"});
+        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0"}));
+        QVERIFY(dialogs_->fileRequests.empty());
+        QCOMPARE(child<TextButton>("StaticText3")->look(), TextButton::Look::Flat);
+    }
+
+    void conversionRunsWithTheChosenFiles() {
+        open(true, QStringLiteral("out Converted\\n\n"));
+        child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        const QString input = tools_->writeFile(QStringLiteral("in put.wav"), "RIFF");
+        const QString output = tools_->path() + QStringLiteral("out");
+        dialogs_->answerFile(input);
+        dialogs_->answerFile(output);
+        start();
+        verifyRun(log(), 1,
+                  QStringLiteral("tape64 -i:\"%1\" -v0:100 -y -or:\"%2\"").arg(input, output),
+                  {"Converted"});
+        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-v0:100", "-y",
+                                  "-or:" + output.toStdString()}));
+        QCOMPARE(dialogs_->fileRequests.size(), std::size_t(2));
+        const c64::FileDialogRequest& open = dialogs_->fileRequests[0];
+        QCOMPARE(open.kind, c64::FileDialogRequest::Kind::Open);
+        QCOMPARE(open.filter, QStringLiteral("WAVe|*.WAV|TAP|*.TAP|All files|*.*"));
+        QCOMPARE(open.filterIndex, 1);
+        QVERIFY(open.defaultSuffix.isEmpty());
+        const c64::FileDialogRequest& save = dialogs_->fileRequests[1];
+        QCOMPARE(save.kind, c64::FileDialogRequest::Kind::Save);
+        QCOMPARE(save.filter, QStringLiteral("TAP v.1|*.TAP|*.*|*.*"));
+        QVERIFY(save.confirmOverwrite);
+        QVERIFY(save.defaultSuffix.isEmpty());
+
+        // Each dialog opens with the file chosen in it last.
+        dialogs_->answerFile(input);
+        dialogs_->answerFile(output);
+        start();
+        QCOMPARE(dialogs_->fileRequests[2].initialPath, input);
+        QCOMPARE(dialogs_->fileRequests[3].initialPath, output);
+    }
+
+    void versionOneQuestionYesGoesOn() {
+        open();
+        child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        const QString input = tools_->writeFile(QStringLiteral("GAME.Tap"), tapHeader(1));
+        dialogs_->answerFile(input);
+        dialogs_->confirmAnswers.push_back(c64::Answer::Yes);
+        dialogs_->answerFile(tools_->path() + QStringLiteral("game1.tap"));
+        start();
+        QCOMPARE(dialogs_->boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs_->boxes[0].kind, Box::Kind::Confirm);
+        QCOMPARE(dialogs_->boxes[0].text, child<QLabel>("Label4")->text());
+        QVERIFY(tools_->hasRun(kTool));
+    }
+
+    void noCommandLine_data() {
+        QTest::addColumn<bool>("cancelInput");
+        QTest::newRow("open dialog cancelled") << true;
+        QTest::newRow("save dialog cancelled") << false;
+    }
+
+    void noCommandLine() {
+        QFETCH(bool, cancelInput);
+        open();
+        child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        const QString input = tools_->writeFile(QStringLiteral("game.wav"), "RIFF");
+        dialogs_->answerFile(input);
+        dialogs_->answerFile(tools_->path() + QStringLiteral("game.tap"));
+        start();
+        QVERIFY(tools_->hasRun(kTool));
+        tools_->setScript(kTool, {});  // forgets the recorded run
+        const int before = log().size();
+
+        if (cancelInput) {
+            dialogs_->cancelFile();
+        } else {
+            dialogs_->answerFile(input);
+            dialogs_->cancelFile();
+        }
+        start();
+        const QStringList lines = log();
+        QCOMPARE(lines.size(), before + 3);
+        QCOMPARE(lines[before], QStringLiteral("No command line - unbelievable error."));
+        verifyBanner(lines[before + 1], QStringLiteral("END"));
+        QCOMPARE(lines[before + 2], QString());
+        QVERIFY(!tools_->hasRun(kTool));  // the earlier command is not run again
+    }
+
+    void abandonedPressWritesNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("boxText");
+        QTest::newRow("version 1 answered No")
+            << "version1" << QStringLiteral("To wygląda na plik wersji 1. Czy kontynuować?");
+        QTest::newRow("T64 dialog cancelled") << "t64" << QString();
+        QTest::newRow("analysis input missing")
+            << "missing" << QStringLiteral("No input file!\nBrak pliku wejściowego!");
+        QTest::newRow("analysis input empty")
+            << "empty" << QStringLiteral("No input file!\nBrak pliku wejściowego!");
+        QTest::newRow("speed is no number")
+            << "speed" << QStringLiteral("'szybko' is not a valid floating point value");
+    }
+
+    void abandonedPressWritesNothing() {
+        QFETCH(QString, kind);
+        QFETCH(QString, boxText);
+        open();
+        if (kind == QLatin1String("version1")) {
+            child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+            dialogs_->answerFile(tools_->writeFile(QStringLiteral("game.tap"), tapHeader(1)));
+            dialogs_->confirmAnswers.push_back(c64::Answer::No);
+        } else if (kind == QLatin1String("t64")) {
+            typeInput();
+            chooseOutputKind(1);
+            dialogs_->cancelFile();
+        } else if (kind == QLatin1String("missing")) {
+            child<QLineEdit>("Edit3")->setText(tools_->path() + QStringLiteral("nothing.wav"));
+        } else if (kind == QLatin1String("speed")) {
+            typeInput();
+            child<QLineEdit>("Edit1")->setText(QStringLiteral("szybko"));
+        }
+        start();
+        QCOMPARE(log(), QStringList{"Tape64.exe OK"});
+        QVERIFY(!tools_->hasRun(kTool));
+        if (boxText.isEmpty()) {
+            QVERIFY(dialogs_->boxes.empty());
+        } else {
+            QCOMPARE(dialogs_->boxes.size(), std::size_t(1));
+            QCOMPARE(dialogs_->boxes[0].text, boxText);
+        }
+        QCOMPARE(child<TextButton>("StaticText3")->look(), TextButton::Look::Flat);
+        if (kind == QLatin1String("t64")) {
+            QCOMPARE(dialogs_->fileRequests.size(), std::size_t(1));
+            QCOMPARE(dialogs_->fileRequests[0].filter, QStringLiteral("T64|*.T64|All|*.*"));
+            QVERIFY(dialogs_->fileRequests[0].confirmOverwrite);
+        }
+    }
+
+    void outputKindEnablesItsOptions() {
+        open();
+        auto* numberFiles = child<QCheckBox>("CheckBox3");
+        auto* saveDamaged = child<QCheckBox>("CheckBox4");
+        auto* prefix = child<QLineEdit>("Edit2");
+        struct State {
+            int item;
+            bool number, damaged, prefix;
+        };
+        for (const State& s : {State{2, true, true, true}, State{1, false, true, false},
+                               State{0, false, false, false}, State{2, true, true, true}}) {
+            chooseOutputKind(s.item);
+            QCOMPARE(numberFiles->isEnabled(), s.number);
+            QCOMPARE(saveDamaged->isEnabled(), s.damaged);
+            QCOMPARE(prefix->isEnabled(), s.prefix);
+        }
+
+        numberFiles->setChecked(true);
+        saveDamaged->setChecked(true);
+        prefix->setText(QStringLiteral("demo"));
+        const QString input = typeInput();
+        dialogs_->folderAnswers.push_back(tools_->path() + QStringLiteral("out"));
+        start();
+        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0", "-n", "-e",
+                                  "-op:" + tools_->path().toStdString() + "out/demo"}));
+
+        chooseOutputKind(0);
+        QVERIFY(numberFiles->isChecked() && saveDamaged->isChecked());
+        QCOMPARE(prefix->text(), QStringLiteral("demo"));
+        start();
+        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0"}));
+
+        chooseOutputKind(1);
+        dialogs_->answerFile(tools_->path() + QStringLiteral("all.t64"));
+        start();
+        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0", "-e",
+                                  "-ot:" + tools_->path().toStdString() + "all.t64"}));
+
+        // The folder picker opens with the folder chosen last; cancelled, the
+        // command runs without an output option.
+        chooseOutputKind(2);
+        start();
+        QCOMPARE(dialogs_->folderRequests.back(), tools_->path() + QStringLiteral("out"));
+        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0", "-n", "-e"}));
+    }
+
+    void frequencyFollowsCheckBox1() {
+        open();
+        auto* wanted = child<QCheckBox>("CheckBox1");
+        auto* frequency = child<SpinEdit>("SpinEdit2");
+        const QString input = typeInput();
+        wanted->click();
+        QVERIFY(frequency->isEnabled());
+        start();
+        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0", "-f:44100"}));
+        frequency->setValue(22050);
+        wanted->click();
+        QVERIFY(!frequency->isEnabled());
+        QCOMPARE(frequency->value(), 22050);
+        start();
+        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0"}));
+    }
+
+    void volumeSpinMovesTheSlider_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("position");
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("2") << 2 << 1;
+        QTest::newRow("10") << 10 << 4;
+        QTest::newRow("11") << 11 << 5;
+        QTest::newRow("128") << 128 << 64;
+        QTest::newRow("254") << 254 << 127;
+        QTest::newRow("255") << 255 << 128;
+    }
+
+    void volumeSpinMovesTheSlider() {
+        QFETCH(int, value);
+        QFETCH(int, position);
+        open();
+        auto* spin = child<SpinEdit>("SpinEdit3");
+        spin->setValue(value == 100 ? 101 : 100);  // a change from elsewhere
+        spin->setValue(value);
+        QCOMPARE(child<QSlider>("TrackBar1")->value(), position);
+        QCOMPARE(spin->value(), value);  // the guard keeps the slider from writing back
+    }
+
+    void volumeSliderSetsTheSpin() {
+        open();
+        auto* slider = child<QSlider>("TrackBar1");
+        auto* spin = child<SpinEdit>("SpinEdit3");
+        slider->setValue(5);
+        QCOMPARE(spin->value(), 5);
+        QCOMPARE(slider->value(), 5);
+        const QString input = typeInput();
+        start();
+        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0", "-t:5"}));
+
+        // Typing follows each keystroke: "1" puts the slider at 1, "11" at 5.
+        spin->selectAll();
+        QTest::keyClicks(spin, QStringLiteral("11"));
+        QCOMPARE(spin->textValue(), 11);
+        QCOMPARE(slider->value(), 5);
+    }
+
+    void speedSteps_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char* name, const char* locale, const char* text, const char* button,
+                      const char* expected) {
+            QTest::newRow(name) << QString::fromLatin1(locale) << QString::fromLatin1(text)
+                                << QString::fromLatin1(button) << QString::fromLatin1(expected);
+        };
+        row("pl 1,0 up", "pl_PL", "1,0", "Button5", "1,1");
+        row("pl 1,9 up", "pl_PL", "1,9", "Button5", "2,0");
+        row("pl 9,9 up", "pl_PL", "9,9", "Button5", "10,0");
+        row("pl 0,2 down", "pl_PL", "0,2", "Button6", "0,1");
+        row("pl 0,1 down", "pl_PL", "0,1", "Button6", "0,1");
+        row("pl 0 down", "pl_PL", "0", "Button6", "0,0");
+        row("pl 0 up", "pl_PL", "0", "Button5", "0,1");
+        row("pl point read", "pl_PL", "1.5", "Button5", "1,6");
+        row("en default up", "en_US", "1,0", "Button5", "1.1");
+        row("en default down", "en_US", "1,0", "Button6", "0.9");
+        row("en 1.9 up", "en_US", "1.9", "Button5", "2,0");
+        row("en 0.1 down", "en_US", "0.1", "Button6", "0.1");
+    }
+
+    void speedSteps() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale(locale));
+        open();
+        auto* speed = child<QLineEdit>("Edit1");
+        speed->setText(text);
+        click(button.toLatin1().constData());
+        QCOMPARE(speed->text(), expected);
+        QVERIFY(dialogs_->boxes.empty());
+    }
+
+    void speedThatIsNoNumberStays() {
+        QLocale::setDefault(QLocale(QStringLiteral("pl_PL")));
+        open();
+        auto* speed = child<QLineEdit>("Edit1");
+        speed->setText(QStringLiteral("a"));
+        click("Button5");
+        QCOMPARE(speed->text(), QStringLiteral("a"));  // not even ",0" is appended
+        QCOMPARE(dialogs_->boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs_->boxes[0].kind, Box::Kind::Error);
+        QCOMPARE(dialogs_->boxes[0].text,
+                 QStringLiteral("'a' is not a valid floating point value"));
+    }
+
+    void speedAfterStepsIsSent() {
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        open();
+        const QString input = typeInput();
+        auto* speed = child<QLineEdit>("Edit1");
+        speed->setText(QStringLiteral("9.9"));
+        click("Button5");
+        QCOMPARE(speed->text(), QStringLiteral("10,0"));
+        start();
+        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:10.0"}));
+    }
+
+    void spinEditValueIsTheIntegerInItsText() {
+        open();
+        child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        auto* zero = child<SpinEdit>("SpinEdit1");
+        struct Typed {
+            const char* text;
+            int sent;
+        };
+        for (const Typed& t :
+             {Typed{"5", 5}, Typed{"1,5", 10}, Typed{"-", 10}, Typed{"2000", 2000}}) {
+            zero->selectAll();
+            QTest::keyClicks(zero, QString::fromLatin1(t.text));
+            QCOMPARE(zero->text(), QString::fromLatin1(t.text));
+            QCOMPARE(window_->conversionOptions().zeroLength, t.sent);
+        }
+        QTest::keyClicks(zero, QStringLiteral("x"));  // letters cannot be typed
+        QCOMPARE(zero->text(), QStringLiteral("2000"));
+
+        // Leaving the spin edit brings the value into its range.
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(zero, &out);
+        QCOMPARE(zero->text(), QStringLiteral("1000"));
+        zero->selectAll();
+        QTest::keyClicks(zero, QStringLiteral("1,5"));
+        QCoreApplication::sendEvent(zero, &out);
+        QCOMPARE(zero->text(), QStringLiteral("10"));
+    }
+
+    void speedButtonFillsTheInput() {
+        open();
+        auto* input = child<QLineEdit>("Edit3");
+        input->setText(QStringLiteral("typed.wav"));
+        click("SpeedButton1");  // cancelled
+        QCOMPARE(input->text(), QStringLiteral("typed.wav"));
+        const QString chosen = tools_->writeFile(QStringLiteral("chosen.wav"), "RIFF");
+        dialogs_->answerFile(chosen);
+        click("SpeedButton1");
+        QCOMPARE(input->text(), chosen);
+        QCOMPARE(dialogs_->fileRequests[1].filter,
+                 QStringLiteral("WAVe|*.WAV|TAP|*.TAP|All files|*.*"));
+
+        // The conversion page's Start shares the dialog, so it opens with that file.
+        child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        start();
+        QCOMPARE(dialogs_->fileRequests.back().initialPath, chosen);
+    }
+
+    void clearAndCopy() {
+        open();
+        auto* memo = child<OutputLog>("Memo1");
+        memo->appendLine("second");
+        click("StaticText2");
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Tape64.exe OK\r\nsecond\r\n"));
+        click("StaticText1");
+        QCOMPARE(log(), QStringList());
+    }
+
+    void pressedLookWhileAButtonIsDown() {
+        open();
+        auto* clear = child<TextButton>("StaticText1");
+        QTest::mousePress(clear, Qt::RightButton);
+        QCOMPARE(clear->look(), TextButton::Look::Pressed);
+        QTest::mouseRelease(clear, Qt::RightButton);
+        QCOMPARE(clear->look(), TextButton::Look::Flat);
+        QCOMPARE(log(), QStringList{"Tape64.exe OK"});  // only the left button clicks
+        // Released away from the button: no click.
+        QTest::mousePress(clear, Qt::LeftButton);
+        QTest::mouseRelease(clear, Qt::LeftButton, {}, QPoint(-5, -5));
+        QCOMPARE(clear->look(), TextButton::Look::Flat);
+        QCOMPARE(log(), QStringList{"Tape64.exe OK"});
+    }
+
+    void startLooksPressedForTheWholeRunAndCloseWaits() {
+        open(true, QStringLiteral("out first\\n\nsleep 600\nout last\\n\n"));
+        const QString input = typeInput();
+        auto* startButton = child<TextButton>("StaticText3");
+        TextButton::Look lookDuringRun = TextButton::Look::Flat;
+        TextButton::Look lookAfterSecondPress = TextButton::Look::Flat;
+        bool visibleAfterClose = false;
+        QTimer::singleShot(250, this, [&] {
+            lookDuringRun = startButton->look();
+            start();  // refused: one run at a time
+            lookAfterSecondPress = startButton->look();
+            click("StaticText4");
+            visibleAfterClose = window_->isVisible();
+        });
+        start();
+        QCOMPARE(lookDuringRun, TextButton::Look::Pressed);
+        QCOMPARE(lookAfterSecondPress, TextButton::Look::Pressed);
+        QVERIFY(visibleAfterClose);
+        QCOMPARE(startButton->look(), TextButton::Look::Flat);
+        verifyRun(log(), 1, QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 ").arg(input),
+                  {"first", "last"});
+        QTRY_VERIFY(!window_->isVisible());
+    }
+
+    void toolMissing() {
+        open(false);
+        QCOMPARE(dialogs_->boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs_->boxes[0].kind, Box::Kind::Message);
+        QCOMPARE(dialogs_->boxes[0].caption, QStringLiteral("Warning"));
+        QCOMPARE(dialogs_->boxes[0].text, child<QLabel>("Label6")->text());
+        QCOMPARE(log(), QStringList());
+
+        for (const char* name : {"Edit1", "Edit2", "Edit3", "CheckBox1", "CheckBox2", "CheckBox3",
+                                 "CheckBox4", "Button5", "Button6", "TrackBar1", "SpinEdit1",
+                                 "SpinEdit2", "SpinEdit3", "SpeedButton1", "RadioGroup1"}) {
+            QVERIFY2(!child<QWidget>(name)->isEnabled(), name);
+        }
+        QVERIFY(child<QTabWidget>("PageControl1")->tabBar()->isEnabled());
+        QVERIFY(child<QWidget>("TabSheet1")->isEnabled());
+        QVERIFY(child<QWidget>("Memo1")->isEnabled());
+
+        child<OutputLog>("Memo1")->appendLine("kept");
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        for (const char* name : {"StaticText1", "StaticText2", "StaticText3"}) {
+            auto* button = child<TextButton>(name);
+            QTest::mousePress(button, Qt::LeftButton);
+            QCOMPARE(button->look(), TextButton::Look::Flat);
+            QTest::mouseRelease(button, Qt::LeftButton);
+            QCOMPARE(button->look(), TextButton::Look::Flat);
+        }
+        QCOMPARE(log(), QStringList{"kept"});
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(dialogs_->fileRequests.empty());
+        QCOMPARE(dialogs_->boxes.size(), std::size_t(1));
+
+        auto* closeButton = child<TextButton>("StaticText4");
+        QTest::mousePress(closeButton, Qt::LeftButton);
+        QCOMPARE(closeButton->look(), TextButton::Look::Pressed);
+        QTest::mouseRelease(closeButton, Qt::LeftButton);
+        QVERIFY(!window_->isVisible());
+    }
+};
+
+QTEST_MAIN(TForm5Test)
+#include "tform5_test.moc"
