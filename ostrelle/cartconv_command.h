@@ -1,0 +1,33 @@
+#pragma once
+
+#include "command.h"
+
+#include <string>
+
+namespace c64::ostrelle {
+
+// Everything one cartconv run is composed from, as the window fills it in.
+// An option is on only when its check box is both enabled and checked; the
+// window switches an option with empty text off, and never puts both options
+// in use at once.
+struct ConversionRequest {
+    int typeIndex = -1;  // row of the output type table; any other value selects none
+    bool loadAddressOn = false;
+    std::string loadAddress;  // as typed; the tool reads the number
+    bool cartridgeNameOn = false;
+    std::string cartridgeName;
+    std::string inputPath;
+    std::string outputPath;       // as chosen, with or without an extension
+    std::string outputExtension;  // always appended to outputPath
+};
+
+// Composes the cartconv command line:
+//   cartconv -t CODE [-l ADDRESS][-n "NAME"] -i "INPUT" -o "OUTPUT+EXTENSION"
+// with two blanks between the code and -i when no option is on (three after
+// -t when no row is selected). Nothing is trimmed or checked. The load address
+// is plain text, so it splits at blanks like any unquoted text; the name and
+// both paths are one argument each, whatever they hold. An option whose text
+// is empty is left out, so the tool never sees a bare -l or -n.
+Command composeCommand(const ConversionRequest& request);
+
+}  // namespace c64::ostrelle

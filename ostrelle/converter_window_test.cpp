@@ -1,0 +1,447 @@
+#include "converter_window.h"
+
+#include "fake_tool_dir.h"
+#include "output_types.h"
+#include "scripted_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using c64::OutputLog;
+using c64::ostrelle::TForm4;
+using c64::testing::FakeToolDir;
+using c64::testing::ScriptedDialogs;
+
+namespace {
+
+const QString kTool = QStringLiteral("cartconv.exe");
+const QString kIn = QStringLiteral("/data/my carts/in.crt");
+const QString kOut = QStringLiteral("/data/out/cart");
+const QString kWarning = QStringLiteral(
+    "CARTCONV.EXE not found! Please download it with VICE emulator and copy to program "
+    "directory!");
+
+// A window over a temporary tool folder, with scripted dialogs.
+struct Fixture {
+    explicit Fixture(bool withTool = true, const QString& script = {}) {
+        if (withTool) {
+            dir.install(kTool, script);
+        }
+        window = std::make_unique<TForm4>(c64::WindowContext{dir.path(), &dialogs});
+        window->show();
+    }
+
+    template <typename T>
+    T* find(const char* name) const {
+        T* child = window->findChild<T*>(QString::fromLatin1(name));
+        if (child == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return child;
+    }
+    OutputLog* log() const { return find<OutputLog>("Memo1"); }
+    QComboBox* types() const { return find<QComboBox>("ComboBox1"); }
+    QCheckBox* check(int n) const { return find<QCheckBox>(n == 1 ? "CheckBox1" : "CheckBox2"); }
+    QLineEdit* edit(int n) const { return find<QLineEdit>(n == 1 ? "Edit1" : "Edit2"); }
+    QPushButton* button(int n) const {
+        return find<QPushButton>(QStringLiteral("Button%1").arg(n).toLatin1().constData());
+    }
+
+    QStringList logLines() const {
+        QStringList lines;
+        for (int i = 0; i < log()->lineCount(); ++i) {
+            lines << QString::fromLocal8Bit(log()->line(i));
+        }
+        return lines;
+    }
+    QStringList toolArguments() const {
+        QStringList args;
+        for (const std::string& a : dir.lastArguments(kTool)) {
+            args << QString::fromStdString(a);
+        }
+        return args;
+    }
+    // Presses Start with both files chosen.
+    void startWithFiles() {
+        dialogs.answerFile(kIn);
+        dialogs.answerFile(kOut);
+        button(3)->click();
+    }
+
+    FakeToolDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm4> window;
+};
+
+// Records the order in which watched controls are disabled.
+class DisableRecorder : public QObject {
+  public:
+    QStringList order;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange &&
+            !static_cast<QWidget*>(watched)->isEnabled()) {
+            order << watched->objectName();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+class ConverterWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void startUpWithTool();
+    void toolMissing();
+    void typeChange_data();
+    void typeChange();
+    void freeText();
+    void emptyEditsClearMarks_data();
+    void emptyEditsClearMarks();
+    void runLogsCommandAndOutput();
+    void closeDuringRun();
+    void copyAndClear();
+};
+
+void ConverterWindowTest::startUpWithTool() {
+    Fixture f;
+    QVERIFY(f.dialogs.boxes.empty());
+    QCOMPARE(f.logLines(), (QStringList{QStringLiteral("CartConv.exe OK"),
+                                        QStringLiteral("Made for everyone who keeps C64 "
+                                                       "cartridges alive.")}));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Ostrelle"));
+    QCOMPARE(f.window->minimumSize(), QSize(428, 386));
+    QCOMPARE(f.window->maximumSize(), QSize(428, 386));
+    QVERIFY(!(f.window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f.log()->isReadOnly());
+
+    QComboBox* types = f.types();
+    QVERIFY(types->isEditable());
+    QCOMPARE(types->count(), 28);
+    const auto rows = c64::ostrelle::outputTypes();
+    for (int i = 0; i < types->count(); ++i) {
+        QCOMPARE(types->itemText(i).toStdString(), std::string(rows[i].label));
+    }
+    QCOMPARE(types->currentIndex(), 1);
+    QCOMPARE(types->currentText(), QStringLiteral("Binary C64 .PRG file with load-address"));
+    QCOMPARE(f.window->selectedTypeIndex(), 1);
+
+    QVERIFY(f.check(1)->isEnabled() && !f.check(1)->isChecked());
+    QVERIFY(f.edit(1)->isEnabled() && f.edit(1)->text().isEmpty());
+    QVERIFY(!f.check(2)->isEnabled() && !f.check(2)->isChecked());
+    QVERIFY(!f.edit(2)->isEnabled());
+    QCOMPARE(f.edit(2)->text(), QStringLiteral("CARTRIDGE"));
+    const QStringList captions{"Clear", "Copy", "Start", "Close"};
+    for (int n = 1; n <= 4; ++n) {
+        QCOMPARE(f.button(n)->text(), captions[n - 1]);
+        QVERIFY(f.button(n)->isEnabled());
+    }
+    QCOMPARE(f.check(1)->text(), QStringLiteral("Load address:"));
+    QCOMPARE(f.check(2)->text(), QStringLiteral("Cart name:"));
+    QCOMPARE(f.find<QLabel>("Label1")->text(), QStringLiteral("Destination:"));
+    // Whatever face stands in for the design's, the captions are not cut off,
+    // the warning text stays out of sight and the chosen label shows its start.
+    auto fits = [](const QWidget* w, const QString& text, int width) {
+        return QFontMetrics(w->font()).horizontalAdvance(text) <= width;
+    };
+    QVERIFY(fits(f.find<QLabel>("Label1"), QStringLiteral("Destination:"), 56));
+    QVERIFY(fits(f.check(1), f.check(1)->text(), f.edit(1)->x() - f.check(1)->x() - 18));
+    QVERIFY(!f.find<QLabel>("Label2")->isVisible());
+    QCOMPARE(f.types()->lineEdit()->cursorPosition(), 0);
+}
+
+void ConverterWindowTest::toolMissing() {
+    FakeToolDir dir;
+    ScriptedDialogs dialogs;
+    DisableRecorder recorder;
+    bool windowShownDuringBox = false;
+    bool startEnabledDuringBox = false;
+    dialogs.whileOpen = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != QLatin1String("Form4")) {
+                continue;
+            }
+            windowShownDuringBox = top->isVisible();
+            startEnabledDuringBox = top->findChild<QPushButton*>("Button3")->isEnabled();
+            for (const char* name : {"Button1", "Button2", "Button3", "Button4", "ComboBox1",
+                                     "CheckBox1", "CheckBox2", "Edit1", "Edit2", "Memo1"}) {
+                top->findChild<QWidget*>(QString::fromLatin1(name))->installEventFilter(&recorder);
+            }
+        }
+    };
+    TForm4 window(c64::WindowContext{dir.path(), &dialogs});
+
+    // The box came while the window was created, before it was shown.
+    QCOMPARE(dialogs.boxes.size(), std::size_t{1});
+    QCOMPARE(dialogs.boxes[0].kind, ScriptedDialogs::Box::Kind::Message);
+    QCOMPARE(dialogs.boxes[0].caption, QStringLiteral("Warinig"));
+    QCOMPARE(dialogs.boxes[0].text, kWarning);
+    QCOMPARE(window.findChild<QLabel*>("Label2")->text(), kWarning);
+    QVERIFY(!windowShownDuringBox);
+    QVERIFY(startEnabledDuringBox);
+    // CheckBox2 and Edit2 are out of use from the start already.
+    QCOMPARE(recorder.order,
+             (QStringList{"Button1", "Button2", "Button3", "ComboBox1", "CheckBox1", "Edit1"}));
+    for (const char* name : {"CheckBox2", "Edit2"}) {
+        QVERIFY(!window.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled());
+    }
+    QCOMPARE(window.findChild<OutputLog*>("Memo1")->lineCount(), 0);
+
+    window.show();
+    auto* close = window.findChild<QPushButton*>("Button4");
+    QVERIFY(close->isEnabled());
+    window.findChild<QPushButton*>("Button3")->click();
+    QVERIFY(dialogs.fileRequests.empty());
+    close->click();
+    QVERIFY(!window.isVisible());
+}
+
+void ConverterWindowTest::typeChange_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("loadAddress");
+    QTest::addColumn<bool>("cartridgeName");
+    QTest::addColumn<int>("filterIndex");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("arguments");
+
+    const QString i = QStringLiteral(" -i \"") + kIn + QStringLiteral("\" -o \"") + kOut;
+    QTest::newRow("0 bin") << 0 << false << false << 3
+                           << QStringLiteral("cartconv -t bin ") + i + QStringLiteral(".BIN\"")
+                           << QStringList{"-t", "bin", "-i", kIn, "-o", kOut + ".BIN"};
+    QTest::newRow("1 prg") << 1 << true << false << 1
+                           << QStringLiteral("cartconv -t prg -l 0801") + i +
+                                  QStringLiteral(".PRG\"")
+                           << QStringList{"-t", "prg", "-l", "0801",
+                                          "-i", kIn,   "-o", kOut + ".PRG"};
+    QTest::newRow("2 normal") << 2 << false << true << 2
+                              << QStringLiteral("cartconv -t normal -n \"MY CART\"") + i +
+                                     QStringLiteral(".CRT\"")
+                              << QStringList{"-t", "normal", "-n", "MY CART",
+                                             "-i", kIn,      "-o", kOut + ".CRT"};
+    QTest::newRow("21 zax") << 21 << false << true << 2
+                            << QStringLiteral("cartconv -t zax -n \"MY CART\"") + i +
+                                   QStringLiteral(".CRT\"")
+                            << QStringList{"-t", "zax", "-n", "MY CART",
+                                           "-i", kIn,   "-o", kOut + ".CRT"};
+    QTest::newRow("27 mikro") << 27 << false << true << 2
+                              << QStringLiteral("cartconv -t mikro -n \"MY CART\"") + i +
+                                     QStringLiteral(".CRT\"")
+                              << QStringList{"-t", "mikro", "-n", "MY CART",
+                                             "-i", kIn,     "-o", kOut + ".CRT"};
+}
+
+// Both options are checked and filled; the row decides which one is in use,
+// and the marks and texts survive every change.
+void ConverterWindowTest::typeChange() {
+    QFETCH(int, row);
+    QFETCH(bool, loadAddress);
+    QFETCH(bool, cartridgeName);
+    QFETCH(int, filterIndex);
+    QFETCH(QString, line);
+    QFETCH(QStringList, arguments);
+
+    Fixture f;
+    f.edit(1)->setText(QStringLiteral("0801"));
+    f.edit(2)->setText(QStringLiteral("MY CART"));
+    f.check(1)->setChecked(true);
+    f.check(2)->setChecked(true);
+    f.types()->setCurrentIndex(row == 0 ? 1 : 0);
+    f.types()->setCurrentIndex(row);
+
+    QCOMPARE(f.window->selectedTypeIndex(), row);
+    QCOMPARE(f.check(1)->isEnabled(), loadAddress);
+    QCOMPARE(f.edit(1)->isEnabled(), loadAddress);
+    QCOMPARE(f.check(2)->isEnabled(), cartridgeName);
+    QCOMPARE(f.edit(2)->isEnabled(), cartridgeName);
+    QVERIFY(f.check(1)->isChecked() && f.check(2)->isChecked());
+    QCOMPARE(f.edit(1)->text(), QStringLiteral("0801"));
+    QCOMPARE(f.edit(2)->text(), QStringLiteral("MY CART"));
+
+    f.startWithFiles();
+    QCOMPARE(f.dialogs.fileRequests.size(), std::size_t{2});
+    QCOMPARE(f.dialogs.fileRequests[1].filterIndex, filterIndex);
+    QCOMPARE(f.logLines().value(2), line);
+    QCOMPARE(f.toolArguments(), arguments);
+}
+
+void ConverterWindowTest::freeText() {
+    Fixture f;
+    f.types()->setCurrentIndex(0);
+    f.check(1)->setChecked(true);
+    f.edit(1)->setText(QStringLiteral("0801"));
+
+    QLineEdit* typed = f.types()->lineEdit();
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("my own type"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    QCOMPARE(f.types()->currentText(), QStringLiteral("my own type"));
+    QCOMPARE(f.types()->count(), 28);
+    QCOMPARE(f.window->selectedTypeIndex(), -1);
+    // Nothing changed: row 0's settings stay.
+    QVERIFY(!f.check(1)->isEnabled() && !f.edit(1)->isEnabled());
+    QVERIFY(!f.check(2)->isEnabled() && !f.edit(2)->isEnabled());
+    QVERIFY(f.check(1)->isChecked());
+
+    f.startWithFiles();
+    QCOMPARE(f.dialogs.fileRequests[1].filterIndex, 3);
+    QCOMPARE(f.logLines().value(2), QStringLiteral("cartconv -t   -i \"") + kIn +
+                                        QStringLiteral("\" -o \"") + kOut +
+                                        QStringLiteral(".BIN\""));
+    QCOMPARE(f.toolArguments(), (QStringList{"-t", "-i", kIn, "-o", kOut + ".BIN"}));
+
+    // Text that is a row's label selects that row again.
+    f.types()->setEditText(QStringLiteral("Generic 8kb/16kb .crt file"));
+    QCOMPARE(f.window->selectedTypeIndex(), 2);
+    QVERIFY(f.check(2)->isEnabled() && f.edit(2)->isEnabled());
+}
+
+void ConverterWindowTest::emptyEditsClearMarks_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("filesChosen");  // 0: open cancelled, 1: save cancelled, 2: both
+    QTest::addColumn<bool>("mark1");
+    QTest::addColumn<bool>("mark2");
+    QTest::addColumn<QString>("line");  // empty when nothing runs
+
+    const QString i = QStringLiteral(" -i \"") + kIn + QStringLiteral("\" -o \"") + kOut;
+    QTest::newRow("no address, open cancelled")
+        << 1 << QString() << QStringLiteral("CARTRIDGE") << 0 << false << true << QString();
+    QTest::newRow("no address, save cancelled")
+        << 1 << QString() << QStringLiteral("CARTRIDGE") << 1 << false << true << QString();
+    QTest::newRow("no address, run")
+        << 1 << QString() << QStringLiteral("CARTRIDGE") << 2 << false << true
+        << QStringLiteral("cartconv -t prg ") + i + QStringLiteral(".PRG\"");
+    QTest::newRow("no name, open cancelled")
+        << 2 << QStringLiteral("0801") << QString() << 0 << true << false << QString();
+    QTest::newRow("no name, run") << 2 << QStringLiteral("0801") << QString() << 2 << true << false
+                                  << QStringLiteral("cartconv -t normal ") + i +
+                                         QStringLiteral(".CRT\"");
+    QTest::newRow("neither, save cancelled")
+        << 1 << QString() << QString() << 1 << false << false << QString();
+    QTest::newRow("address kept") << 1 << QStringLiteral("0801") << QString() << 2 << true << false
+                                  << QStringLiteral("cartconv -t prg -l 0801") + i +
+                                         QStringLiteral(".PRG\"");
+}
+
+void ConverterWindowTest::emptyEditsClearMarks() {
+    QFETCH(int, row);
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    QFETCH(int, filesChosen);
+    QFETCH(bool, mark1);
+    QFETCH(bool, mark2);
+    QFETCH(QString, line);
+
+    Fixture f;
+    f.types()->setCurrentIndex(row);
+    f.edit(1)->setText(address);
+    f.edit(2)->setText(name);
+    f.check(1)->setChecked(true);
+    f.check(2)->setChecked(true);
+    if (filesChosen >= 1) {
+        f.dialogs.answerFile(kIn);
+    }
+    if (filesChosen >= 2) {
+        f.dialogs.answerFile(kOut);
+    }
+    f.button(3)->click();
+
+    QCOMPARE(f.dialogs.fileRequests.size(), std::size_t(filesChosen == 0 ? 1 : 2));
+    QCOMPARE(f.check(1)->isChecked(), mark1);
+    QCOMPARE(f.check(2)->isChecked(), mark2);
+    if (line.isEmpty()) {
+        QCOMPARE(f.log()->lineCount(), 2);
+        QVERIFY(!f.dir.hasRun(kTool));
+    } else {
+        QCOMPARE(f.logLines().mid(2), QStringList{line});
+        QVERIFY(f.dir.hasRun(kTool));
+    }
+}
+
+void ConverterWindowTest::runLogsCommandAndOutput() {
+    Fixture f(true, QStringLiteral("out converting\\n\nerr no such file\\n\n"));
+    f.startWithFiles();
+    f.startWithFiles();
+
+    const QString line = QStringLiteral("cartconv -t prg  -i \"") + kIn +
+                         QStringLiteral("\" -o \"") + kOut + QStringLiteral(".PRG\"");
+    QCOMPARE(f.logLines().mid(2),
+             (QStringList{line, "converting", "no such file", line, "converting", "no such file"}));
+
+    QCOMPARE(f.dialogs.fileRequests.size(), std::size_t{4});
+    const c64::FileDialogRequest& open = f.dialogs.fileRequests[0];
+    QCOMPARE(open.kind, c64::FileDialogRequest::Kind::Open);
+    QCOMPARE(open.filter, QStringLiteral("Cartridge images (*.CRT)|*.CRT|Binary data (*.BIN)|"
+                                         "*.BIN|All files (*.*)|*.*"));
+    QCOMPARE(open.filterIndex, 1);
+    const c64::FileDialogRequest& save = f.dialogs.fileRequests[1];
+    QCOMPARE(save.kind, c64::FileDialogRequest::Kind::Save);
+    QCOMPARE(save.filter, QStringLiteral("C64 programs (PRG)|*.PRG|C64 cartridges (CRT)|*.CRT|"
+                                         "Binary data (BIN)|*.BIN|All files |*.*"));
+    QCOMPARE(save.filterIndex, 1);
+    QVERIFY(save.confirmOverwrite);
+    // The dialogs open with the files chosen last.
+    QCOMPARE(f.dialogs.fileRequests[2].initialPath, kIn);
+    QCOMPARE(f.dialogs.fileRequests[3].initialPath, kOut);
+}
+
+void ConverterWindowTest::closeDuringRun() {
+    Fixture f(true, QStringLiteral("sleep 400\nout done\\n\n"));
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    bool shownAfterClose = false;
+    std::size_t requestsDuringRun = 0;
+    QTimer::singleShot(150, f.window.get(), [&] {
+        f.button(3)->click();  // a second start is refused
+        requestsDuringRun = f.dialogs.fileRequests.size();
+        f.button(4)->click();
+        shownAfterClose = f.window->isVisible();
+    });
+    f.startWithFiles();
+
+    QCOMPARE(requestsDuringRun, std::size_t{2});
+    QVERIFY(shownAfterClose);
+    QCOMPARE(f.logLines().value(3), QStringLiteral("done"));
+    QCOMPARE(f.log()->lineCount(), 4);
+    QTRY_VERIFY(!f.window->isVisible());
+}
+
+void ConverterWindowTest::copyAndClear() {
+    Fixture f;
+    QCOMPARE(f.log()->lineCount(), 2);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    f.button(2)->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+
+    QTextCursor cursor(f.log()->document());
+    cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    f.log()->setTextCursor(cursor);
+    f.button(2)->click();
+    QCOMPARE(
+        QGuiApplication::clipboard()->text(),
+        QStringLiteral("CartConv.exe OK\r\nMade for everyone who keeps C64 cartridges alive."));
+
+    f.button(1)->click();
+    QCOMPARE(f.log()->lineCount(), 0);
+}
+
+QTEST_MAIN(ConverterWindowTest)
+#include "converter_window_test.moc"

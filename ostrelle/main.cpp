@@ -1,0 +1,17 @@
+#include "converter_window.h"
+#include "dialogs.h"
+#include "tool_dir.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ostrelle"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Ostrelle"));
+
+    c64::QtDialogHost dialogs;
+    // The tool check runs here, so its warning comes before the window.
+    c64::ostrelle::TForm4 window(c64::WindowContext{c64::applicationToolDirectory(), &dialogs});
+    window.show();
+    return app.exec();
+}
