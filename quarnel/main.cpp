@@ -1,0 +1,14 @@
+#include "cruncher_window.h"
+#include "dialogs.h"
+#include "tool_dir.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quarnel"));
+    c64::QtDialogHost dialogs;
+    c64::quarnel::TForm3 window(c64::WindowContext{c64::applicationToolDirectory(), &dialogs});
+    window.show();
+    return app.exec();
+}

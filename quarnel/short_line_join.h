@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace c64::quarnel {
+
+// Delivered lines of at most this many bytes are joined onto the last log line.
+inline constexpr std::size_t kLongestShortLine = 6;
+// What goes between a log line and a fragment joined onto it.
+inline constexpr std::string_view kJoinSeparator = "..";
+// The tool's line after which an empty line is appended (exact match only).
+inline constexpr std::string_view kRunnableLine = "Runnable on Commodore 64";
+
+// The log operations short-line joining needs. The window adapts its log pane
+// to it; tests use a plain list of lines.
+class LineLog {
+  public:
+    virtual ~LineLog() = default;
+    virtual int lineCount() = 0;
+    virtual std::string line(int index) = 0;
+    virtual void replaceLine(int index, const std::string& text) = 0;
+    virtual void appendLine(const std::string& text) = 0;
+};
+
+// Puts one delivered tool line into the log: a line longer than six bytes is
+// appended; a shorter one (the empty line included) is joined with ".." onto
+// the log's last line, or becomes ".." and the line as the only line of an
+// empty log. After exactly "Runnable on Commodore 64" an empty line follows.
+// Folds the tool's CR-driven progress counter into one log line.
+void joinShortLine(LineLog& log, std::string_view delivered);
+
+}  // namespace c64::quarnel

@@ -1,0 +1,94 @@
+#include "short_line_join.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace c64::quarnel {
+namespace {
+
+// A log that is a plain list of lines.
+class ListLog final : public LineLog {
+  public:
+    explicit ListLog(std::vector<std::string> lines) : lines(std::move(lines)) {}
+    int lineCount() override { return static_cast<int>(lines.size()); }
+    std::string line(int index) override { return lines.at(static_cast<std::size_t>(index)); }
+    void replaceLine(int index, const std::string& text) override {
+        lines.at(static_cast<std::size_t>(index)) = text;
+    }
+    void appendLine(const std::string& text) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+};
+
+struct JoinCase {
+    const char* name;
+    std::vector<std::string> log;        // before
+    std::vector<std::string> delivered;  // lines in delivery order
+    std::vector<std::string> expected;   // after
+};
+
+std::ostream& operator<<(std::ostream& os, const JoinCase& c) {
+    return os << c.name;
+}
+
+const std::string kCmd = "pucrunch.exe -c64 -fshort -m5 \"in.prg\" \"out.prg\"";
+const std::string kRunnable = "Runnable on Commodore 64";
+
+const std::vector<JoinCase> kCases = {
+    {"SevenBytesAppended", {kCmd}, {"1234567"}, {kCmd, "1234567"}},
+    {"SixBytesJoined", {kCmd}, {"123456"}, {kCmd + "..123456"}},
+    {"EmptyLineJoinedAsTwoDots", {kCmd}, {""}, {kCmd + ".."}},
+    {"FirstShortLineJoinsOntoTheCommandLine",
+     {"PUCrunch.exe OK", kCmd},
+     {"ok", "Long enough line"},
+     {"PUCrunch.exe OK", kCmd + "..ok", "Long enough line"}},
+    {"RunOfFragmentsKeepsJoining", {"ABC"}, {"1", "2", "3"}, {"ABC..1..2..3"}},
+    {"JoinsOntoAnEmptyLastLine", {"x", ""}, {"ab"}, {"x", "..ab"}},
+    {"EmptyLogGetsDotsAndTheFragment", {}, {"ab"}, {"..ab"}},
+    {"EmptyLogAndEmptyLine", {}, {""}, {".."}},
+    {"RunnableFollowedByEmptyLine", {kCmd}, {kRunnable}, {kCmd, kRunnable, ""}},
+    {"ShortLineAfterRunnableFillsTheEmptyLine",
+     {kCmd},
+     {kRunnable, "0 "},
+     {kCmd, kRunnable, "..0 "}},
+    {"RunnableInOtherCase",
+     {kCmd},
+     {"runnable on commodore 64"},
+     {kCmd, "runnable on commodore 64"}},
+    {"RunnableWithTrailingBlank", {kCmd}, {kRunnable + " "}, {kCmd, kRunnable + " "}},
+    {"RunnableWithLeadingBlank", {kCmd}, {" " + kRunnable}, {kCmd, " " + kRunnable}},
+    {"OtherMachineGetsNoEmptyLine",
+     {kCmd},
+     {"Runnable on Commodore 128"},
+     {kCmd, "Runnable on Commodore 128"}},
+    // The tool's progress counter: CR before each item, LF after the last.
+    {"ProgressCounterFoldsIntoOneLine",
+     {kCmd},
+     {kRunnable, "", "0 ", "2048 ", "4096 ", "Checked: 4096 "},
+     {kCmd, kRunnable, "....0 ..2048 ..4096 ", "Checked: 4096 "}},
+    // Lengths are bytes: three two-byte characters are short, four are not.
+    {"LengthCountsBytes",
+     {kCmd},
+     {"\xC4\x85\xC4\x99\xC5\x9B", "\xC4\x85\xC4\x99\xC5\x9B\xC4\x87"},
+     {kCmd + "..\xC4\x85\xC4\x99\xC5\x9B", "\xC4\x85\xC4\x99\xC5\x9B\xC4\x87"}},
+};
+
+class ShortLineJoin : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(ShortLineJoin, ResultingLog) {
+    ListLog log(GetParam().log);
+    for (const std::string& line : GetParam().delivered) {
+        joinShortLine(log, line);
+    }
+    EXPECT_EQ(log.lines, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(quarnel_join, ShortLineJoin, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<JoinCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace c64::quarnel
