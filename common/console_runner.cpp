@@ -3,11 +3,17 @@
 #include "tool_dir.h"
 
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QStringList>
 
 #include <algorithm>
 
 namespace c64 {
+
+namespace {
+// How long the destructor waits for a killed child to be reaped.
+constexpr int kReapTimeoutMs = 5000;
+}  // namespace
 
 ConsoleRunner::ConsoleRunner(QObject* parent) : QObject(parent) {
     timer_.setInterval(1000);
@@ -20,8 +26,10 @@ ConsoleRunner::~ConsoleRunner() {
     }
     for (QProcess* p : retired_) {
         p->disconnect();
-        p->kill();
-        p->waitForFinished(2000);
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(kReapTimeoutMs);
+        }
         delete p;
     }
 }
@@ -31,13 +39,16 @@ void ConsoleRunner::start() {
         return;
     }
     running_ = true;
+    finishPending_ = false;
+    limitPending_ = false;
     splitter_.reset();
     ticksSinceStart_ = 0;
     ticksSinceLine_ = 0;
     timer_.start();
 
     const std::vector<std::string> args = command_.arguments();
-    const QString program = resolveProgram(toolDirectory_, args.front());
+    // A line of blanks names no program at all.
+    const QString program = args.empty() ? QString() : resolveProgram(toolDirectory_, args.front());
     if (program.isEmpty()) {
         QMetaObject::invokeMethod(this, &ConsoleRunner::onErrorOccurred, Qt::QueuedConnection);
         return;
@@ -53,13 +64,14 @@ void ConsoleRunner::start() {
     connect(process_, &QProcess::finished, this, &ConsoleRunner::onFinished);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            onErrorOccurred();
+            // Queued: the failure may be reported inside start().
+            QMetaObject::invokeMethod(this, &ConsoleRunner::onErrorOccurred, Qt::QueuedConnection);
         }
     });
     process_->start(program, arguments, QIODevice::ReadWrite);
-    if (process_ != nullptr && process_->state() != QProcess::NotRunning) {
-        process_->closeWriteChannel();
-    }
+    // The child has its own copy of the pipe's read end by now; closing ours
+    // lets a tool that reads standard input see its end instead of waiting.
+    process_->closeWriteChannel();
 }
 
 void ConsoleRunner::deliver(const std::string& line, OutputType type) {
@@ -67,26 +79,61 @@ void ConsoleRunner::deliver(const std::string& line, OutputType type) {
 }
 
 void ConsoleRunner::readOutput() {
-    if (process_ == nullptr) {
+    if (delivering_ || process_ == nullptr) {
+        return;  // the read in progress picks the new bytes up
+    }
+    {
+        const QScopedValueRollback<bool> guard(delivering_, true);
+        drain();
+    }
+    settle();
+}
+
+void ConsoleRunner::drain() {
+    // Reads until the buffer is empty: bytes that came in while a handler
+    // processed events raised no further signal of their own.
+    while (process_ != nullptr) {
+        const QByteArray bytes = process_->readAllStandardOutput();
+        if (bytes.isEmpty()) {
+            return;
+        }
+        const std::size_t ended = splitter_.feed(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            [this](const std::string& line, OutputType type) { deliver(line, type); });
+        if (ended > 0) {
+            ticksSinceLine_ = 0;
+        }
+    }
+}
+
+void ConsoleRunner::settle() {
+    if (!running_) {
         return;
     }
-    const QByteArray bytes = process_->readAllStandardOutput();
-    const std::size_t ended =
-        splitter_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                       [this](const std::string& line, OutputType type) { deliver(line, type); });
-    if (ended > 0) {
-        ticksSinceLine_ = 0;
+    if (finishPending_) {
+        finishRun();
+    } else if (limitPending_) {
+        limitRun();
     }
 }
 
 void ConsoleRunner::onFinished() {
-    if (process_ == nullptr) {
+    if (!running_ || process_ == nullptr) {
         return;
     }
-    readOutput();
-    process_->deleteLater();
-    process_->disconnect(this);
-    process_ = nullptr;
+    if (delivering_) {
+        finishPending_ = true;
+        return;
+    }
+    finishRun();
+}
+
+void ConsoleRunner::finishRun() {
+    {
+        const QScopedValueRollback<bool> guard(delivering_, true);
+        drain();
+    }
+    release();
     endRun();
 }
 
@@ -94,29 +141,58 @@ void ConsoleRunner::onErrorOccurred() {
     if (!running_) {
         return;
     }
-    if (process_ != nullptr) {
-        process_->disconnect(this);
-        process_->deleteLater();
-        process_ = nullptr;
-    }
-    const std::string message = command_.line() + " doesn't exist.";
-    deliver(message, OutputType::EntireLine);
     timer_.stop();
+    if (process_ != nullptr) {
+        release();
+    }
+    {
+        const QScopedValueRollback<bool> guard(delivering_, true);
+        deliver(command_.line() + " doesn't exist.", OutputType::EntireLine);
+    }
     running_ = false;
+    finishPending_ = false;
+    limitPending_ = false;
     emit terminated();
 }
 
 void ConsoleRunner::onTick() {
+    if (!running_) {
+        return;
+    }
     ++ticksSinceStart_;
     ++ticksSinceLine_;
     const bool pastBeginning = maxAfterBeginning_ > 0 && ticksSinceStart_ > maxAfterBeginning_;
     const bool pastLastOutput = maxAfterLastOutput_ > 0 && ticksSinceLine_ > maxAfterLastOutput_;
-    if (running_ && (pastBeginning || pastLastOutput)) {
-        if (process_ != nullptr) {
-            readOutput();
-            retire();
+    if (!pastBeginning && !pastLastOutput) {
+        return;
+    }
+    if (delivering_) {
+        limitPending_ = true;
+        return;
+    }
+    limitRun();
+}
+
+void ConsoleRunner::limitRun() {
+    if (process_ != nullptr) {
+        {
+            const QScopedValueRollback<bool> guard(delivering_, true);
+            drain();
         }
-        endRun();
+        if (process_ != nullptr) {
+            release();
+        }
+    }
+    endRun();
+}
+
+void ConsoleRunner::release() {
+    if (process_->state() == QProcess::NotRunning) {
+        process_->disconnect(this);
+        process_->deleteLater();
+        process_ = nullptr;
+    } else {
+        retire();  // never destroy a running child
     }
 }
 
@@ -135,8 +211,13 @@ void ConsoleRunner::retire() {
 
 void ConsoleRunner::endRun() {
     timer_.stop();
-    splitter_.finish([this](const std::string& line, OutputType type) { deliver(line, type); });
+    {
+        const QScopedValueRollback<bool> guard(delivering_, true);
+        splitter_.finish([this](const std::string& line, OutputType type) { deliver(line, type); });
+    }
     running_ = false;
+    finishPending_ = false;
+    limitPending_ = false;
     emit terminated();
 }
 

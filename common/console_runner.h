@@ -26,10 +26,11 @@ namespace c64 {
 // not stopped, its further output is read and dropped. Seconds are ticks of a
 // 1000 ms timer on the owning thread, restarted at each start; a limit of N
 // is passed at tick N + 1. Lives on the window thread and raises its signals
-// there, one at a time.
+// there, one at a time: no signal is raised while a handler of an earlier
+// one still runs, even when that handler processes events.
 class ConsoleRunner : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ConsoleRunner(QObject* parent = nullptr);
     // Kills children that were left running after a limit ended their run.
     ~ConsoleRunner() override;
@@ -55,18 +56,23 @@ public:
 
     bool isRunning() const { return running_; }
 
-signals:
+  signals:
     // One output line, terminator stripped, 8-bit text as the tool wrote it.
     void newLine(const QByteArray& line, c64::OutputType type);
     // The run has ended; raised once per run, after its last line.
     void terminated();
 
-private:
+  private:
     void readOutput();
+    void drain();
+    void settle();
     void onFinished();
+    void finishRun();
     void onErrorOccurred();
     void onTick();
+    void limitRun();
     void endRun();
+    void release();
     void retire();
     void deliver(const std::string& line, OutputType type);
 
@@ -82,6 +88,12 @@ private:
     int ticksSinceStart_ = 0;
     int ticksSinceLine_ = 0;
     bool running_ = false;
+    // True while a line is being raised. A handler that runs an event loop
+    // must not see later output or the end of the run before it returns, so
+    // what arrives meanwhile waits in the process buffer or in these flags.
+    bool delivering_ = false;
+    bool finishPending_ = false;
+    bool limitPending_ = false;
 };
 
 }  // namespace c64

@@ -24,9 +24,23 @@ OutputLog::OutputLog(QWidget* parent) : QPlainTextEdit(parent) {
     connect(&flushTimer_, &QTimer::timeout, this, &OutputLog::flush);
 }
 
-QString OutputLog::decode(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+QString OutputLog::decode(const QByteArray& bytes) {
+    QString text = QString::fromLocal8Bit(bytes);
+    // Characters that the pane takes as a paragraph (or frame) break would
+    // split one log line into several; they are shown as replacement marks.
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 ||
+            u == 0xFDD1) {
+            c = QChar::ReplacementCharacter;
+        }
+    }
+    return text;
+}
 
-QByteArray OutputLog::encode(const QString& text) { return text.toLocal8Bit(); }
+QByteArray OutputLog::encode(const QString& text) {
+    return text.toLocal8Bit();
+}
 
 void OutputLog::appendLine(const QByteArray& line) {
     pending_.append(decode(line));
@@ -111,8 +125,9 @@ QString OutputLog::selectedLogText() {
 QString OutputLog::wholeLogText() {
     const int count = lineCount();
     QString text;
-    for (int i = 0; i < count; ++i) {
-        text += document()->findBlockByNumber(i).text();
+    QTextBlock block = document()->begin();
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
+        text += block.text();
         text += QStringLiteral("\r\n");
     }
     return text;

@@ -19,10 +19,11 @@ namespace c64 {
 //
 // The pane's text is the lines, each followed by a newline, as a multi-line
 // edit holds them; a last paragraph without its newline (typed by the user)
-// counts as a line too.
+// counts as a line too. Characters that would break a paragraph (CR, LF, the
+// paragraph separator) are shown as replacement marks, so a line stays one.
 class OutputLog : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     explicit OutputLog(QWidget* parent = nullptr);
 
     void appendLine(const QByteArray& line);
@@ -44,7 +45,7 @@ public:
     // Writes pending appends to the pane now.
     void flush();
 
-private:
+  private:
     static QString decode(const QByteArray& bytes);
     static QByteArray encode(const QString& text);
 

@@ -26,6 +26,12 @@ QString platformToolFileName(const QString& windowsFileName) {
 #endif
 }
 
+// Only an absolute tool folder is used: an empty or relative one would mean
+// the current folder.
+static bool usableToolDirectory(const QString& dir) {
+    return !dir.isEmpty() && QDir::isAbsolutePath(dir);
+}
+
 static QString withSeparator(const QString& dir) {
     if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) || dir.endsWith(QDir::separator())) {
         return dir;
@@ -34,6 +40,9 @@ static QString withSeparator(const QString& dir) {
 }
 
 bool toolPresent(const QString& toolDirectory, const QString& windowsFileName) {
+    if (!usableToolDirectory(toolDirectory)) {
+        return false;
+    }
     return QFileInfo(withSeparator(toolDirectory) + platformToolFileName(windowsFileName)).isFile();
 }
 
@@ -50,7 +59,7 @@ QString resolveProgram(const QString& toolDirectory, const std::string& program)
     if (name.contains(QLatin1Char('/')) || name.contains(QDir::separator())) {
         return isExecutableFile(name) ? QFileInfo(name).absoluteFilePath() : QString();
     }
-    if (!toolDirectory.isEmpty()) {
+    if (usableToolDirectory(toolDirectory)) {
         const QString candidate = withSeparator(toolDirectory) + name;
         if (isExecutableFile(candidate)) {
             return candidate;

@@ -15,11 +15,11 @@ QString applicationToolDirectory();
 QString platformToolFileName(const QString& windowsFileName);
 
 // The tool check: whether a regular file (not a folder) of the tool's name
-// lies in `toolDirectory`.
+// lies in `toolDirectory`. An empty or relative folder is never looked in.
 bool toolPresent(const QString& toolDirectory, const QString& windowsFileName);
 
 // Resolves the bare program name of a command line: the tool folder first,
-// then the PATH (absolute entries only, so never the current folder). A name
+// then the PATH (absolute folders only, so never the current folder). A name
 // with a folder part is taken as it is. Returns an empty string when no
 // executable file is found.
 QString resolveProgram(const QString& toolDirectory, const std::string& program);

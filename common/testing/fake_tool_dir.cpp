@@ -15,7 +15,9 @@ FakeToolDir::FakeToolDir() {
     }
 }
 
-QString FakeToolDir::path() const { return dir_.path() + QLatin1Char('/'); }
+QString FakeToolDir::path() const {
+    return dir_.path() + QLatin1Char('/');
+}
 
 QString FakeToolDir::toolPath(const QString& windowsName) const {
     return path() + platformToolFileName(windowsName);
@@ -50,6 +52,7 @@ std::vector<std::string> FakeToolDir::lastArguments(const QString& windowsName) 
         return {};
     }
     const QByteArray data = file.readAll();
+    // Each argument is followed by a zero byte.
     std::vector<std::string> args;
     std::string current;
     for (char c : data) {
@@ -59,9 +62,6 @@ std::vector<std::string> FakeToolDir::lastArguments(const QString& windowsName) 
         } else {
             current += c;
         }
-    }
-    if (!data.isEmpty() || !current.empty()) {
-        args.push_back(current);
     }
     return args;
 }

@@ -1,7 +1,7 @@
 // A scriptable stand-in for the outside console tools, used by the tests.
 //
-// It records its argument list to "<own path>.args" (arguments separated by
-// zero bytes), then runs the script in "<own path>.script", or in the file
+// It records its argument list to "<own path>.args" (each argument followed
+// by a zero byte), then runs the script in "<own path>.script", or in the file
 // named by FAKE_TOOL_SCRIPT. One command per line:
 //
 //   out TEXT             write TEXT to standard output and flush
@@ -21,6 +21,7 @@
 // TEXT takes the escapes \n \r \t \0 \\ and \xHH. Before escapes are read,
 // $1 to $9 are replaced by that argument and $opt(P) by the rest of the first
 // argument that starts with P.
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,18 +80,31 @@ std::string unescape(const std::string& s) {
         }
         const char c = s[++i];
         switch (c) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case '0': out += '\0'; break;
-            case '\\': out += '\\'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            case '\\':
+                out += '\\';
+                break;
             case 'x':
                 if (i + 2 < s.size()) {
                     out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
                     i += 2;
                 }
                 break;
-            default: out += '\\'; out += c; break;
+            default:
+                out += '\\';
+                out += c;
+                break;
         }
     }
     return out;
@@ -101,7 +115,8 @@ std::vector<std::string> splitBar(const std::string& s) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = s.find('|', start);
-        parts.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        parts.push_back(
+            s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
         if (bar == std::string::npos) {
             return parts;
         }
@@ -132,10 +147,8 @@ int main(int argc, char** argv) {
     {
         std::string record;
         for (int i = 1; i < argc; ++i) {
-            if (i > 1) {
-                record += '\0';
-            }
             record += argv[i];
+            record += '\0';
         }
         writeFile(self + ".args", record);
     }
@@ -145,7 +158,8 @@ int main(int argc, char** argv) {
     while (std::getline(script, line)) {
         const std::size_t blank = line.find(' ');
         const std::string cmd = line.substr(0, blank);
-        const std::string rest = blank == std::string::npos ? "" : substitute(line.substr(blank + 1));
+        const std::string rest =
+            blank == std::string::npos ? "" : substitute(line.substr(blank + 1));
         if (cmd == "out") {
             writeAll(stdout, unescape(rest));
         } else if (cmd == "err") {
@@ -204,6 +218,8 @@ int main(int argc, char** argv) {
             return std::stoi(rest);
         } else if (cmd == "crash") {
             std::fflush(nullptr);
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);  // no core file in the test's folder
             std::abort();
         } else if (cmd == "hang") {
             for (;;) {

@@ -1,0 +1,116 @@
+// Measures a run's two costs on the front end side: how fast a chatty tool's
+// lines get into a shown, wrapping output log (200,000 lines of 60
+// characters, through the real runner and tool-run loop), and how much CPU
+// the front end burns while a tool is silent for 10 seconds.
+//
+// Usage: bench_log [lines] [silent-seconds]
+#include "console_runner.h"
+#include "fake_tool_dir.h"
+#include "output_log.h"
+#include "tool_run.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const long lineTotal = argc > 1 ? std::atol(argv[1]) : 200000;
+    const int silentSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
+    constexpr int kLineLength = 60;
+
+    c64::testing::FakeToolDir dir;
+    const QString tool = QStringLiteral("tool.exe");
+    dir.install(tool, QStringLiteral("lines %1 %2").arg(lineTotal).arg(kLineLength));
+
+    c64::OutputLog log;
+    log.resize(640, 480);
+    log.show();
+    QCoreApplication::processEvents();
+
+    c64::ConsoleRunner runner;
+    runner.setToolDirectory(dir.path());
+    std::atomic<bool> done{false};
+    long delivered = 0;  // every line raised, beginnings included
+    long entireLines = 0;
+    QObject::connect(&runner, &c64::ConsoleRunner::newLine, &log,
+                     [&](const QByteArray& line, c64::OutputType type) {
+                         log.appendLine(line);
+                         ++delivered;
+                         if (type == c64::OutputType::EntireLine) {
+                             ++entireLines;
+                         }
+                     });
+    QObject::connect(&runner, &c64::ConsoleRunner::terminated, &runner, [&done] { done = true; });
+    const c64::Command command = c64::Command().text("tool");
+
+    // Throughput: from the start to the done flag, then until the pane holds
+    // every line and has painted.
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = cpuSeconds();
+    c64::runToolAndWait(runner, command, done);
+    const double toDone = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    log.flush();
+    QCoreApplication::processEvents();
+    const double toPane = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const double cpuRun = cpuSeconds() - cpuBefore;
+
+    // The log must hold every raised line, in order: each whole line, and the
+    // beginning of a line wherever a read stopped inside it.
+    const QByteArray expected(kLineLength, 'x');
+    const int count = log.lineCount();
+    bool intact = count == delivered && entireLines == lineTotal;
+    for (int i = 0; i < count && intact; ++i) {
+        const QByteArray l = log.line(i);
+        intact = l.size() <= kLineLength && l.count('x') == l.size();
+    }
+    intact = intact && (lineTotal == 0 || log.line(count - 1) == expected);
+    std::printf("lines: %ld whole lines of %ld, %d log lines (beginnings included), %s\n",
+                entireLines, lineTotal, count, intact ? "all in the log" : "LOG DIFFERS");
+    std::printf("start to done:     %.3f s  %9.0f lines/s\n", toDone,
+                static_cast<double>(lineTotal) / toDone);
+    std::printf("start to painted:  %.3f s  %9.0f lines/s  (CPU %.3f s)\n", toPane,
+                static_cast<double>(lineTotal) / toPane, cpuRun);
+
+    // Idle cost: the tool prints one line, then stays silent.
+    dir.setScript(tool, QStringLiteral("out ready\\n\nsleep %1\n").arg(silentSeconds * 1000));
+    double idleCpuStart = 0;
+    qint64 idleWallStart = 0;
+    QElapsedTimer idleClock;
+    idleClock.start();
+    const auto marker = QObject::connect(&runner, &c64::ConsoleRunner::newLine, &runner,
+                                         [&](const QByteArray& line, c64::OutputType) {
+                                             if (line == "ready") {
+                                                 idleCpuStart = cpuSeconds();
+                                                 idleWallStart = idleClock.nsecsElapsed();
+                                             }
+                                         });
+    c64::runToolAndWait(runner, command, done);
+    const double idleCpu = cpuSeconds() - idleCpuStart;
+    const double idleWall = static_cast<double>(idleClock.nsecsElapsed() - idleWallStart) / 1e9;
+    QObject::disconnect(marker);
+    std::printf("silent tool:       %.3f s waited, CPU %.4f s = %.3f%% of one core\n", idleWall,
+                idleCpu, 100.0 * idleCpu / idleWall);
+
+    return intact ? 0 : 1;
+}

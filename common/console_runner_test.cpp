@@ -1,0 +1,437 @@
+#include "console_runner.h"
+
+#include "fake_tool_dir.h"
+#include "tool_dir.h"
+#include "tool_run.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace c64 {
+namespace {
+
+using testing::FakeToolDir;
+
+// What a runner raised: 'E' entire line, 'B' beginning of a line, 'T' terminated.
+using Event = std::pair<char, std::string>;
+using Events = std::vector<Event>;
+
+Event entire(const std::string& s) {
+    return {'E', s};
+}
+Event beginning(const std::string& s) {
+    return {'B', s};
+}
+const Event kTerminated{'T', ""};
+
+// Records every event of a runner, with the time it arrived.
+class Recorder {
+  public:
+    explicit Recorder(ConsoleRunner& runner) {
+        clock.start();
+        QObject::connect(&runner, &ConsoleRunner::newLine, &runner,
+                         [this](const QByteArray& line, OutputType type) {
+                             events.emplace_back(type == OutputType::EntireLine ? 'E' : 'B',
+                                                 line.toStdString());
+                             times.push_back(clock.elapsed());
+                         });
+        QObject::connect(&runner, &ConsoleRunner::terminated, &runner, [this] {
+            events.push_back(kTerminated);
+            times.push_back(clock.elapsed());
+        });
+    }
+
+    int terminations() const {
+        return static_cast<int>(std::count(events.begin(), events.end(), kTerminated));
+    }
+
+    Events events;
+    std::vector<qint64> times;  // ms since the recorder was made
+    QElapsedTimer clock;
+};
+
+// Handles events until the runner has terminated once more than `before`
+// (or the timeout passed), then a little longer to catch anything raised late.
+bool waitForEnd(ConsoleRunner& runner, Recorder& recorder, int before, int timeoutMs = 10000) {
+    QEventLoop loop;
+    QObject::connect(&runner, &ConsoleRunner::terminated, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (recorder.terminations() == before) {
+        loop.exec();
+    }
+    const bool ended = recorder.terminations() > before;
+    QTest::qWait(100);
+    return ended;
+}
+
+bool runAndWait(ConsoleRunner& runner, Recorder& recorder, int timeoutMs = 10000) {
+    const int before = recorder.terminations();
+    runner.start();
+    return waitForEnd(runner, recorder, before, timeoutMs);
+}
+
+class ConsoleRunnerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        runner.setToolDirectory(dir.path());
+        runner.setCommand(Command().text("tool"));
+    }
+    void install(const std::string& script) {
+        dir.install(QStringLiteral("tool.exe"), QString::fromStdString(script));
+    }
+    QString toolFile() const { return dir.path() + QStringLiteral("tool"); }
+
+    FakeToolDir dir;
+    ConsoleRunner runner;
+    Recorder recorder{runner};
+};
+
+struct OutputCase {
+    const char* name;
+    std::string script;
+    Events expected;  // lines only; the run must end with one termination after them
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RunnerOutputTest : public ConsoleRunnerTest,
+                         public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(RunnerOutputTest, DeliversLinesThenTerminatesOnce) {
+    install(GetParam().script);
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    Events expected = GetParam().expected;
+    expected.push_back(kTerminated);
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_FALSE(runner.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FakeTool, RunnerOutputTest,
+    ::testing::Values(OutputCase{"line_in_two_pieces",
+                                 "out abc\nsleep 300\nout def\\n",
+                                 {beginning("abc"), entire("abcdef")}},
+                      OutputCase{"crlf_in_one_read", "out a\\r\\nb\\n", {entire("a"), entire("b")}},
+                      OutputCase{"crlf_split_between_reads",
+                                 "out a\\r\nsleep 300\nout \\nb\\n",
+                                 {entire("a"), entire("b")}},
+                      OutputCase{"bare_cr_and_empty_lines",
+                                 "out a\\rb\\n\\n\\r\\nc\\n",
+                                 {entire("a"), entire("b"), entire(""), entire(""), entire("c")}},
+                      OutputCase{
+                          "zero_bytes", "out a\\0b\\n\\0\\0c\\0\\n", {entire("ab"), entire("c")}},
+                      OutputCase{"unfinished_text_at_the_end",
+                                 "out one\\ntail",
+                                 {entire("one"), beginning("tail"), entire("tail")}},
+                      OutputCase{"no_output", "", {}},
+                      OutputCase{"stderr_merged_in_order",
+                                 "out a\\n\nerr b\\n\nout c\\n\nerr d\\n",
+                                 {entire("a"), entire("b"), entire("c"), entire("d")}},
+                      OutputCase{"high_bytes_untouched",
+                                 "out \\xb9\\xe6\\xea\\n\\xc5\\xbc\\n",
+                                 {entire("\xb9\xe6\xea"), entire("\xc5\xbc")}},
+                      OutputCase{"exit_code", "out a\\n\nexit 3\nout never\\n", {entire("a")}},
+                      OutputCase{"crash", "out a\\n\ncrash", {entire("a")}},
+                      OutputCase{"stdin_is_closed", "readstdin", {entire("stdin closed")}}),
+    [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+
+TEST_F(ConsoleRunnerTest, EverythingWrittenBeforeTheExitArrives) {
+    install("lines 20000 60\nout last\nexit 0");
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    // Reads may stop inside a line (a beginning then comes first); the
+    // entire lines are all there, in order.
+    Events entireLines;
+    for (const Event& e : recorder.events) {
+        if (e.first != 'B') {
+            entireLines.push_back(e);
+        }
+    }
+    Events expected(20000, entire(std::string(60, 'x')));
+    expected.push_back(entire("last"));
+    expected.push_back(kTerminated);
+    EXPECT_TRUE(entireLines == expected);
+    EXPECT_EQ(entireLines.size(), expected.size());
+    ASSERT_GE(recorder.events.size(), 3u);
+    EXPECT_EQ(recorder.events[recorder.events.size() - 3], beginning("last"));
+}
+
+TEST_F(ConsoleRunnerTest, VeryLongLineArrivesWhole) {
+    install("repeat 300000 y\nsleep 100\nout z\\n");
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    ASSERT_GE(recorder.events.size(), 3u);
+    const std::size_t n = recorder.events.size();
+    EXPECT_EQ(recorder.events[n - 2], entire(std::string(300000, 'y') + "z"));
+    EXPECT_EQ(recorder.events[n - 1], kTerminated);
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+        EXPECT_EQ(recorder.events[i].first, 'B');
+        EXPECT_EQ(recorder.events[i].second, std::string(recorder.events[i].second.size(), 'y'));
+    }
+}
+
+TEST_F(ConsoleRunnerTest, ArgumentsReachTheToolOneByOne) {
+    install("");
+    const std::vector<std::string> names = {
+        "my game.tap", R"(a" -x "b)", "-rf", "$(touch x)", "gra \xc5\xbc\xc3\xb3\xc5\x82w.tap", ""};
+    Command command = Command().text("tool.exe -y");
+    for (const std::string& name : names) {
+        command.text(" -i:").quoted(name);
+    }
+    command.text(" -p1 2 ");
+    runner.setCommand(command);
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    std::vector<std::string> expected = command.arguments();
+    expected.erase(expected.begin());
+    EXPECT_EQ(dir.lastArguments(QStringLiteral("tool.exe")), expected);
+    EXPECT_EQ(expected.size(), names.size() + 3);
+    EXPECT_EQ(runner.commandLine(), command.line());
+
+    runner.setCommand(Command().text("tool ").quoted(""));
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    EXPECT_EQ(dir.lastArguments(QStringLiteral("tool.exe")), (std::vector<std::string>{""}));
+}
+
+TEST_F(ConsoleRunnerTest, SilenceLimitEndsTheRunButNotTheTool) {
+    const QString marker = dir.path() + QStringLiteral("marker");
+    install("out x\\n\nsleep 200\nout partial\nsleep 2600\nout late\\n\nwrite " +
+            marker.toStdString() + "|done");
+    runner.setMaxTimeAfterLastOutput(1);
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    ASSERT_EQ(recorder.events,
+              (Events{entire("x"), beginning("partial"), entire("partial"), kTerminated}));
+    // The limit counts from the last ended line; unfinished text does not reset it.
+    const qint64 silence = recorder.times[3] - recorder.times[0];
+    EXPECT_GE(silence, 900);
+    EXPECT_LE(silence, 2400);
+    EXPECT_FALSE(runner.isRunning());
+    EXPECT_FALSE(QFileInfo::exists(marker));
+
+    // The tool runs on and finishes its work; its further output is dropped.
+    QElapsedTimer wait;
+    wait.start();
+    while (!QFileInfo::exists(marker) && wait.elapsed() < 5000) {
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    QTest::qWait(100);
+    EXPECT_EQ(recorder.events.size(), 4u);
+}
+
+TEST_F(ConsoleRunnerTest, SilenceLimitWithoutAnyEndedLineCountsFromTheStart) {
+    install("out partial\nhang");
+    runner.setMaxTimeAfterLastOutput(1);
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    ASSERT_EQ(recorder.events, (Events{beginning("partial"), entire("partial"), kTerminated}));
+    EXPECT_GE(recorder.times[2], 1900);
+    EXPECT_LE(recorder.times[2], 3000);
+    // The runner is destroyed with the tool still running; it must not leave
+    // a running process object behind (the test main fails on that warning).
+}
+
+TEST_F(ConsoleRunnerTest, LimitSinceTheStart) {
+    std::string script;
+    for (char c = 'a'; c <= 'h'; ++c) {
+        script += std::string("out ") + c + "\\n\nsleep 300\n";
+    }
+    install(script + "hang");
+    runner.setMaxTimeAfterBeginning(1);
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    ASSERT_EQ(recorder.events.back(), kTerminated);
+    EXPECT_GE(recorder.times.back(), 1900);
+    EXPECT_LE(recorder.times.back(), 3000);
+    EXPECT_LT(recorder.events.size(), 9u);
+}
+
+TEST_F(ConsoleRunnerTest, GrandchildHoldingThePipeDoesNotHoldUpTheEnd) {
+    install("out a\\n\ngrandchild 4000\nout b\\n\nexit 0");
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    EXPECT_EQ(recorder.events, (Events{entire("a"), entire("b"), kTerminated}));
+    EXPECT_LT(recorder.times.back(), 2500);
+}
+
+TEST_F(ConsoleRunnerTest, TwoRunsInARow) {
+    install("out one\\ntail");
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    dir.setScript(QStringLiteral("tool.exe"), QStringLiteral("out \\ntwo\\n"));
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    // The second run starts afresh: nothing of the first run's last line is kept.
+    EXPECT_EQ(recorder.events, (Events{entire("one"), beginning("tail"), entire("tail"),
+                                       kTerminated, entire(""), entire("two"), kTerminated}));
+}
+
+TEST_F(ConsoleRunnerTest, StartDuringARunIsIgnored) {
+    install("out a\\n\nsleep 300\nout b\\n");
+    QTimer::singleShot(100, &runner, [this] {
+        EXPECT_TRUE(runner.isRunning());
+        runner.start();
+    });
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    EXPECT_EQ(recorder.events, (Events{entire("a"), entire("b"), kTerminated}));
+}
+
+TEST_F(ConsoleRunnerTest, HandlerThatHandlesEventsKeepsTheOrder) {
+    // A line handler that runs an event loop must not see later lines, or the
+    // end, before it returns.
+    install("lines 300 10\nout tail\nexit 0");
+    int depth = 0;
+    bool nested = false;
+    QObject::connect(&runner, &ConsoleRunner::newLine, &runner, [&] {
+        nested = nested || depth > 0;
+        ++depth;
+        QTest::qWait(2);
+        --depth;
+    });
+    QObject::connect(&runner, &ConsoleRunner::terminated, &runner,
+                     [&] { nested = nested || depth > 0; });
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    EXPECT_FALSE(nested);
+    ASSERT_EQ(recorder.events.size(), 303u);
+    for (std::size_t i = 0; i < 300; ++i) {
+        ASSERT_EQ(recorder.events[i], entire(std::string(10, 'x')));
+    }
+    EXPECT_EQ(recorder.events[300], beginning("tail"));
+    EXPECT_EQ(recorder.events[301], entire("tail"));
+    EXPECT_EQ(recorder.events[302], kTerminated);
+}
+
+TEST_F(ConsoleRunnerTest, EmptyCommandDoesNothing) {
+    install("out a\\n");
+    runner.setCommand(Command());
+    runner.start();
+    EXPECT_FALSE(runner.isRunning());
+    QTest::qWait(200);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_FALSE(dir.hasRun(QStringLiteral("tool.exe")));
+}
+
+// Sets PATH for the life of the guard.
+class PathGuard {
+  public:
+    explicit PathGuard(const QByteArray& path) : saved_(qgetenv("PATH")) { qputenv("PATH", path); }
+    ~PathGuard() { qputenv("PATH", saved_); }
+
+  private:
+    QByteArray saved_;
+};
+
+// A program that cannot be started: one line and the end, after start returned.
+enum class Unstartable { Missing, NotExecutable, RemovedAfterCheck, NotAProgram, Folder, Blank };
+
+class FailedStartTest : public ConsoleRunnerTest,
+                        public ::testing::WithParamInterface<Unstartable> {};
+
+TEST_P(FailedStartTest, ReportsTheCommandLineAndEnds) {
+    const PathGuard path("/nonexistent");
+    Command command = Command().text("tool -i:").quoted("a b.tap").text(" -y");
+    switch (GetParam()) {
+        case Unstartable::Missing:
+            break;
+        case Unstartable::NotExecutable:
+            install("out a\\n");
+            QFile::setPermissions(toolFile(), QFile::ReadOwner | QFile::WriteOwner);
+            break;
+        case Unstartable::RemovedAfterCheck:
+            install("out a\\n");
+            ASSERT_TRUE(toolPresent(dir.path(), QStringLiteral("tool.exe")));
+            ASSERT_TRUE(QFile::remove(toolFile()));
+            break;
+        case Unstartable::NotAProgram:
+            dir.writeFile(QStringLiteral("tool"), QByteArray("\x7f\x45LF garbage\n\0\1\2", 16));
+            QFile::setPermissions(toolFile(), QFile::ReadOwner | QFile::ExeOwner);
+            break;
+        case Unstartable::Folder:
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("tool")));
+            break;
+        case Unstartable::Blank:
+            command = Command().text("  ");
+            break;
+    }
+    runner.setCommand(command);
+    runner.start();
+    EXPECT_TRUE(recorder.events.empty());  // nothing raised inside start
+    ASSERT_TRUE(waitForEnd(runner, recorder, 0, 5000));
+    EXPECT_EQ(recorder.events, (Events{entire(command.line() + " doesn't exist."), kTerminated}));
+    EXPECT_FALSE(runner.isRunning());
+}
+
+std::string unstartableName(const ::testing::TestParamInfo<Unstartable>& info) {
+    switch (info.param) {
+        case Unstartable::Missing:
+            return "missing";
+        case Unstartable::NotExecutable:
+            return "not_executable";
+        case Unstartable::RemovedAfterCheck:
+            return "removed_after_check";
+        case Unstartable::NotAProgram:
+            return "not_a_program";
+        case Unstartable::Folder:
+            return "folder";
+        case Unstartable::Blank:
+            return "blank_command";
+    }
+    return "unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FailedStartTest,
+                         ::testing::Values(Unstartable::Missing, Unstartable::NotExecutable,
+                                           Unstartable::RemovedAfterCheck, Unstartable::NotAProgram,
+                                           Unstartable::Folder, Unstartable::Blank),
+                         unstartableName);
+
+// The tool-run loop with a bare runner.
+class ToolRunTest : public ConsoleRunnerTest {
+  protected:
+    void SetUp() override {
+        ConsoleRunnerTest::SetUp();
+        QObject::connect(&runner, &ConsoleRunner::terminated, &runner, [this] { done = true; });
+    }
+    std::atomic<bool> done{false};
+};
+
+TEST_F(ToolRunTest, ReturnsAfterTheRunWhileEventsAreHandled) {
+    install("out a\\n\nsleep 400\nout b");
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    runToolAndWait(runner, Command().text("tool -x"), done);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(runner.isRunning());
+    EXPECT_EQ(runner.commandLine(), "tool -x");
+    EXPECT_EQ(recorder.events, (Events{entire("a"), beginning("b"), entire("b"), kTerminated}));
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(dir.lastArguments(QStringLiteral("tool.exe")), (std::vector<std::string>{"-x"}));
+}
+
+TEST_F(ToolRunTest, FailedStartEndsTheWait) {
+    runToolAndWait(runner, Command().text("missing"), done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(recorder.events, (Events{entire("missing doesn't exist."), kTerminated}));
+}
+
+TEST_F(ToolRunTest, EmptyCommandReturnsAtOnce) {
+    install("out a\\n");
+    runToolAndWait(runner, Command(), done);
+    QTest::qWait(100);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_FALSE(dir.hasRun(QStringLiteral("tool.exe")));
+}
+
+}  // namespace
+}  // namespace c64

@@ -1,0 +1,223 @@
+#include "output_log.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace c64 {
+namespace {
+
+using Lines = std::vector<QByteArray>;
+
+Lines linesOf(OutputLog& log) {
+    Lines lines;
+    const int count = log.lineCount();
+    for (int i = 0; i < count; ++i) {
+        lines.push_back(log.line(i));
+    }
+    return lines;
+}
+
+void append(OutputLog& log, const Lines& lines) {
+    for (const QByteArray& l : lines) {
+        log.appendLine(l);
+    }
+}
+
+// Selects the pane's text from one position to another, as a user would.
+void select(OutputLog& log, int from, int to) {
+    QTextCursor cursor = log.textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    log.setTextCursor(cursor);
+}
+
+QString clipboardText() {
+    return QGuiApplication::clipboard()->text();
+}
+
+TEST(OutputLogTest, AppendReadReplaceClear) {
+    OutputLog log;
+    EXPECT_EQ(log.lineCount(), 0);
+    append(log, {"first", "", "third"});
+    EXPECT_EQ(linesOf(log), (Lines{"first", "", "third"}));
+
+    log.replaceLine(1, "second");
+    log.replaceLine(2, "");
+    EXPECT_EQ(linesOf(log), (Lines{"first", "second", ""}));
+
+    // Out of range: nothing read, nothing changed.
+    EXPECT_EQ(log.line(3), QByteArray());
+    EXPECT_EQ(log.line(-1), QByteArray());
+    log.replaceLine(3, "x");
+    log.replaceLine(-1, "x");
+    EXPECT_EQ(linesOf(log), (Lines{"first", "second", ""}));
+
+    log.clearLog();
+    EXPECT_EQ(log.lineCount(), 0);
+    log.appendLine("");
+    EXPECT_EQ(linesOf(log), (Lines{""}));
+    log.appendLine("");
+    log.appendLine("after");
+    EXPECT_EQ(linesOf(log), (Lines{"", "", "after"}));
+}
+
+TEST(OutputLogTest, BatchedLinesKeepTheirOrderAndReadsSeeThem) {
+    OutputLog log;
+    for (int i = 0; i < 1000; ++i) {
+        log.appendLine(QByteArray::number(i));
+    }
+    // No event has been handled: the lines are still pending, yet visible.
+    EXPECT_EQ(log.lineCount(), 1000);
+    EXPECT_EQ(log.line(999), "999");
+    log.appendLine("a");
+    log.replaceLine(1000, "b");
+    log.appendLine("c");
+    log.clearLog();
+    log.appendLine("d");
+    log.appendLine("e");
+    EXPECT_EQ(log.line(1), "e");
+    log.replaceLine(0, "D");
+    log.appendLine("f");
+    EXPECT_EQ(linesOf(log), (Lines{"D", "e", "f"}));
+
+    // Without any read, pending lines reach the pane on their own.
+    log.appendLine("g");
+    QTest::qWait(200);
+    EXPECT_EQ(log.toPlainText(), QStringLiteral("D\ne\nf\ng\n"));
+}
+
+TEST(OutputLogTest, SelectionCopyJoinsLinesWithCrLf) {
+    OutputLog log;
+    append(log, {"alpha", "beta", "", "gamma"});
+    log.flush();
+    select(log, 2, 13);  // "pha", "beta", "", "g"
+    log.copySelectionToClipboard();
+    EXPECT_EQ(clipboardText(), QStringLiteral("pha\r\nbeta\r\n\r\ng"));
+    log.copySelectionOrWholeToClipboard();
+    EXPECT_EQ(clipboardText(), QStringLiteral("pha\r\nbeta\r\n\r\ng"));
+
+    select(log, 6, 10);  // within one line
+    log.copySelectionToClipboard();
+    EXPECT_EQ(clipboardText(), QStringLiteral("beta"));
+}
+
+TEST(OutputLogTest, EmptySelectionCopiesEmptyTextOrTheWholeLog) {
+    OutputLog log;
+    append(log, {"alpha", "", "gamma"});
+    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    log.copySelectionToClipboard();
+    EXPECT_EQ(clipboardText(), QString());
+
+    log.copySelectionOrWholeToClipboard();
+    EXPECT_EQ(clipboardText(), QStringLiteral("alpha\r\n\r\ngamma\r\n"));
+
+    OutputLog empty;
+    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    empty.copySelectionOrWholeToClipboard();
+    EXPECT_EQ(clipboardText(), QString());
+}
+
+TEST(OutputLogTest, EditablePaneCountsWhatTheUserTyped) {
+    OutputLog log;
+    log.setReadOnly(false);
+    log.show();
+    append(log, {"tool line"});
+    log.flush();
+    log.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&log, QStringLiteral("typed"));
+    // A last line typed without its newline is a line.
+    EXPECT_EQ(linesOf(log), (Lines{"tool line", "typed"}));
+    log.copySelectionOrWholeToClipboard();
+    EXPECT_EQ(clipboardText(), QStringLiteral("tool line\r\ntyped\r\n"));
+
+    log.appendLine("next");
+    EXPECT_EQ(linesOf(log), (Lines{"tool line", "typed", "next"}));
+
+    // Typing inside a line, and a line break typed by the user.
+    log.moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&log, QStringLiteral("my "));
+    log.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&log, QStringLiteral("a"));
+    QTest::keyClick(&log, Qt::Key_Return);
+    QTest::keyClicks(&log, QStringLiteral("b"));
+    EXPECT_EQ(linesOf(log), (Lines{"my tool line", "typed", "next", "a", "b"}));
+    log.replaceLine(4, "B");
+    log.appendLine("c");
+    EXPECT_EQ(linesOf(log), (Lines{"my tool line", "typed", "next", "a", "B", "c"}));
+}
+
+TEST(OutputLogTest, EightBitTextRoundTrips) {
+    OutputLog log;
+    const Lines lines = {
+        "Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 g\xc4\x99\xc5\x9bl\xc4\x85 ja\xc5\xba\xc5\x84",
+        "tab\there", "\xe2\x80\xa8 line separator", "~!@#$%^&*()"};
+    append(log, lines);
+    EXPECT_EQ(linesOf(log), lines);
+    log.replaceLine(0, lines[1]);
+    EXPECT_EQ(log.line(0), lines[1]);
+}
+
+TEST(OutputLogTest, TextThatWouldBreakAParagraphStaysOneLine) {
+    // A file name may hold a newline; a locale may decode bytes to a
+    // paragraph separator. Neither may split a log line in two.
+    OutputLog log;
+    append(log, {"a\nb", "c\rd",
+                 "e\xe2\x80\xa9"
+                 "f",
+                 "g"});
+    log.replaceLine(3, "h\r\ni");
+    const Lines lines = linesOf(log);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].startsWith('a') && lines[0].endsWith('b'));
+    EXPECT_TRUE(lines[2].startsWith('e') && lines[2].endsWith('f'));
+    EXPECT_TRUE(lines[3].startsWith('h') && lines[3].endsWith('i'));
+    EXPECT_FALSE(lines[1].contains('\r'));
+}
+
+TEST(OutputLogTest, LongLinesWrapButStayOneLine) {
+    OutputLog log;
+    log.resize(300, 200);
+    log.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    const QByteArray longLine(2000, 'w');
+    append(log, {"short", longLine, "after"});
+    log.flush();
+    QTest::qWait(50);
+    EXPECT_EQ(linesOf(log), (Lines{"short", longLine, "after"}));
+    const QTextBlock block = log.document()->findBlockByNumber(1);
+    ASSERT_NE(block.layout(), nullptr);
+    EXPECT_GT(block.layout()->lineCount(), 1);
+}
+
+TEST(OutputLogTest, FollowsTheEndUnlessScrolledAway) {
+    OutputLog log;
+    log.resize(300, 200);
+    log.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    for (int i = 0; i < 500; ++i) {
+        log.appendLine(QByteArray::number(i));
+    }
+    QTest::qWait(100);
+    QScrollBar* bar = log.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(0);
+    for (int i = 0; i < 100; ++i) {
+        log.appendLine("more");
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+}  // namespace
+}  // namespace c64

@@ -1,0 +1,202 @@
+#include "tool_window.h"
+
+#include "fake_tool_dir.h"
+#include "output_log.h"
+#include "scripted_dialogs.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace c64 {
+namespace {
+
+using testing::FakeToolDir;
+using testing::ScriptedDialogs;
+using Lines = std::vector<QByteArray>;
+
+// The smallest front end: a log, the default line handler, and a start
+// handler with an opening line (the command line) and two closing lines.
+class TestWindow : public ToolWindow {
+  public:
+    explicit TestWindow(const WindowContext& context) : ToolWindow(context) {
+        log = new OutputLog(this);
+        log->setObjectName(QStringLiteral("Memo1"));
+        log->resize(400, 300);
+        connect(runner(), &ConsoleRunner::newLine, this, &TestWindow::DosCommand1NewLine);
+    }
+
+    void start(const Command& command) {
+        StartScope scope(*this);
+        if (!scope.active()) {
+            ++refused;
+            return;
+        }
+        log->appendLine(QByteArray::fromStdString(command.line()));
+        runTool(command);
+        log->appendLine("closing");
+        log->appendLine("");
+        ++finished;
+    }
+
+    void warn(const QList<QWidget*>& controls) {
+        missingToolWarning(QStringLiteral("Warning"), QStringLiteral("No tool!"), controls);
+    }
+
+    // Called with each line after it is in the log.
+    std::function<void(const QByteArray&)> onLine;
+    OutputLog* log = nullptr;
+    int refused = 0;
+    int finished = 0;
+
+  private:
+    void DosCommand1NewLine(const QByteArray& line, OutputType) {
+        log->appendLine(line);
+        if (onLine) {
+            onLine(line);
+        }
+    }
+};
+
+Lines linesOf(OutputLog& log) {
+    Lines lines;
+    for (int i = 0; i < log.lineCount(); ++i) {
+        lines.push_back(log.line(i));
+    }
+    return lines;
+}
+
+class ToolWindowTest : public ::testing::Test {
+  protected:
+    void install(const QString& script) { dir.install(QStringLiteral("tool.exe"), script); }
+
+    FakeToolDir dir;
+    ScriptedDialogs dialogs;
+    TestWindow window{WindowContext{dir.path(), &dialogs}};
+    const Command command = Command().text("tool -i:").quoted("in put");
+};
+
+TEST_F(ToolWindowTest, StartBlocksUntilTheRunHasEndedWhileTheWindowStaysResponsive) {
+    install(
+        QStringLiteral("out one\\n\nsleep 300\nlines 5000 60\nout two\\r\\n\nsleep 300\nout "
+                       "tail"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    window.show();
+    window.start(command);
+
+    EXPECT_EQ(window.finished, 1);
+    EXPECT_FALSE(window.runner()->isRunning());
+    EXPECT_FALSE(window.startInProgress());
+    EXPECT_GE(ticks, 10);  // timers fired during the run
+    const Lines lines = linesOf(*window.log);
+    ASSERT_GE(lines.size(), 5005u);
+    // Every line of the run (beginnings included) comes before the closing lines.
+    EXPECT_EQ(lines.front(), "tool -i:\"in put\"");
+    EXPECT_EQ(lines[1], "one");
+    // A read may stop right before a line's end: its beginning then shows too.
+    EXPECT_GE(std::count(lines.begin(), lines.end(), QByteArray(60, 'x')), 5000);
+    const std::size_t n = lines.size();
+    EXPECT_EQ(lines[n - 5], "two");
+    EXPECT_EQ(lines[n - 4], "tail");  // the beginning, raised when the read stopped
+    EXPECT_EQ(lines[n - 3], "tail");  // then whole at the end
+    EXPECT_EQ(lines[n - 2], "closing");
+    EXPECT_EQ(lines[n - 1], "");
+}
+
+TEST_F(ToolWindowTest, ClearDuringARunStartsTheLogAfresh) {
+    install(QStringLiteral("out a\\n\nsleep 400\nout b\\n"));
+    window.onLine = [&](const QByteArray& line) {
+        if (line == "a") {
+            // As a press of Clear would, once the window handles events again.
+            QTimer::singleShot(0, window.log, &OutputLog::clearLog);
+        }
+    };
+    window.start(command);
+    EXPECT_EQ(linesOf(*window.log), (Lines{"b", "closing", ""}));
+}
+
+TEST_F(ToolWindowTest, TwoRunsAccumulate) {
+    install(QStringLiteral("out first\\n"));
+    window.start(command);
+    dir.setScript(QStringLiteral("tool.exe"), QStringLiteral("out second"));
+    window.start(Command().text("tool -x"));
+    EXPECT_EQ(linesOf(*window.log), (Lines{"tool -i:\"in put\"", "first", "closing", "", "tool -x",
+                                           "second", "second", "closing", ""}));
+    EXPECT_EQ(window.runner()->commandLine(), "tool -x");
+}
+
+TEST_F(ToolWindowTest, SecondStartDuringARunIsRefused) {
+    install(QStringLiteral("out a\\n\nsleep 300\nout b\\n"));
+    dir.install(QStringLiteral("other.exe"), QStringLiteral("out other\\n"));
+    window.onLine = [&](const QByteArray& line) {
+        if (line == "a") {
+            QTimer::singleShot(0, &window, [&] { window.start(Command().text("other")); });
+        }
+    };
+    window.start(command);
+    EXPECT_EQ(window.refused, 1);
+    EXPECT_EQ(window.finished, 1);
+    EXPECT_FALSE(dir.hasRun(QStringLiteral("other.exe")));
+    EXPECT_EQ(linesOf(*window.log), (Lines{"tool -i:\"in put\"", "a", "b", "closing", ""}));
+}
+
+TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
+    install(QStringLiteral("out a\\n\nsleep 300\nout b\\n"));
+    window.show();
+    bool closedAtOnce = true;
+    window.onLine = [&](const QByteArray& line) {
+        if (line == "a") {
+            QTimer::singleShot(0, &window, [&] {
+                closedAtOnce = window.close();
+                EXPECT_TRUE(window.closePending());
+            });
+        }
+    };
+    window.start(command);
+    EXPECT_FALSE(closedAtOnce);
+    // The handler has written its closing lines with the window still open.
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(linesOf(*window.log), (Lines{"tool -i:\"in put\"", "a", "b", "closing", ""}));
+    QTest::qWait(50);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.closePending());
+}
+
+TEST_F(ToolWindowTest, CloseWhenIdleIsImmediate) {
+    window.show();
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ToolWindowTest, FailedStartStillWritesTheClosingLines) {
+    window.start(command);  // no tool installed
+    EXPECT_EQ(linesOf(*window.log),
+              (Lines{"tool -i:\"in put\"", "tool -i:\"in put\" doesn't exist.", "closing", ""}));
+}
+
+TEST_F(ToolWindowTest, MissingToolWarningShowsTheBoxThenDisablesInOrder) {
+    QPushButton first(&window);
+    QPushButton second(&window);
+    std::vector<bool> enabledWhileOpen;
+    dialogs.whileOpen = [&] { enabledWhileOpen = {first.isEnabled(), second.isEnabled()}; };
+    window.warn({&first, &second});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, ScriptedDialogs::Box::Kind::Message);
+    EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("Warning"));
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("No tool!"));
+    EXPECT_EQ(enabledWhileOpen, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(first.isEnabled());
+    EXPECT_FALSE(second.isEnabled());
+    EXPECT_EQ(window.log->lineCount(), 0);
+}
+
+}  // namespace
+}  // namespace c64
