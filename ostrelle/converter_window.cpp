@@ -3,12 +3,11 @@
 #include "cartconv_command.h"
 #include "output_types.h"
 #include "tool_dir.h"
+#include "window_look.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,36 +17,6 @@ namespace c64::ostrelle {
 namespace {
 
 const char kDedication[] = "Made for everyone who keeps C64 cartridges alive.";
-
-// The named face at `pixels` high, or the system face at that size where the
-// named one is not installed.
-QFont pixelFont(const QFont& base, const QString& family, int pixels) {
-    QFont font = base;
-    if (QFontDatabase::hasFamily(family)) {
-        font.setFamily(family);
-    }
-    font.setPixelSize(pixels);
-    return font;
-}
-
-// Narrows a substitute face until `sample` is at most `width` pixels wide, as
-// it is in the face the layout was drawn for; never widens it.
-QFont narrowedToFit(QFont font, const QString& sample, int width) {
-    constexpr int kNarrowest = 60;
-    for (int stretch = 100;
-         stretch > kNarrowest && QFontMetrics(font).horizontalAdvance(sample) > width;) {
-        font.setStretch(--stretch);
-    }
-    return font;
-}
-
-QByteArray bytes(const std::string& s) {
-    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string local8Bit(const QString& s) {
-    return s.toLocal8Bit().toStdString();
-}
 
 }  // namespace
 
@@ -67,15 +36,10 @@ TForm4::TForm4(const WindowContext& context, QWidget* parent)
 
 void TForm4::buildControls() {
     setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("Ostrelle"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(428, 386);
-    move(204, 148);
+    setFixedWindowFrame(this, QStringLiteral("Ostrelle"), 428, 386, 204, 148);
     const QString face = QStringLiteral("MS Sans Serif");
-    QFont windowFont = pixelFont(font(), face, 11);
-    if (!QFontDatabase::hasFamily(face)) {
+    QFont windowFont = designFont(face, 11);
+    if (windowFont.family() != face) {
         // The controls are sized for that face's texts: Label1's own width is
         // the width of its caption there.
         windowFont = narrowedToFit(windowFont, QStringLiteral("Destination:"), 56);
@@ -96,7 +60,7 @@ void TForm4::buildControls() {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(0, 8, 425, 233);
     Memo1->setReadOnly(true);
-    Memo1->setFont(pixelFont(font(), QStringLiteral("Small Fonts"), 9));
+    Memo1->setFont(designFont(QStringLiteral("Small Fonts"), 9));
     Memo1->setPlainText(QStringLiteral("Memo1"));
 
     auto button = [this](const char* name, const char* caption, int left) {
@@ -241,15 +205,15 @@ void TForm4::Button3Click() {
     ConversionRequest request;
     request.typeIndex = selectedType_;
     request.loadAddressOn = CheckBox1->isEnabled() && CheckBox1->isChecked();
-    request.loadAddress = local8Bit(Edit1->text());
+    request.loadAddress = toLocal8Bit(Edit1->text());
     request.cartridgeNameOn = CheckBox2->isEnabled() && CheckBox2->isChecked();
-    request.cartridgeName = local8Bit(Edit2->text());
-    request.inputPath = local8Bit(input);
-    request.outputPath = local8Bit(output);
+    request.cartridgeName = toLocal8Bit(Edit2->text());
+    request.inputPath = toLocal8Bit(input);
+    request.outputPath = toLocal8Bit(output);
     request.outputExtension = outputExtension_;
     const Command command = composeCommand(request);
 
-    Memo1->appendLine(bytes(command.line()));
+    Memo1->appendLine(toBytes(command.line()));
     runTool(command);
 }
 

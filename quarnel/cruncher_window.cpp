@@ -4,12 +4,12 @@
 #include "radio_group.h"
 #include "short_line_join.h"
 #include "tool_dir.h"
+#include "window_look.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,25 +28,6 @@ const QString kMarkerFile = QStringLiteral("pcenable.2k8");
 const QByteArray kFoundLine = QByteArrayLiteral("PUCrunch.exe OK");
 const QByteArray kFinishedLine = QByteArrayLiteral("Finished compressing");
 const QString kWarningCaption = QStringLiteral("Warinig");
-
-// The named font at a pixel size, or the given fallback at that size when the
-// family is not installed. The fallback is narrowed a little where the family
-// allows, because the fixed layout was measured with a narrow Windows font.
-QFont fontOrFallback(const QString& family, int pixelSize, QFont fallback) {
-    QFont font;
-    if (QFontDatabase::hasFamily(family)) {
-        font = QFont(family);
-    } else {
-        font = std::move(fallback);
-        font.setStretch(QFont::SemiCondensed);
-    }
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-std::string toLocal(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
 
 // The log pane as short-line joining sees it: what the pane shows, typing included.
 class PaneLines final : public LineLog {
@@ -74,20 +55,14 @@ TForm3::TForm3(const WindowContext& context, QWidget* parent)
       SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("C64 PRG|*.PRG|All files|*.*"),
                   QStringLiteral("PRG"), true) {
     setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("Quarnel"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(389, 529);
-    move(211, 116);
-    setFont(fontOrFallback(QStringLiteral("MS Sans Serif"), 11, font()));
+    setFixedWindowFrame(this, QStringLiteral("Quarnel"), 389, 529, 211, 116);
+    setFont(designFont(QStringLiteral("MS Sans Serif"), 11));
 
     Memo1 = new OutputLog(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(0, 8, 385, 233);
     Memo1->setReadOnly(false);
-    Memo1->setFont(fontOrFallback(QStringLiteral("Small Fonts"), 9,
-                                  QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+    Memo1->setFont(designFont(QStringLiteral("Small Fonts"), 9, true));
 
     const auto button = [this](const char* name, const QString& caption, int x) {
         auto* b = new QPushButton(caption, this);
@@ -226,15 +201,15 @@ CruncherOptions TForm3::options() const {
     o.RadioGroup1 = static_cast<Machine>(RadioGroup1->itemIndex());
     o.CheckBox2 = CheckBox2->isChecked();
     o.CheckBox3 = CheckBox3->isChecked();
-    o.Edit1 = toLocal(Edit1->text());
+    o.Edit1 = toLocal8Bit(Edit1->text());
     o.CheckBox4 = CheckBox4->isChecked();
-    o.Edit2 = toLocal(Edit2->text());
+    o.Edit2 = toLocal8Bit(Edit2->text());
     o.CheckBox5 = CheckBox5->isChecked();
     o.RadioGroup2 = static_cast<Decompressor>(RadioGroup2->itemIndex());
     o.CheckBox6 = CheckBox6->isChecked();
     o.RadioGroup3 = static_cast<MaxLength>(RadioGroup3->itemIndex());
     o.CheckBox7 = CheckBox7->isChecked();
-    o.Edit3 = toLocal(Edit3->text());
+    o.Edit3 = toLocal8Bit(Edit3->text());
     return o;
 }
 
@@ -259,8 +234,8 @@ void TForm3::Button5Click() {
     if (output.isEmpty()) {
         return;
     }
-    const Command command = composeCommand(options(), toLocal(QDir::toNativeSeparators(input)),
-                                           toLocal(QDir::toNativeSeparators(output)));
+    const Command command = composeCommand(options(), toLocal8Bit(QDir::toNativeSeparators(input)),
+                                           toLocal8Bit(QDir::toNativeSeparators(output)));
     Memo1->appendLine(QByteArray::fromStdString(command.line()));
     runTool(command);
     Memo1->appendLine(kFinishedLine);

@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 
-packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev cbmconvert)
+packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev cbmconvert fonts-liberation)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -5,13 +5,13 @@
 #include "spin_edit.h"
 #include "text_button.h"
 #include "tool_dir.h"
+#include "window_look.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,26 +33,6 @@ const QString kFoundLine = QStringLiteral("Tape64.exe OK");
 const QString kWarningCaption = QStringLiteral("Warning");
 // Caption of the boxes that report an invalid value, as the program's title.
 const QString kProgramTitle = QStringLiteral("Velmora");
-
-// The named font at a pixel size. Where it is not installed, a font of the
-// same metrics, or else the system font, narrowed where a condensed face
-// exists: the captions were laid out for a narrow font in fixed sizes.
-QFont fontOrSystem(const QString& family, int pixelSize) {
-    const QStringList installed = QFontDatabase::families();
-    for (const QString& candidate :
-         {family, QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-          QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")}) {
-        if (installed.contains(candidate, Qt::CaseInsensitive)) {
-            QFont font(candidate);
-            font.setPixelSize(pixelSize);
-            return font;
-        }
-    }
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setStretch(QFont::SemiCondensed);
-    return font;
-}
 
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent, int x, int y) {
     auto* label = new QLabel(text, parent);
@@ -113,13 +93,8 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
       SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("TAP v.1|*.TAP|*.*|*.*"), {}, true),
       SaveDialog2(FileDialogRequest::Kind::Save, QStringLiteral("T64|*.T64|All|*.*"), {}, true) {
     setObjectName(QStringLiteral("TForm5"));
-    setWindowTitle(QStringLiteral("Velmora"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(537, 515);
-    move(107, 158);
-    setFont(fontOrSystem(QStringLiteral("MS Sans Serif"), 11));
+    setFixedWindowFrame(this, QStringLiteral("Velmora"), 537, 515, 107, 158);
+    setFont(designFont(QStringLiteral("MS Sans Serif"), 11));
     QPalette look = palette();
     look.setColor(QPalette::Window, look.color(QPalette::Button));
     setPalette(look);
@@ -128,7 +103,7 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     Memo1 = place(new OutputLog(this), QStringLiteral("Memo1"), 0, 0, 537, 361);
     Memo1->setReadOnly(true);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Memo1->setFont(fontOrSystem(QStringLiteral("Small Fonts"), 9));
+    Memo1->setFont(designFont(QStringLiteral("Small Fonts"), 9));
 
     PageControl1 = place(new QTabWidget(this), QStringLiteral("PageControl1"), 0, 368, 537, 153);
     PageControl1->setDocumentMode(true);  // tabs drawn as flat buttons

@@ -1,0 +1,63 @@
+#include "window_look.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QStringList>
+#include <QWidget>
+
+namespace c64 {
+
+QFont designFont(const QString& family, int pixelSize, bool fixedPitch) {
+    const QStringList installed = QFontDatabase::families();
+    const QStringList candidates =
+        fixedPitch
+            ? QStringList{family, QStringLiteral("Liberation Mono"),
+                          QStringLiteral("DejaVu Sans Mono")}
+            : QStringList{family, QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                          QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
+    for (const QString& candidate : candidates) {
+        if (installed.contains(candidate, Qt::CaseInsensitive)) {
+            QFont font(candidate);
+            font.setPixelSize(pixelSize);
+            return font;
+        }
+    }
+    QFont font =
+        fixedPitch ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QApplication::font();
+    font.setPixelSize(pixelSize);
+    if (!fixedPitch) {
+        // A condensed variant of a fixed-pitch face may not be fixed-pitch.
+        font.setStretch(QFont::SemiCondensed);
+    }
+    return font;
+}
+
+QFont narrowedToFit(QFont font, const QString& sample, int width) {
+    constexpr int kNarrowest = 60;
+    for (int stretch = font.stretch() > 0 ? font.stretch() : 100;
+         stretch > kNarrowest && QFontMetrics(font).horizontalAdvance(sample) > width;) {
+        font.setStretch(--stretch);
+    }
+    return font;
+}
+
+void setFixedWindowFrame(QWidget* window, const QString& caption, int width, int height, int left,
+                         int top) {
+    window->setWindowTitle(caption);
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint);
+    window->setFixedSize(width, height);
+    window->move(left, top);
+}
+
+std::string toLocal8Bit(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+QByteArray toBytes(const std::string& text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace c64
