@@ -17,7 +17,9 @@ std::optional<std::uint8_t> readVersionByte(const std::filesystem::path& path) {
     return static_cast<std::uint8_t>(byte);
 }
 
-bool isVersion1(const std::filesystem::path& path) { return readVersionByte(path).value_or(1) == 1; }
+bool isVersion1(const std::filesystem::path& path) {
+    return readVersionByte(path).value_or(1) == 1;
+}
 
 std::array<std::uint8_t, kHeaderSize> header(std::uint32_t dataLength, std::uint8_t version) {
     std::array<std::uint8_t, kHeaderSize> h{};
@@ -73,8 +75,8 @@ std::optional<HeaderInfo> parseHeader(const std::uint8_t* bytes, std::size_t siz
         return std::nullopt;
     }
     HeaderInfo info;
-    info.signatureMatches = std::string_view(reinterpret_cast<const char*>(bytes), kSignatureSize) ==
-                            kSignature;
+    info.signatureMatches =
+        std::string_view(reinterpret_cast<const char*>(bytes), kSignatureSize) == kSignature;
     info.version = bytes[kVersionOffset];
     for (std::size_t i = 0; i < 4; ++i) {
         info.dataLength |= static_cast<std::uint32_t>(bytes[kDataLengthOffset + i]) << (8 * i);

@@ -1,0 +1,156 @@
+// Links 100 TAP images with 1 MiB data sections each and a pause between
+// every two, and compares the time with cat joining the same data sections,
+// in the same run and the same folder. Prints the median of several rounds.
+// Each round replaces the previous round's outputs.
+//
+// Usage: bench_link [folder] [rounds]   (default: a temporary folder, 5 rounds)
+#include "link_job.h"
+#include "playlist.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kFiles = 100;
+constexpr qint64 kDataSize = 1 << 20;
+
+// Progress that only lets events run, as the window's does.
+class QuietProgress : public c64::drunvik::LinkProgress {
+  public:
+    void begin() override {}
+    void setMaximum(std::uint64_t) override {}
+    void advance(std::uint64_t) override {}
+    void refresh() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    void end() override {}
+};
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temp;
+    const QString folder =
+        argc > 1 && argv[1][0] != '\0' ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const QString cat = QStandardPaths::findExecutable(QStringLiteral("cat"));
+    if (cat.isEmpty()) {
+        std::fprintf(stderr, "cat not found\n");
+        return 1;
+    }
+
+    // Images (header + 1 MiB of pulses) and, for cat, the bare data sections.
+    QStringList playlist;
+    QStringList sections;
+    for (int i = 0; i < kFiles; ++i) {
+        QByteArray data(kDataSize, '\0');
+        for (qint64 j = 0; j < kDataSize; ++j) {
+            data[j] = static_cast<char>((j * 13 + i) % 255 + 1);
+        }
+        const QString image =
+            folder + QStringLiteral("/image%1.tap").arg(i, 3, 10, QLatin1Char('0'));
+        const QString section =
+            folder + QStringLiteral("/data%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+        QByteArray head(20, '\0');
+        head.replace(0, 12, "C64-TAPE-RAW");
+        head[12] = 1;
+        if (!writeFile(image, head + data) || !writeFile(section, data)) {
+            std::fprintf(stderr, "cannot write the test files in %s\n", qPrintable(folder));
+            return 1;
+        }
+        if (i > 0) {
+            playlist << c64::drunvik::pauseEntryText(2);
+        }
+        playlist << image;
+        sections << section;
+    }
+
+    const QString linked = folder + QStringLiteral("/linked.tap");
+    const QString joined = folder + QStringLiteral("/joined.bin");
+    auto runLink = [&]() {
+        c64::drunvik::StringListItems items(playlist);
+        QuietProgress progress;
+        c64::drunvik::LinkJob job(items, progress, folder);
+        QElapsedTimer clock;
+        clock.start();
+        const c64::drunvik::LinkResult result = job.run(linked);
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (!result.ok()) {
+            std::fprintf(stderr, "link failed: %s\n", qPrintable(result.message));
+            std::exit(1);
+        }
+        return ms;
+    };
+    // cat alone leaves its output in the page cache; the linker's output is
+    // flushed to the disk before it replaces the target, so cat is also timed
+    // with the same flush of its output.
+    auto runCat = [&](bool flush) {
+        QProcess process;
+        process.setStandardOutputFile(joined, QIODevice::Truncate);
+        QElapsedTimer clock;
+        clock.start();
+        process.start(cat, sections);
+        process.waitForFinished(-1);
+        if (flush) {
+            const int fd = ::open(QFile::encodeName(joined).constData(), O_WRONLY);
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    };
+
+    runLink();  // warm the page cache for both
+    runCat(true);
+    std::vector<double> linkMs;
+    std::vector<double> catMs;
+    std::vector<double> catFlushMs;
+    for (int r = 0; r < rounds; ++r) {
+        linkMs.push_back(runLink());
+        catMs.push_back(runCat(false));
+        catFlushMs.push_back(runCat(true));
+    }
+    const qint64 linkedSize = QFileInfo(linked).size();
+    const qint64 expected = 20 + kFiles * kDataSize + (kFiles - 1) * 4;
+    const double link = median(linkMs);
+    const double catTime = median(catMs);
+    const double catFlush = median(catFlushMs);
+    const double mib = static_cast<double>(kFiles * kDataSize) / (1 << 20);
+    std::printf("bench_link: %d images of 1 MiB + %d pauses, %d rounds, folder %s\n", kFiles,
+                kFiles - 1, rounds, qPrintable(folder));
+    std::printf("  output %lld bytes (%s)\n", static_cast<long long>(linkedSize),
+                linkedSize == expected ? "as expected" : "WRONG SIZE");
+    std::printf("  link:            %8.1f ms  (%6.0f MiB/s)\n", link, mib / (link / 1000));
+    std::printf("  cat:             %8.1f ms  (%6.0f MiB/s)\n", catTime, mib / (catTime / 1000));
+    std::printf("  cat + fdatasync: %8.1f ms  (%6.0f MiB/s)\n", catFlush, mib / (catFlush / 1000));
+    std::printf("  link / cat = %.2f (target at most 1.5)\n", link / catTime);
+    std::printf("  link / (cat + fdatasync) = %.2f\n", link / catFlush);
+    for (const QString& path : playlist + sections + QStringList{linked, joined}) {
+        if (!c64::drunvik::isPauseEntry(path)) {
+            QFile::remove(path);
+        }
+    }
+    return linkedSize == expected ? 0 : 1;
+}

@@ -1,0 +1,400 @@
+#include "link_job.h"
+
+#include "command.h"
+#include "tap_image.h"
+#include "tool_dir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+namespace c64::drunvik {
+
+namespace {
+
+constexpr int kTestIntervalMs = 100;
+constexpr unsigned long kSettleMs = 500;
+constexpr qint64 kCopyChunk = 1 << 20;
+
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString shown(const QString& path) {
+    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
+
+LinkResult failure(LinkOutcome outcome, const QString& message) {
+    return {outcome, message};
+}
+
+// Handles window events for `ms` milliseconds without spinning.
+void handleEventsFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The folder-resolved spelling of a path that may not exist yet.
+QString resolvedPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty()) {
+        return QDir::cleanPath(info.absoluteFilePath());
+    }
+    return QDir::cleanPath(folder + QLatin1Char('/') + info.fileName());
+}
+
+}  // namespace
+
+bool sameFile(const QString& a, const QString& b) {
+    std::error_code error;
+    if (std::filesystem::equivalent(fsPath(a), fsPath(b), error) && !error) {
+        return true;
+    }
+    return resolvedPath(a) == resolvedPath(b);
+}
+
+LinkJob::LinkJob(PlaylistItems& items, LinkProgress& progress, QString toolDirectory)
+    : items_(items), progress_(progress), toolDirectory_(std::move(toolDirectory)) {
+    outputFactory_ = [](const QString& path) { return std::make_unique<LinkOutput>(path); };
+}
+
+LinkResult LinkJob::run(const QString& outputPath) {
+    progress_.begin();
+    LinkResult result = passes(outputPath);
+    progress_.end();
+    return result;
+}
+
+LinkResult LinkJob::passes(const QString& outputPath) {
+    if (LinkResult refused = refuseOutputInList(outputPath); !refused.ok()) {
+        return refused;
+    }
+    if (LinkResult converted = conversionPass(); !converted.ok()) {
+        return converted;
+    }
+
+    // Size pass. The file sizes are kept so the write pass can copy exactly
+    // what the header announces.
+    const int count = items_.count();
+    std::vector<std::uint64_t> fileSizes(static_cast<std::size_t>(count), 0);
+    std::uint64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString text = items_.item(i);
+        if (isPauseEntry(text)) {
+            total += tap::pauseRecords(pauseSeconds(text)).size();
+            continue;
+        }
+        const QFileInfo info(text);
+        if (!info.exists()) {
+            return failure(
+                LinkOutcome::InputMissing,
+                QStringLiteral("The file %1 cannot be found. The linked image was not written.")
+                    .arg(shown(text)));
+        }
+        QFile probe(text);
+        if (!info.isFile() || !probe.open(QIODevice::ReadOnly)) {
+            const QString reason =
+                info.isFile() ? probe.errorString() : QStringLiteral("it is not a regular file");
+            return failure(
+                LinkOutcome::InputUnreadable,
+                QStringLiteral("The file %1 cannot be read (%2). The linked image was not written.")
+                    .arg(shown(text), reason));
+        }
+        fileSizes[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(info.size());
+        total += tap::dataSectionSize(static_cast<std::uint64_t>(info.size()));
+    }
+    if (total > std::numeric_limits<std::uint32_t>::max()) {
+        return failure(LinkOutcome::TooLarge,
+                       QStringLiteral("The linked image would hold %1 bytes of data; a TAP image "
+                                      "holds at most %2. The linked image was not written.")
+                           .arg(total)
+                           .arg(std::numeric_limits<std::uint32_t>::max()));
+    }
+    progress_.setMaximum(total);
+    return writePass(outputPath, static_cast<std::uint32_t>(total), fileSizes);
+}
+
+LinkResult LinkJob::refuseOutputInList(const QString& outputPath) const {
+    // Files that are still to be converted are read from their converted
+    // names, which tape64 would write before the output is even opened.
+    for (int i = 0; i < items_.count(); ++i) {
+        const QString text = items_.item(i);
+        if (isPauseEntry(text)) {
+            continue;
+        }
+        const bool named =
+            sameFile(outputPath, text) ||
+            (!tap::isVersion1(fsPath(text)) && sameFile(outputPath, convertedName(text)));
+        if (named) {
+            return failure(LinkOutcome::OutputIsInput,
+                           QStringLiteral("The output file %1 is one of the files in the list. "
+                                          "Choose another name for the linked image.")
+                               .arg(shown(outputPath)));
+        }
+    }
+    return {};
+}
+
+LinkResult LinkJob::conversionPass() {
+    const int count = items_.count();
+    for (int i = 0; i < count; ++i) {
+        const QString text = items_.item(i);
+        if (isPauseEntry(text) || tap::isVersion1(fsPath(text))) {
+            continue;
+        }
+        if (LinkResult converted = convert(i); !converted.ok()) {
+            return converted;
+        }
+    }
+    return {};
+}
+
+LinkResult LinkJob::convert(int position) {
+    const QString source = items_.item(position);
+    const QByteArray source8 = source.toLocal8Bit();
+    const QByteArray target8 = (source + QLatin1Char('1')).toLocal8Bit();
+    const Command command = Command()
+                                .text("tape64 -i:")
+                                .quoted(std::string_view(source8.constData(), source8.size()))
+                                .text(" -or:")
+                                .quoted(std::string_view(target8.constData(), target8.size()));
+    const std::vector<std::string> args = command.arguments();
+    const QString program = resolveProgram(toolDirectory_, args.front());
+    if (program.isEmpty()) {
+        return failure(LinkOutcome::ToolNotStarted,
+                       QStringLiteral("tape64 cannot be found, so %1 cannot be converted. "
+                                      "The linked image was not written.")
+                           .arg(shown(source)));
+    }
+    QStringList arguments;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        arguments << QString::fromLocal8Bit(args[i]);
+    }
+
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+
+    // The converted file counts only once the process that writes it has
+    // ended: a file left by an earlier job may be there from the first test,
+    // and a new one may still be growing when it first appears.
+    QElapsedTimer clock;
+    clock.start();
+    QString converted;
+    for (;;) {
+        handleEventsFor(kTestIntervalMs);
+        converted = convertedName(items_.item(position));
+        const bool ended = process.state() == QProcess::NotRunning;
+        const bool exists = QFileInfo::exists(converted);
+        if (ended && exists) {
+            break;
+        }
+        if (ended) {
+            if (process.error() == QProcess::FailedToStart) {
+                return failure(LinkOutcome::ToolNotStarted,
+                               QStringLiteral("tape64 could not be started to convert %1 (%2). "
+                                              "The linked image was not written.")
+                                   .arg(shown(source), process.errorString()));
+            }
+            return failure(LinkOutcome::ToolFailed,
+                           QStringLiteral("tape64 ended without writing %1, the version 1 copy "
+                                          "of %2. The linked image was not written.")
+                               .arg(shown(converted), shown(source)));
+        }
+        if (clock.elapsed() > timeLimit_.count()) {
+            process.kill();
+            process.waitForFinished(5000);
+            return failure(LinkOutcome::ToolTimedOut,
+                           QStringLiteral("tape64 did not finish converting %1 within %2 seconds "
+                                          "and was stopped. The linked image was not written.")
+                               .arg(shown(source))
+                               .arg((timeLimit_.count() + 999) / 1000));
+        }
+    }
+    QThread::msleep(kSettleMs);
+    items_.setItem(position, converted);
+    return {};
+}
+
+LinkResult LinkJob::writePass(const QString& outputPath, std::uint32_t total,
+                              const std::vector<std::uint64_t>& fileSizes) {
+    // On any failure the temporary file is discarded when `output` goes.
+    std::unique_ptr<LinkOutput> output = outputFactory_(outputPath);
+    if (!output->open()) {
+        return failure(LinkOutcome::OutputFailed,
+                       QStringLiteral("The output file %1 cannot be created (%2).")
+                           .arg(shown(outputPath), output->errorString()));
+    }
+    auto writeFailed = [&]() {
+        return failure(LinkOutcome::OutputFailed,
+                       QStringLiteral("Writing %1 failed (%2). An existing file of that name was "
+                                      "left unchanged.")
+                           .arg(shown(outputPath), output->errorString()));
+    };
+
+    const auto head = tap::header(total);
+    if (!output->write(reinterpret_cast<const char*>(head.data()),
+                       static_cast<qint64>(head.size()))) {
+        return writeFailed();
+    }
+    std::uint64_t sinceRefresh = 0;
+    const int count = items_.count();
+    for (int i = 0; i < count; ++i) {
+        const QString text = items_.item(i);
+        if (isPauseEntry(text)) {
+            const std::vector<std::uint8_t> records = tap::pauseRecords(pauseSeconds(text));
+            if (!output->write(reinterpret_cast<const char*>(records.data()),
+                               static_cast<qint64>(records.size()))) {
+                return writeFailed();
+            }
+            progress_.advance(records.size());
+            continue;
+        }
+        const std::uint64_t fileSize = fileSizes[static_cast<std::size_t>(i)];
+        std::uint64_t remaining = tap::dataSectionSize(fileSize);
+        if (remaining == 0) {
+            continue;
+        }
+        // Exactly the bytes the size pass counted are copied, so the header
+        // always matches; a file that changed meanwhile stops the job.
+        const QString changed =
+            QStringLiteral(
+                "The file %1 changed or could not be read while it was linked. An "
+                "existing file %2 was left unchanged.")
+                .arg(shown(text), shown(outputPath));
+        QFile input(text);
+        if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+            static_cast<std::uint64_t>(input.size()) != fileSize) {
+            return failure(LinkOutcome::InputChanged, changed);
+        }
+        auto offset = static_cast<qint64>(tap::kHeaderSize);
+        while (remaining > 0) {
+            const qint64 want = static_cast<qint64>(
+                std::min<std::uint64_t>(remaining, static_cast<std::uint64_t>(kCopyChunk)));
+            const qint64 got = output->transfer(input, offset, want);
+            if (got == 0) {
+                return failure(LinkOutcome::InputChanged, changed);
+            }
+            if (got < 0) {
+                return failure(LinkOutcome::OutputFailed,
+                               QStringLiteral("Copying %1 into %2 failed (%3). An existing file "
+                                              "%2 was left unchanged.")
+                                   .arg(shown(text), shown(outputPath), output->errorString()));
+            }
+            offset += got;
+            remaining -= static_cast<std::uint64_t>(got);
+            progress_.advance(static_cast<std::uint64_t>(got));
+            sinceRefresh += static_cast<std::uint64_t>(got);
+            if (sinceRefresh >= refreshInterval_) {
+                sinceRefresh = 0;
+                progress_.refresh();
+            }
+        }
+    }
+    if (!output->commit()) {
+        return writeFailed();
+    }
+    return {};
+}
+
+LinkOutput::LinkOutput(const QString& path) : file_(path) {}
+
+LinkOutput::~LinkOutput() {
+    if (file_.isOpen()) {
+        file_.cancelWriting();
+    }
+}
+
+bool LinkOutput::open() {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        fail(file_.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool LinkOutput::write(const char* data, qint64 size) {
+    if (file_.write(data, size) != size) {
+        fail(file_.errorString());
+        return false;
+    }
+    return true;
+}
+
+qint64 LinkOutput::transfer(QFile& input, qint64 offset, qint64 size) {
+#ifdef Q_OS_LINUX
+    if (kernelCopy_) {
+        // The kernel copies between the files without passing the bytes
+        // through this process. Positions are given explicitly and the
+        // output's position is then moved past the copied bytes.
+        loff_t from = offset;
+        loff_t to = file_.pos();
+        const ssize_t copied = ::copy_file_range(input.handle(), &from, file_.handle(), &to,
+                                                 static_cast<std::size_t>(size), 0);
+        if (copied >= 0) {
+            if (!file_.seek(to)) {
+                fail(file_.errorString());
+                return -1;
+            }
+            return copied;
+        }
+        const int error = errno;
+        if (error != EXDEV && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP &&
+            error != EBADF && error != EPERM) {
+            fail(QString::fromLocal8Bit(std::strerror(error)));
+            return -1;
+        }
+        kernelCopy_ = false;  // not between these files: copy through memory
+    }
+#endif
+    return copyThroughBuffer(input, offset, size);
+}
+
+qint64 LinkOutput::copyThroughBuffer(QFile& input, qint64 offset, qint64 size) {
+    if (buffer_.size() < size) {
+        buffer_.resize(size);
+    }
+    if (!input.seek(offset)) {
+        fail(input.errorString());
+        return -1;
+    }
+    const qint64 got = input.read(buffer_.data(), size);
+    if (got < 0) {
+        fail(input.errorString());
+        return -1;
+    }
+    if (got > 0 && !write(buffer_.constData(), got)) {
+        return -1;
+    }
+    return got;
+}
+
+bool LinkOutput::commit() {
+    if (!file_.commit()) {
+        fail(file_.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace c64::drunvik

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "playlist.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace c64::drunvik {
+
+// How a link job ended. Every outcome but Linked leaves an existing file at
+// the output path as it was.
+enum class LinkOutcome {
+    Linked,
+    OutputIsInput,    // the output path names one of the playlist's files
+    ToolNotStarted,   // tape64 could not be found or started
+    ToolFailed,       // tape64 ended without writing its converted file
+    ToolTimedOut,     // tape64 did not end within the time limit
+    InputMissing,     // a file entry's file does not exist
+    InputUnreadable,  // a file entry names no regular file or cannot be opened
+    InputChanged,     // a file's size changed between the size and write passes
+    TooLarge,         // the data would not fit the 32-bit data length
+    OutputFailed,     // the output could not be created, written or committed
+};
+
+// The end of a link job: the outcome and, for a failure, the text to show.
+struct LinkResult {
+    LinkOutcome outcome = LinkOutcome::Linked;
+    QString message;
+    bool ok() const { return outcome == LinkOutcome::Linked; }
+};
+
+// What the job tells the window about its progress. Positions and the maximum
+// are byte counts of the data section.
+class LinkProgress {
+  public:
+    virtual ~LinkProgress() = default;
+    // The job has started: show the bar at position 0.
+    virtual void begin() = 0;
+    // The size pass is done: the bar's maximum is the total.
+    virtual void setMaximum(std::uint64_t total) = 0;
+    // `bytes` more of the data section have been written.
+    virtual void advance(std::uint64_t bytes) = 0;
+    // Called now and then while copying, so the window can repaint. It must
+    // not let user input run.
+    virtual void refresh() = 0;
+    // The job has ended, in any way: position 0, bar hidden.
+    virtual void end() = 0;
+};
+
+// The linked image while it is written: a temporary file beside the target
+// that replaces the target only on commit(); dropped without commit, it leaves
+// an existing file at that path as it was. Tests override write() and
+// transfer() to fail as a full disk does.
+class LinkOutput {
+  public:
+    explicit LinkOutput(const QString& path);
+    virtual ~LinkOutput();
+    LinkOutput(const LinkOutput&) = delete;
+    LinkOutput& operator=(const LinkOutput&) = delete;
+
+    bool open();
+    // Appends `size` bytes; false on failure.
+    virtual bool write(const char* data, qint64 size);
+    // Appends up to `size` bytes of `input` from `offset` (the kernel copies
+    // them where it can). The bytes copied, 0 when the input has no more, -1
+    // on a read or write failure.
+    virtual qint64 transfer(QFile& input, qint64 offset, qint64 size);
+    // Makes the written image the file at the path; false when that fails.
+    bool commit();
+    QString errorString() const { return error_; }
+    // Whether transfer() may let the kernel copy (where the system offers it);
+    // otherwise the bytes pass through memory.
+    void setKernelCopy(bool on) { kernelCopy_ = on; }
+
+  protected:
+    // Records a failure's reason for errorString().
+    void fail(const QString& reason) { error_ = reason; }
+    QSaveFile file_;
+
+  private:
+    qint64 copyThroughBuffer(QFile& input, qint64 offset, qint64 size);
+    QString error_;
+    QByteArray buffer_;
+    bool kernelCopy_ = true;
+};
+
+// One run of the link job: converts the playlist's files of a version other
+// than 1 with tape64 (replacing their items in place), then writes the header,
+// the data sections and the pause records into one version 1 TAP image. The
+// output goes to a temporary file beside the target that replaces it only when
+// everything was written, so a failure never touches an existing file.
+//
+// While tape64 converts a file the job handles window events (the window must
+// keep the playlist unchanged meanwhile); the size and write passes only call
+// LinkProgress::refresh.
+class LinkJob {
+  public:
+    using OutputFactory = std::function<std::unique_ptr<LinkOutput>(const QString& path)>;
+
+    LinkJob(PlaylistItems& items, LinkProgress& progress, QString toolDirectory);
+
+    // How long one conversion may take before the job gives up on it.
+    void setConversionTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
+    // Creates the output; by default a plain LinkOutput. Tests use it to make
+    // writes fail.
+    void setOutputFactory(OutputFactory factory) { outputFactory_ = std::move(factory); }
+    // Bytes copied between two calls of LinkProgress::refresh.
+    void setRefreshInterval(std::uint64_t bytes) { refreshInterval_ = bytes; }
+
+    // Links the playlist into `outputPath`.
+    LinkResult run(const QString& outputPath);
+
+  private:
+    LinkResult passes(const QString& outputPath);
+    LinkResult refuseOutputInList(const QString& outputPath) const;
+    LinkResult conversionPass();
+    LinkResult convert(int position);
+    LinkResult writePass(const QString& outputPath, std::uint32_t total,
+                         const std::vector<std::uint64_t>& fileSizes);
+
+    PlaylistItems& items_;
+    LinkProgress& progress_;
+    QString toolDirectory_;
+    std::chrono::milliseconds timeLimit_{std::chrono::minutes(5)};
+    OutputFactory outputFactory_;
+    std::uint64_t refreshInterval_ = 4u << 20;
+};
+
+// Whether two paths name the same file, however spelt: the same file on disk
+// when both exist, otherwise the same path once its folder is resolved.
+bool sameFile(const QString& a, const QString& b);
+
+}  // namespace c64::drunvik

@@ -1,0 +1,469 @@
+#include "link_job.h"
+
+#include "fake_tool_dir.h"
+#include "playlist.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace c64::drunvik {
+namespace {
+
+using testing::FakeToolDir;
+
+QByteArray le32(std::uint32_t v) {
+    QByteArray b;
+    for (int i = 0; i < 4; ++i) {
+        b += static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+    return b;
+}
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray b;
+    for (int v : values) {
+        b += static_cast<char>(v);
+    }
+    return b;
+}
+
+// The header the linker must write, spelt out byte by byte.
+QByteArray expectedHeader(std::uint32_t dataLength) {
+    return QByteArray("C64-TAPE-RAW") + bytes({0x01, 0x00, 0x00, 0x00}) + le32(dataLength);
+}
+
+// A TAP image of `size` bytes with version byte `version`, a data-length
+// field of `lengthField` and data bytes that differ from image to image.
+QByteArray image(int size, int version, int seed, std::uint32_t lengthField = 0) {
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        b[i] = static_cast<char>((i * 7 + seed) % 251 + 1);
+    }
+    const QByteArray head =
+        QByteArray("C64-TAPE-RAW") + bytes({version, 0, 0, 0}) +
+        le32(lengthField != 0 ? lengthField : static_cast<std::uint32_t>(std::max(size - 20, 0)));
+    b.replace(0, std::min<int>(size, 20), head.left(std::min<int>(size, 20)));
+    return b;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Records what the job told the window about its progress.
+struct RecordingProgress : LinkProgress {
+    std::vector<std::string> calls;
+    std::uint64_t maximum = 0;
+    std::uint64_t position = 0;
+    std::vector<std::uint64_t> refreshedAt;
+    std::function<void()> onMaximum;
+
+    void begin() override { calls.push_back("begin"); }
+    void setMaximum(std::uint64_t total) override {
+        calls.push_back("maximum");
+        maximum = total;
+        if (onMaximum) {
+            onMaximum();
+        }
+    }
+    void advance(std::uint64_t b) override { position += b; }
+    void refresh() override { refreshedAt.push_back(position); }
+    void end() override { calls.push_back("end"); }
+};
+
+// Writes normally up to `limit` bytes, then fails as a full disk does.
+class FullDiskOutput : public LinkOutput {
+  public:
+    FullDiskOutput(const QString& path, qint64 limit) : LinkOutput(path), limit_(limit) {}
+
+    bool write(const char* data, qint64 size) override {
+        if (written_ + size <= limit_) {
+            written_ += size;
+            return LinkOutput::write(data, size);
+        }
+        LinkOutput::write(data, limit_ - written_);
+        fail(QStringLiteral("No space left on device"));
+        return false;
+    }
+    qint64 transfer(QFile& input, qint64 offset, qint64 size) override {
+        if (written_ + size <= limit_) {
+            const qint64 got = LinkOutput::transfer(input, offset, size);
+            written_ += std::max<qint64>(got, 0);
+            return got;
+        }
+        LinkOutput::transfer(input, offset, limit_ - written_);
+        fail(QStringLiteral("No space left on device"));
+        return -1;
+    }
+
+  private:
+    qint64 limit_;
+    qint64 written_ = 0;
+};
+
+// Converts as tape64 does (source copied, version byte set to 1) and marks the
+// first data byte, so the test can tell converted data from the source's.
+const QString kConvertingTool = QStringLiteral(
+    "copy $opt(-i:)|$opt(-or:).tap\n"
+    "setbyte $opt(-or:).tap|12|1\n"
+    "setbyte $opt(-or:).tap|20|77\n");
+
+class LinkJobTest : public ::testing::Test {
+  protected:
+    LinkJobTest() { output = tools.path() + QStringLiteral("out.tap"); }
+
+    QString file(const QString& name, const QByteArray& data) {
+        return tools.writeFile(name, data);
+    }
+
+    LinkResult link(StringListItems& items, const QString& outputPath) {
+        LinkJob job(items, progress, tools.path());
+        job.setConversionTimeLimit(timeLimit);
+        job.setRefreshInterval(refreshInterval);
+        if (factory) {
+            job.setOutputFactory(factory);
+        }
+        return job.run(outputPath);
+    }
+    LinkResult link(const QStringList& items) {
+        StringListItems list(items);
+        return link(list, output);
+    }
+
+    // The files in the tool folder whose names start with `prefix`.
+    QStringList filesStartingWith(const QString& prefix) const {
+        return QDir(tools.path()).entryList({prefix + QLatin1Char('*')}, QDir::Files);
+    }
+
+    FakeToolDir tools;
+    QString output;
+    RecordingProgress progress;
+    std::chrono::milliseconds timeLimit{std::chrono::seconds(20)};
+    std::uint64_t refreshInterval = 4u << 20;
+    LinkJob::OutputFactory factory;
+};
+
+// ---- byte-exact outputs -------------------------------------------------
+
+struct ExactCase {
+    const char* name;
+    QStringList items;  // file names in the test folder, or pause entries
+    std::function<QByteArray(const std::function<QByteArray(const char*)>&)> expected;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExactOutput : public LinkJobTest, public ::testing::WithParamInterface<ExactCase> {};
+
+TEST_P(ExactOutput, IsHeaderThenEachItemInOrder) {
+    const ExactCase& c = GetParam();
+    // A: version 1, 1000 bytes; B: version 1, 500 bytes; H: header only;
+    // W: 300 bytes whose data-length field claims 5; S: 7 bytes.
+    const std::map<QString, QByteArray> files = {
+        {"A.tap", image(1000, 1, 3)},        {"B.tap", image(500, 1, 50)},
+        {"H.tap", image(20, 1, 9)},          {"W.tap", image(300, 1, 90, 5)},
+        {"S.tap", QByteArray("C64-TAP", 7)},
+    };
+    for (const auto& [name, data] : files) {
+        file(name, data);
+    }
+    QStringList items;
+    for (const QString& item : c.items) {
+        items << (isPauseEntry(item) ? item : tools.path() + item);
+    }
+    ASSERT_TRUE(link(items).ok());
+    const QByteArray expected = c.expected([&](const char* name) { return files.at(name); });
+    const QByteArray written = readAll(output);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(progress.maximum, static_cast<std::uint64_t>(expected.size() - 20));
+    EXPECT_EQ(progress.position, progress.maximum);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"begin", "maximum", "end"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Playlists, ExactOutput,
+    ::testing::Values(
+        ExactCase{"Empty", {}, [](auto) { return expectedHeader(0); }},
+        ExactCase{"Only40sBreak",
+                  {": 40s break"},
+                  [](auto) {
+                      return expectedHeader(12) + bytes({0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF,
+                                                         0xFF, 0x00, 0x02, 0x59, 0x59});
+                  }},
+        ExactCase{"FilePauseFile",
+                  {"A.tap", ":  2s break", "B.tap"},
+                  [](auto f) {
+                      // 980 + 4 + 480 = 1464 = 0x5B8 bytes of data, 1484 in all.
+                      const QByteArray out = expectedHeader(1464) + f("A.tap").mid(20) +
+                                             bytes({0x00, 0x40, 0x11, 0x1E}) + f("B.tap").mid(20);
+                      EXPECT_EQ(out.size(), 1484);
+                      EXPECT_EQ(out.mid(16, 4), bytes({0xB8, 0x05, 0x00, 0x00}));
+                      return out;
+                  }},
+        ExactCase{"HeaderOnlyAndShortFilesAddNothing",
+                  {"H.tap", "A.tap", "S.tap", "H.tap"},
+                  [](auto f) { return expectedHeader(980) + f("A.tap").mid(20); }},
+        ExactCase{"SameFileTwice",
+                  {"B.tap", "B.tap"},
+                  [](auto f) { return expectedHeader(960) + f("B.tap").mid(20).repeated(2); }},
+        ExactCase{"DataLengthFieldIgnored",
+                  {"W.tap", ": 20s break"},
+                  [](auto f) {
+                      return expectedHeader(288) + f("W.tap").mid(20) +
+                             bytes({0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x81, 0xAC, 0x2C});
+                  }},
+        ExactCase{"AllSevenPauses",
+                  {":  1s break", ":  2s break", ":  4s break", ":  5s break", ": 10s break",
+                   ": 20s break", ": 40s break"},
+                  [](auto) {
+                      return expectedHeader(40) +
+                             bytes({0,    0xA0, 0x08, 0x0F, 0,    0x40, 0x11, 0x1E, 0,    0x80,
+                                    0x22, 0x3C, 0,    0x20, 0x2B, 0x4B, 0,    0x40, 0x56, 0x96,
+                                    0,    0xFF, 0xFF, 0xFF, 0,    0x81, 0xAC, 0x2C, 0,    0xFF,
+                                    0xFF, 0xFF, 0,    0xFF, 0xFF, 0xFF, 0,    0x02, 0x59, 0x59});
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkJobTest, ReplacesALongerExistingOutputCompletely) {
+    file("out.tap", QByteArray(5000, 'x'));
+    const QString a = file("A.tap", image(100, 1, 1));
+    ASSERT_TRUE(link({a}).ok());
+    EXPECT_EQ(readAll(output), expectedHeader(80) + image(100, 1, 1).mid(20));
+    EXPECT_TRUE(filesStartingWith("out.tap.").isEmpty());
+}
+
+TEST_F(LinkJobTest, CopyThroughMemoryGivesTheSameBytes) {
+    const QByteArray a = image(5000, 1, 8);
+    const QByteArray b = image(70000, 1, 9);
+    const QStringList items = {file("A.tap", a), ":  4s break", file("B.tap", b)};
+    const QByteArray expected =
+        expectedHeader(4980 + 4 + 69980) + a.mid(20) + bytes({0x00, 0x80, 0x22, 0x3C}) + b.mid(20);
+    refreshInterval = 1000;
+    factory = [](const QString& path) {
+        auto out = std::make_unique<LinkOutput>(path);
+        out->setKernelCopy(false);
+        return out;
+    };
+    ASSERT_TRUE(link(items).ok());
+    EXPECT_EQ(readAll(output), expected);
+    factory = nullptr;
+    ASSERT_TRUE(link(items).ok());
+    EXPECT_EQ(readAll(output), expected);
+}
+
+TEST_F(LinkJobTest, ProgressIsRefreshedWhileCopying) {
+    refreshInterval = 1 << 20;
+    const QString big = file("big.tap", image(3 * (1 << 20) + 20, 1, 5));
+    ASSERT_TRUE(link({big}).ok());
+    EXPECT_EQ(progress.maximum, 3u << 20);
+    ASSERT_GE(progress.refreshedAt.size(), 2u);
+    EXPECT_GT(progress.refreshedAt.front(), 0u);
+    EXPECT_LT(progress.refreshedAt.front(), progress.maximum);
+}
+
+// ---- conversion of other versions -----------------------------------------
+
+TEST_F(LinkJobTest, Version0EntryIsConvertedByTape64AndReplaced) {
+    tools.install(QStringLiteral("tape64.exe"), kConvertingTool);
+    const QByteArray old = image(400, 0, 11);
+    const QString source = file("my old.tap", old);
+    const QString pauseThenV1 = file("v1.tap", image(60, 1, 2));
+    StringListItems items({source, QStringLiteral(":  1s break"), pauseThenV1});
+
+    ASSERT_TRUE(link(items, output).ok());
+
+    const std::vector<std::string> expectedArgs = {("-i:" + source).toStdString(),
+                                                   ("-or:" + source + "1").toStdString()};
+    EXPECT_EQ(tools.lastArguments(QStringLiteral("tape64.exe")), expectedArgs);
+    const QString converted = source + QStringLiteral("1.tap");
+    EXPECT_EQ(items.items(), (QStringList{converted, ":  1s break", pauseThenV1}));
+    const QByteArray convertedData = readAll(converted);
+    ASSERT_EQ(convertedData.size(), 400);
+    EXPECT_EQ(convertedData.at(20), 77);
+    EXPECT_EQ(readAll(output), expectedHeader(380 + 4 + 40) + convertedData.mid(20) +
+                                   bytes({0x00, 0xA0, 0x08, 0x0F}) + image(60, 1, 2).mid(20));
+    EXPECT_EQ(readAll(source), old);
+
+    // A later job finds the converted file at version 1 and starts no tool.
+    tools.setScript(QStringLiteral("tape64.exe"), kConvertingTool);
+    ASSERT_TRUE(link(items, output).ok());
+    EXPECT_FALSE(tools.hasRun(QStringLiteral("tape64.exe")));
+}
+
+TEST_F(LinkJobTest, StaleConvertedFileIsReadOnlyAfterTheNewRunEnded) {
+    tools.install(QStringLiteral("tape64.exe"), QStringLiteral("sleep 1500\n") + kConvertingTool);
+    const QString source = file("old.tap", image(200, 0, 4));
+    file("old.tap1.tap", image(300, 1, 99));  // left by an earlier job
+    StringListItems items({source});
+    ASSERT_TRUE(link(items, output).ok());
+    const QByteArray written = readAll(output);
+    ASSERT_EQ(written.size(), 200);
+    EXPECT_EQ(written.at(20), 77);
+    EXPECT_EQ(written.mid(21), image(200, 0, 4).mid(21));
+}
+
+// ---- failures stop before the output is touched -----------------------------
+
+class LinkFailure : public LinkJobTest {
+  protected:
+    void SetUp() override { file("out.tap", kPrecious); }
+    void expectOutputUntouched() {
+        EXPECT_EQ(readAll(output), kPrecious);
+        EXPECT_TRUE(filesStartingWith("out.tap.").isEmpty());
+        EXPECT_EQ(progress.calls.back(), "end");
+    }
+    const QByteArray kPrecious = QByteArray("an earlier image");
+};
+
+TEST_F(LinkFailure, ToolThatEndsWithoutWritingStopsTheJob) {
+    tools.install(QStringLiteral("tape64.exe"), QStringLiteral("exit 0\n"));
+    const QString source = file("old.tap", image(200, 0, 4));
+    StringListItems items({source});
+    const LinkResult result = link(items, output);
+    EXPECT_EQ(result.outcome, LinkOutcome::ToolFailed);
+    EXPECT_TRUE(result.message.contains(source + QStringLiteral("1.tap")))
+        << result.message.toStdString();
+    EXPECT_EQ(items.items(), QStringList{source});
+    expectOutputUntouched();
+}
+
+TEST_F(LinkFailure, ToolThatNeverEndsIsStoppedAtTheTimeLimit) {
+    tools.install(QStringLiteral("tape64.exe"), QStringLiteral("hang\n"));
+    timeLimit = std::chrono::milliseconds(800);
+    const QString source = file("old.tap", image(200, 0, 4));
+    StringListItems items({source});
+    const LinkResult result = link(items, output);
+    EXPECT_EQ(result.outcome, LinkOutcome::ToolTimedOut);
+    EXPECT_TRUE(result.message.contains(source)) << result.message.toStdString();
+    EXPECT_EQ(items.items(), QStringList{source});
+    expectOutputUntouched();
+}
+
+TEST_F(LinkFailure, MissingToolIsReported) {
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "");
+    const QString source = file("old.tap", image(200, 0, 4));
+    const LinkResult result = link({source});
+    qputenv("PATH", path);
+    EXPECT_EQ(result.outcome, LinkOutcome::ToolNotStarted);
+    EXPECT_TRUE(result.message.contains(source)) << result.message.toStdString();
+    expectOutputUntouched();
+}
+
+TEST_F(LinkFailure, MissingOrUnreadableEntryIsNamed) {
+    const QString a = file("A.tap", image(100, 1, 1));
+    const QString missing = tools.path() + QStringLiteral("gone.tap");
+    LinkResult result = link({a, missing});
+    EXPECT_EQ(result.outcome, LinkOutcome::InputMissing);
+    EXPECT_TRUE(result.message.contains(missing)) << result.message.toStdString();
+    expectOutputUntouched();
+
+    const QString folder = tools.path() + QStringLiteral("folder.tap");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    result = link({a, folder});
+    EXPECT_EQ(result.outcome, LinkOutcome::InputUnreadable);
+    EXPECT_TRUE(result.message.contains(folder)) << result.message.toStdString();
+    expectOutputUntouched();
+}
+
+TEST_F(LinkFailure, OutputThatIsAPlaylistFileIsRefused) {
+    tools.install(QStringLiteral("tape64.exe"), kConvertingTool);
+    const QByteArray aData = image(100, 1, 1);
+    const QString a = file("A.tap", aData);
+    const QString old = file("old.tap", image(80, 0, 2));
+    QFile::link(a, tools.path() + QStringLiteral("link.tap"));
+    std::filesystem::create_hard_link(QFile::encodeName(a).toStdString(),
+                                      QFile::encodeName(tools.path() + "hard.tap").toStdString());
+    const QString spellings[] = {
+        a,
+        tools.path() + QStringLiteral("./sub/../A.tap"),
+        tools.path() + QStringLiteral("link.tap"),
+        tools.path() + QStringLiteral("hard.tap"),
+        old + QStringLiteral("1.tap"),  // where tape64 would write old.tap's copy
+    };
+    QDir().mkdir(tools.path() + QStringLiteral("sub"));
+    for (const QString& out : spellings) {
+        SCOPED_TRACE(out.toStdString());
+        StringListItems items({a, old});
+        const LinkResult result = link(items, out);
+        EXPECT_EQ(result.outcome, LinkOutcome::OutputIsInput);
+        EXPECT_TRUE(result.message.contains(out)) << result.message.toStdString();
+        EXPECT_EQ(readAll(a), aData);
+        EXPECT_FALSE(tools.hasRun(QStringLiteral("tape64.exe")));
+        EXPECT_FALSE(QFileInfo::exists(old + QStringLiteral("1.tap")));
+    }
+    EXPECT_TRUE(sameFile(a, tools.path() + QStringLiteral("hard.tap")));
+    EXPECT_FALSE(sameFile(a, old));
+}
+
+TEST_F(LinkFailure, WriteThatFailsPartWayLeavesTheExistingFile) {
+    const QString a = file("A.tap", image(3000, 1, 1));
+    // 20 + 2980 + 4 + 2980 bytes: the disk fills in the header, in a data
+    // section, at the pause and in the last byte.
+    for (const qint64 limit : {10, 1000, 3001, 5983}) {
+        SCOPED_TRACE(limit);
+        factory = [limit](const QString& path) {
+            return std::make_unique<FullDiskOutput>(path, limit);
+        };
+        const LinkResult result = link({a, ": 10s break", a});
+        EXPECT_EQ(result.outcome, LinkOutcome::OutputFailed);
+        EXPECT_TRUE(result.message.contains(output)) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains("No space left on device"))
+            << result.message.toStdString();
+        expectOutputUntouched();
+    }
+}
+
+TEST_F(LinkFailure, FileThatChangesBetweenPassesStopsTheWrite) {
+    const QString a = file("A.tap", image(3000, 1, 1));
+    progress.onMaximum = [&] { QFile(a).resize(1000); };
+    const LinkResult result = link({a});
+    EXPECT_EQ(result.outcome, LinkOutcome::InputChanged);
+    EXPECT_TRUE(result.message.contains(a)) << result.message.toStdString();
+    expectOutputUntouched();
+}
+
+TEST_F(LinkFailure, TotalBeyond32BitsIsRefused) {
+    // Sparse files: their sizes count, their content is never read.
+    const QString a = file("huge1.tap", image(20, 1, 1));
+    const QString b = file("huge2.tap", image(20, 1, 1));
+    ASSERT_TRUE(QFile(a).resize(2500ll << 20));
+    ASSERT_TRUE(QFile(b).resize(2000ll << 20));
+    const LinkResult result = link({a, b});
+    EXPECT_EQ(result.outcome, LinkOutcome::TooLarge);
+    expectOutputUntouched();
+}
+
+TEST_F(LinkFailure, OutputThatCannotBeCreatedIsReported) {
+    const QString a = file("A.tap", image(100, 1, 1));
+    StringListItems items({a});
+    const QString nowhere = tools.path() + QStringLiteral("no/such/folder/out.tap");
+    const LinkResult result = link(items, nowhere);
+    EXPECT_EQ(result.outcome, LinkOutcome::OutputFailed);
+    EXPECT_TRUE(result.message.contains(nowhere)) << result.message.toStdString();
+    expectOutputUntouched();
+}
+
+}  // namespace
+}  // namespace c64::drunvik
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

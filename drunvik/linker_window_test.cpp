@@ -1,0 +1,447 @@
+#include "linker_window.h"
+
+#include "fake_tool_dir.h"
+#include "scripted_dialogs.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using c64::Answer;
+using c64::FileDialogRequest;
+using c64::drunvik::TForm6;
+using c64::testing::FakeToolDir;
+using c64::testing::ScriptedDialogs;
+
+namespace {
+
+const QString kFilter = QStringLiteral("C64 TAPe RAW (*.TAP)|*.TAP|All|*.*");
+const QString kConvertingTool = QStringLiteral(
+    "copy $opt(-i:)|$opt(-or:).tap\n"
+    "setbyte $opt(-or:).tap|12|1\n");
+const char* const kButtonsInDisableOrder[] = {"SpeedButton5", "SpeedButton1", "SpeedButton2",
+                                              "SpeedButton3", "SpeedButton4", "SpeedButton7",
+                                              "SpeedButton6"};
+
+// A TAP image of `size` bytes with version byte `version`.
+QByteArray image(int size, int version) {
+    QByteArray b(size, '\x30');
+    b.replace(0, 12, "C64-TAPE-RAW");
+    b[12] = static_cast<char>(version);
+    return b;
+}
+
+// Records the order in which watched widgets change their enabled state.
+class EnableOrder : public QObject {
+  public:
+    QStringList changed;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) {
+            changed << watched->objectName();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+class LinkerWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    FakeToolDir* tools = nullptr;
+    ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<TForm6> window;
+
+    void open(bool withTool = true, const QString& script = kConvertingTool) {
+        if (withTool) {
+            tools->install(QStringLiteral("tape64.exe"), script);
+        }
+        window = std::make_unique<TForm6>(c64::WindowContext{tools->path(), dialogs});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    template <typename T = QToolButton>
+    T* child(const char* name) const {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    QListWidget* list() const { return child<QListWidget>("ListBox1"); }
+    QStringList items() const {
+        QStringList texts;
+        for (int i = 0; i < list()->count(); ++i) {
+            texts << list()->item(i)->text();
+        }
+        return texts;
+    }
+    int selected() const {
+        const auto rows = list()->selectionModel()->selectedIndexes();
+        return rows.isEmpty() ? -1 : rows.front().row();
+    }
+    void setItems(const QStringList& texts, int select) {
+        list()->clear();
+        list()->addItems(texts);
+        if (select >= 0) {
+            list()->setCurrentRow(select);
+        }
+    }
+
+  private slots:
+    void init() {
+        tools = new FakeToolDir;
+        dialogs = new ScriptedDialogs;
+    }
+    void cleanup() {
+        window.reset();
+        delete dialogs;
+        delete tools;
+    }
+
+    void windowAndControls() {
+        open();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Drunvik"));
+        QCOMPARE(window->size(), QSize(339, 277));
+        QCOMPARE(window->pos(), QPoint(216, 186));
+        QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
+
+        QCOMPARE(list()->geometry(), QRect(8, 8, 297, 265));
+        QCOMPARE(list()->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list()->count(), 0);
+        list()->addItem(QStringLiteral("x"));
+        QCOMPARE(list()->visualItemRect(list()->item(0)).height(), 13);
+
+        auto* bar = child<QProgressBar>("ProgressBar1");
+        QVERIFY(bar);
+        QCOMPARE(bar->geometry(), QRect(8, 264, 297, 9));
+        QVERIFY(bar->isHidden());
+
+        struct Button {
+            const char* name;
+            QRect place;
+            int picture;
+        };
+        const Button buttons[] = {
+            {"SpeedButton2", {312, 8, 23, 22}, 16},   {"SpeedButton4", {312, 40, 23, 22}, 13},
+            {"SpeedButton1", {312, 72, 23, 22}, 13},  {"SpeedButton5", {312, 104, 23, 22}, 17},
+            {"SpeedButton3", {312, 136, 23, 22}, 16}, {"SpeedButton6", {312, 224, 23, 22}, 16},
+            {"SpeedButton7", {312, 248, 23, 22}, 16},
+        };
+        for (const Button& b : buttons) {
+            QToolButton* button = child(b.name);
+            QVERIFY2(button, b.name);
+            QCOMPARE(button->geometry(), b.place);
+            QCOMPARE(button->iconSize(), QSize(b.picture, b.picture));
+            QCOMPARE(button->icon().availableSizes().value(0), QSize(b.picture, b.picture));
+            QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            QVERIFY(!button->autoRaise());
+            QVERIFY(button->isEnabled());
+        }
+
+        auto* menu = child<QMenu>("PopupMenu1");
+        QVERIFY(menu);
+        QStringList names;
+        QStringList captions;
+        for (QAction* action : menu->actions()) {
+            names << action->objectName();
+            captions << action->text();
+        }
+        QCOMPARE(names, (QStringList{"N1s1", "N2s1", "N4s1", "N5s1", "N10s1", "N20s1", "N40s1"}));
+        QCOMPARE(captions, (QStringList{"1s", "2s", "4s", "5s", "10s", "20s", "40s"}));
+        QVERIFY(dialogs->boxes.empty());
+    }
+
+    void drawnPictures() {
+        open();
+        // The link button has a grey picture of its own for the disabled state.
+        QToolButton* link = child("SpeedButton6");
+        const QImage normal = link->icon().pixmap(QSize(16, 16), QIcon::Normal).toImage();
+        const QImage grey = link->icon().pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+        QCOMPARE(grey.size(), QSize(16, 16));
+        QVERIFY(normal != grey);
+        int greyPixels = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QColor c = grey.pixelColor(x, y);
+                if (c.alpha() > 0) {
+                    QVERIFY(c.red() == c.green() && c.green() == c.blue());
+                    ++greyPixels;
+                }
+            }
+        }
+        QVERIFY(greyPixels > 40);
+        // The clear picture is crossed out in red.
+        const QImage clear = child("SpeedButton7")->icon().pixmap(QSize(16, 16)).toImage();
+        bool red = false;
+        for (int y = 0; y < 16 && !red; ++y) {
+            for (int x = 0; x < 16 && !red; ++x) {
+                const QColor c = clear.pixelColor(x, y);
+                red = c.alpha() > 0 && c.red() > 150 && c.green() < 60 && c.blue() < 60;
+            }
+        }
+        QVERIFY(red);
+    }
+
+    void toolMissing() {
+        EnableOrder order;
+        tools->install(QStringLiteral("other.exe"));  // a folder without tape64
+        window = std::make_unique<TForm6>(c64::WindowContext{tools->path(), dialogs});
+        for (const char* name : kButtonsInDisableOrder) {
+            child(name)->installEventFilter(&order);
+        }
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        QCOMPARE(dialogs->boxes.size(), std::size_t{1});
+        QCOMPARE(dialogs->boxes[0].kind, ScriptedDialogs::Box::Kind::Message);
+        QCOMPARE(dialogs->boxes[0].caption, QStringLiteral("Warning"));
+        QCOMPARE(dialogs->boxes[0].text,
+                 QStringLiteral("NO TAPE64.EXE! PROGRAM UNUSABLE! / BRAK PLIKU TAPE64.EXE! NIE "
+                                "MOŻNA UŻYĆ PROGRAMU!"));
+        QStringList expected;
+        for (const char* name : kButtonsInDisableOrder) {
+            expected << QString::fromLatin1(name);
+            QVERIFY(!child(name)->isEnabled());
+        }
+        QCOMPARE(order.changed, expected);
+        QVERIFY(list()->isEnabled());
+
+        // The pause menu cannot be opened, neither by click nor as context menu.
+        QTest::mouseClick(child("SpeedButton5"), Qt::LeftButton);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                child("SpeedButton5")->mapToGlobal(QPoint(4, 4)));
+        QCoreApplication::sendEvent(child("SpeedButton5"), &event);
+        QVERIFY(!child<QMenu>("PopupMenu1")->isVisible());
+
+        // Shown again: the check is not repeated.
+        window->hide();
+        window->show();
+        QCOMPARE(dialogs->boxes.size(), std::size_t{1});
+    }
+
+    void addFilesFollowsTheSelection() {
+        open();
+        setItems({"/t/X.tap", "/t/Y.tap"}, 0);
+        dialogs->fileAnswers.push_back({"/t/A.tap", "/t/B.tap", "/t/C"});
+        QTest::mouseClick(child("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(items(),
+                 (QStringList{"/t/X.tap", "/t/C.tap", "/t/Y.tap", "/t/A.tap", "/t/B.tap"}));
+        QCOMPARE(selected(), 1);
+        QCOMPARE(dialogs->fileRequests.size(), std::size_t{1});
+        QCOMPARE(dialogs->fileRequests[0].kind, FileDialogRequest::Kind::OpenMany);
+        QCOMPARE(dialogs->fileRequests[0].filter, kFilter);
+        QVERIFY(dialogs->fileRequests[0].defaultSuffix.isEmpty());
+
+        // Cancelled: nothing changes.
+        QTest::mouseClick(child("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(items().size(), 5);
+        QCOMPARE(selected(), 1);
+    }
+
+    void pauseMenuItems_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1s") << "N1s1"
+                            << ":  1s break";
+        QTest::newRow("2s") << "N2s1"
+                            << ":  2s break";
+        QTest::newRow("4s") << "N4s1"
+                            << ":  4s break";
+        QTest::newRow("5s") << "N5s1"
+                            << ":  5s break";
+        QTest::newRow("10s") << "N10s1"
+                             << ": 10s break";
+        QTest::newRow("20s") << "N20s1"
+                             << ": 20s break";
+        QTest::newRow("40s") << "N40s1"
+                             << ": 40s break";
+    }
+    void pauseMenuItems() {
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        open();
+        setItems({"A", "B"}, 0);
+        window->findChild<QAction*>(action)->trigger();
+        QCOMPARE(items(), (QStringList{"A", text, "B"}));
+        QCOMPARE(selected(), 1);
+    }
+
+    void pauseMenuOpensAtItsPoints() {
+        open();
+        auto* menu = child<QMenu>("PopupMenu1");
+        QTest::mouseClick(child("SpeedButton5"), Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), window->mapToGlobal(QPoint(314, 77)));
+        menu->hide();
+
+        QToolButton* pause = child("SpeedButton5");
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 6),
+                                pause->mapToGlobal(QPoint(5, 6)));
+        QCoreApplication::sendEvent(pause, &event);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), pause->mapToGlobal(QPoint(5, 6)));
+        menu->hide();
+    }
+
+    void editButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("select");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("expectedSelected");
+        const QStringList abc = {"A", "B", "C"};
+        QTest::newRow("up on first") << "SpeedButton2" << 0 << abc << 0;
+        QTest::newRow("up") << "SpeedButton2" << 1 << QStringList{"B", "A", "C"} << 0;
+        QTest::newRow("down on last") << "SpeedButton3" << 2 << abc << 2;
+        QTest::newRow("down") << "SpeedButton3" << 1 << QStringList{"A", "C", "B"} << 2;
+        QTest::newRow("down without selection") << "SpeedButton3" << -1 << abc << -1;
+        QTest::newRow("remove without selection") << "SpeedButton4" << -1 << abc << -1;
+        QTest::newRow("remove") << "SpeedButton4" << 1 << QStringList{"A", "C"} << -1;
+        QTest::newRow("remove last") << "SpeedButton4" << 2 << QStringList{"A", "B"} << -1;
+    }
+    void editButtons() {
+        QFETCH(QString, button);
+        QFETCH(int, select);
+        QFETCH(QStringList, expected);
+        QFETCH(int, expectedSelected);
+        open();
+        setItems({"A", "B", "C"}, select);
+        QTest::mouseClick(child(button.toLatin1().constData()), Qt::LeftButton);
+        QCOMPARE(items(), expected);
+        QCOMPARE(selected(), expectedSelected);
+    }
+
+    void clearAsksFirst() {
+        open();
+        setItems({"A", ":  1s break"}, 1);
+        dialogs->confirmAnswers = {Answer::No, Answer::Closed, Answer::Yes};
+        QTest::mouseClick(child("SpeedButton7"), Qt::LeftButton);
+        QCOMPARE(items(), (QStringList{"A", ":  1s break"}));
+        QCOMPARE(dialogs->boxes.at(0).kind, ScriptedDialogs::Box::Kind::Confirm);
+        QCOMPARE(dialogs->boxes.at(0).caption, QStringLiteral("Confirm"));
+        QCOMPARE(dialogs->boxes.at(0).text, QStringLiteral("Clear list?"));
+        QTest::mouseClick(child("SpeedButton7"), Qt::LeftButton);
+        QCOMPARE(items().size(), 2);
+        QTest::mouseClick(child("SpeedButton7"), Qt::LeftButton);
+        QCOMPARE(items(), QStringList{});
+    }
+
+    void linkConvertsAndReplacesTheItem() {
+        open();
+        const QString old = tools->writeFile(QStringLiteral("old.tap"), image(100, 0));
+        const QString output = tools->path() + QStringLiteral("linked.tap");
+        setItems({old, ":  5s break"}, -1);
+        dialogs->answerFile(output);
+        QTest::mouseClick(child("SpeedButton6"), Qt::LeftButton);
+
+        QCOMPARE(dialogs->fileRequests.size(), std::size_t{1});
+        const FileDialogRequest& save = dialogs->fileRequests[0];
+        QCOMPARE(save.kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(save.filter, kFilter);
+        QCOMPARE(save.defaultSuffix, QStringLiteral("TAP"));
+        QVERIFY(save.confirmOverwrite);
+        QVERIFY(dialogs->boxes.empty());
+        QCOMPARE(items(), (QStringList{old + "1.tap", ":  5s break"}));
+        QCOMPARE(QFileInfo(output).size(), 20 + 80 + 4);
+        QVERIFY(child<QProgressBar>("ProgressBar1")->isHidden());
+        QVERIFY(!window->linkInProgress());
+
+        // Cancelling the save dialog does nothing at all.
+        QFile::remove(output);
+        tools->setScript(QStringLiteral("tape64.exe"), kConvertingTool);
+        QTest::mouseClick(child("SpeedButton6"), Qt::LeftButton);
+        QVERIFY(!QFileInfo::exists(output));
+        QVERIFY(!tools->hasRun(QStringLiteral("tape64.exe")));
+    }
+
+    void progressBarAdvancesDuringTheWritePass() {
+        open();
+        const QString big = tools->writeFile(QStringLiteral("big.tap"), image(12 << 20, 1));
+        setItems({big}, -1);
+        dialogs->answerFile(tools->path() + QStringLiteral("out.tap"));
+        auto* bar = child<QProgressBar>("ProgressBar1");
+        QList<int> midway;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            if (bar->isVisible() && bar->value() > 0 && bar->value() < bar->maximum()) {
+                midway << bar->value();
+            }
+        });
+        sampler.start(0);
+        QTest::mouseClick(child("SpeedButton6"), Qt::LeftButton);
+        sampler.stop();
+        QVERIFY(dialogs->boxes.empty());
+        QVERIFY(!midway.isEmpty());
+        QVERIFY(bar->isHidden());
+        QCOMPARE(bar->value(), 0);
+    }
+
+    void editsCloseAndSecondLinkWaitForTheJob() {
+        open(true, QStringLiteral("sleep 1200\n") + kConvertingTool);
+        const QString old = tools->writeFile(QStringLiteral("old.tap"), image(100, 0));
+        const QString b = tools->writeFile(QStringLiteral("B.tap"), image(30, 1));
+        const QString c = tools->writeFile(QStringLiteral("C.tap"), image(40, 1));
+        setItems({old, b, c}, 1);
+        dialogs->answerFile(tools->path() + QStringLiteral("out.tap"));
+        // Answers that would be used if an edit got through.
+        dialogs->fileAnswers.push_back({"/t/new.tap"});
+        dialogs->fileAnswers.push_back({tools->path() + QStringLiteral("second.tap")});
+        dialogs->confirmAnswers = {Answer::Yes};
+
+        bool duringJob = false;
+        bool barShown = false;
+        bool closeRefused = false;
+        QTimer::singleShot(300, this, [&] {
+            duringJob = window->linkInProgress();
+            barShown = child<QProgressBar>("ProgressBar1")->isVisible();
+            for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4",
+                                     "SpeedButton7", "SpeedButton6"}) {
+                QTest::mouseClick(child(name), Qt::LeftButton);
+            }
+            window->findChild<QAction*>(QStringLiteral("N40s1"))->trigger();
+            closeRefused = !window->close() && window->isVisible();
+        });
+        QTest::mouseClick(child("SpeedButton6"), Qt::LeftButton);
+
+        QVERIFY(duringJob);
+        QVERIFY(barShown);
+        QVERIFY(closeRefused);
+        QCOMPARE(dialogs->fileRequests.size(), std::size_t{1});
+        QVERIFY(dialogs->boxes.empty());
+        QCOMPARE(items(), (QStringList{old + "1.tap", b, c}));
+        QCOMPARE(QFileInfo(tools->path() + QStringLiteral("out.tap")).size(), 20 + 80 + 10 + 20);
+        QVERIFY(!QFileInfo::exists(tools->path() + QStringLiteral("second.tap")));
+        // The close request takes effect once the job has ended.
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    void failedLinkIsReportedWithTheApplicationTitle() {
+        open();
+        const QString missing = tools->path() + QStringLiteral("gone.tap");
+        const QString output = tools->writeFile(QStringLiteral("out.tap"), "keep me");
+        setItems({missing}, -1);
+        dialogs->answerFile(output);
+        QTest::mouseClick(child("SpeedButton6"), Qt::LeftButton);
+        QCOMPARE(dialogs->boxes.size(), std::size_t{1});
+        QCOMPARE(dialogs->boxes[0].kind, ScriptedDialogs::Box::Kind::Error);
+        QCOMPARE(dialogs->boxes[0].caption, QStringLiteral("Mirrowend v.0.3"));
+        QVERIFY2(dialogs->boxes[0].text.contains(missing), qPrintable(dialogs->boxes[0].text));
+        QFile kept(output);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("keep me"));
+        QVERIFY(child<QProgressBar>("ProgressBar1")->isHidden());
+        QVERIFY(!window->linkInProgress());
+    }
+};
+
+QTEST_MAIN(LinkerWindowTest)
+#include "linker_window_test.moc"
