@@ -56,7 +56,15 @@ TForm3::TForm3(const WindowContext& context, QWidget* parent)
                   QStringLiteral("PRG"), true) {
     setObjectName(QStringLiteral("Form3"));
     setFixedWindowFrame(this, QStringLiteral("Quarnel"), 389, 529, 211, 116);
-    setFont(designFont(QStringLiteral("MS Sans Serif"), 11));
+    const QString face = QStringLiteral("MS Sans Serif");
+    QFont windowFont = designFont(face, 11);
+    if (windowFont.family() != face) {
+        // The check boxes are sized for that face: CheckBox2's caption fills
+        // its 177 pixels beside the box.
+        windowFont =
+            narrowedToFit(windowFont, QStringLiteral("Avoid video matrix in VIC20 mode"), 157);
+    }
+    setFont(windowFont);
 
     Memo1 = new OutputLog(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
