@@ -1,0 +1,629 @@
+#include "cli.h"
+
+#include "output_file.h"
+#include "p00_writer.h"
+#include "report.h"
+#include "rom_tape_decoder.h"
+#include "t64_writer.h"
+#include "tap_image.h"
+#include "tap_pulses.h"
+#include "wav_pulses.h"
+#include "wav_reader.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <system_error>
+
+namespace c64::tape64 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMinZeroMs = 1;
+constexpr int kMaxZeroMs = 60000;
+constexpr double kMinSpeed = 0.01;
+constexpr double kMaxSpeed = 100.0;
+constexpr std::uint32_t kMaxSampleRate = 10000000;
+constexpr int kMaxHysteresis = 255;
+constexpr std::size_t kMaxUnrecognisedLines = 20;
+constexpr std::size_t kSignatureProbe = 12;
+
+std::string inQuotes(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
+std::optional<long long> parseInteger(std::string_view text) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Digits with at most one decimal point.
+std::optional<double> parseDecimal(std::string_view text) {
+    std::size_t digits = 0;
+    std::size_t points = 0;
+    for (const char c : text) {
+        digits += (c >= '0' && c <= '9');
+        points += c == '.';
+        if (!((c >= '0' && c <= '9') || c == '.')) {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || points > 1) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+// The input, read: a TAP image or a recording's pulses.
+struct Input {
+    bool isTap = false;
+    TapImage tap;
+    Pulses pulses;
+};
+
+// Reports go through this; it remembers nothing but the sink.
+class Run {
+  public:
+    Run(const Options& options, const LineSink& out) : o_(options), out_(out) {}
+
+    int execute() { return o_.tapOutput ? convert() : analyse(); }
+
+  private:
+    void line(std::string_view text) const { out_(text); }
+    int fail(const std::string& message) const {
+        line("Error: " + message);
+        return kExitFailed;
+    }
+    void warn(const std::string& message) const { line("Warning: " + message); }
+    int exists(const std::string& path) const {
+        return fail(inQuotes(path) + " already exists; give -y to overwrite it");
+    }
+
+    std::optional<Input> load(std::string& error);
+    int convert();
+    int analyse();
+    int writeT64(const std::vector<ProgramImage>& programs, const std::vector<bool>& damaged);
+    // Writes the P00 files; `saved` is raised to the number written.
+    int writeP00(const std::vector<ProgramImage>& programs, const std::vector<bool>& damaged,
+                 const std::vector<std::size_t>& positions, std::size_t& saved);
+
+    const Options& o_;
+    const LineSink& out_;
+};
+
+std::optional<Input> Run::load(std::string& error) {
+    const fs::path path(o_.input);
+    std::error_code code;
+    if (fs::is_directory(path, code)) {
+        error = "cannot read " + inQuotes(o_.input) + ": it is a folder";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + inQuotes(o_.input) + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    const std::uintmax_t size = fs::file_size(path, code);
+    if (code) {
+        error = "cannot read " + inQuotes(o_.input) + ": " + code.message();
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> probe(kSignatureProbe, 0);
+    in.read(reinterpret_cast<char*>(probe.data()), static_cast<std::streamsize>(probe.size()));
+    probe.resize(static_cast<std::size_t>(in.gcount()));
+
+    Input input;
+    if (hasTapSignature(probe)) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        in.clear();
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+            error = "cannot read " + inQuotes(o_.input) + ": read error";
+            return std::nullopt;
+        }
+        TapReadResult tap = parseTap(std::move(bytes));
+        if (!tap.image) {
+            error = inQuotes(o_.input) + ": " + tap.error;
+            return std::nullopt;
+        }
+        line("Input " + inQuotes(o_.input) + ": TAP version " + std::to_string(tap.image->version) +
+             ", " + std::to_string(tap.image->data.size()) + " bytes of pulse data");
+        if (tap.image->machine != 0 || tap.image->video != 0) {
+            warn("the header marks another machine or video standard (bytes 13 and 14: " +
+                 std::to_string(tap.image->machine) + ", " + std::to_string(tap.image->video) +
+                 "); the pulses are kept as they are");
+        }
+        for (const std::string& w : tap.warnings) {
+            warn(w);
+        }
+        if (o_.invert || o_.sampleRate || o_.hysteresis != 10 || o_.speed != 1.0) {
+            line(
+                "Note: -r, -s:, -f: and -t: apply to WAV recordings; this TAP image is read as it "
+                "is");
+        }
+        input.isTap = true;
+        input.tap = std::move(*tap.image);
+        return input;
+    }
+    if (!hasWavSignature(probe)) {
+        error = inQuotes(o_.input) + " is neither a TAP image nor a WAV recording";
+        return std::nullopt;
+    }
+    const WavHeaderResult header = readWavHeader(in, size);
+    if (!header.format) {
+        error = inQuotes(o_.input) + ": " + header.error;
+        return std::nullopt;
+    }
+    const WavFormat& f = *header.format;
+    const std::uint32_t rate = o_.sampleRate.value_or(f.sampleRate);
+    std::string description = "Input " + inQuotes(o_.input) + ": WAV, " +
+                              std::to_string(f.bitsPerSample) + "-bit PCM, " +
+                              std::to_string(f.channels) +
+                              (f.channels == 1 ? " channel" : " channels (using the first)") +
+                              ", " + std::to_string(f.sampleRate) + " Hz";
+    if (rate != f.sampleRate) {
+        description += ", read as " + std::to_string(rate) + " Hz";
+    }
+    line(description + ", " + secondsText(static_cast<double>(f.frames()) / rate));
+    for (const std::string& w : header.warnings) {
+        warn(w);
+    }
+    EdgeOptions edges;
+    edges.sampleRate = rate;
+    edges.invert = o_.invert;
+    edges.hysteresis = o_.hysteresis;
+    edges.speed = o_.speed;
+    WavSampleReader reader(in, f);
+    RecordingPulses recording = readRecordingPulses(reader, edges);
+    if (recording.readFailed) {
+        error = "cannot read " + inQuotes(o_.input) + ": read error in the samples";
+        return std::nullopt;
+    }
+    char settings[160];
+    std::snprintf(settings, sizeof settings,
+                  "Pulses: %zu, between %s edges (volume difference %d, speed %.2f)",
+                  recording.pulses.size(), o_.invert ? "rising" : "falling", o_.hysteresis,
+                  o_.speed);
+    line(settings);
+    input.pulses = std::move(recording.pulses);
+    return input;
+}
+
+int Run::convert() {
+    const std::string target = tapOutputName(*o_.tapOutput);
+    if (!o_.overwrite && pathExists(target)) {
+        return exists(target);
+    }
+    std::string error;
+    std::optional<Input> input = load(error);
+    if (!input) {
+        return fail(error);
+    }
+    std::vector<std::uint8_t> data;
+    std::uint8_t machine = 0;
+    std::uint8_t video = 0;
+    if (input->isTap) {
+        const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
+        if (input->tap.version == 0) {
+            const auto zeros = std::count(input->tap.data.begin(), input->tap.data.end(), 0);
+            line("Version 0 to 1: " + std::to_string(zeros) + " zero bytes become pauses of " +
+                 std::to_string(o_.zeroMilliseconds) + " ms (" + std::to_string(zero) + " cycles)");
+        }
+        std::vector<std::string> warnings;
+        data = toVersion1Data(input->tap, zero, warnings);
+        for (const std::string& w : warnings) {
+            warn(w);
+        }
+        machine = input->tap.machine;
+        video = input->tap.video;
+    } else {
+        data = version1Data(input->pulses);
+    }
+    if (data.size() > 0xFFFFFFFFull - tap::kHeaderSize) {
+        return fail("the pulse data are too long for a TAP image");
+    }
+    const std::vector<std::uint8_t> file = tapFile(data, machine, video);
+    const WriteResult written = writeFileSafely(target, file, o_.overwrite);
+    if (written.outcome == WriteOutcome::Exists) {
+        return exists(target);
+    }
+    if (written.outcome == WriteOutcome::Failed) {
+        return fail("cannot write " + inQuotes(target) + ": " + written.message);
+    }
+    line("Wrote " + inQuotes(target) + ": TAP version 1, " + std::to_string(data.size()) +
+         " bytes of pulse data");
+    return kExitDone;
+}
+
+int Run::analyse() {
+    std::optional<P00Target> p00;
+    if (o_.t64Output && !o_.overwrite && pathExists(*o_.t64Output)) {
+        return exists(*o_.t64Output);
+    }
+    if (o_.p00Output) {
+        p00 = splitP00Target(*o_.p00Output);
+        std::error_code code;
+        if (!fs::is_directory(fs::path(p00->folder), code)) {
+            return fail("the P00 folder " + inQuotes(p00->folder) + " does not exist");
+        }
+    }
+    std::string error;
+    std::optional<Input> input = load(error);
+    if (!input) {
+        return fail(error);
+    }
+    const Pulses pulses = input->isTap ? pulsesOf(input->tap, zeroByteCycles(o_.zeroMilliseconds))
+                                       : std::move(input->pulses);
+    const TapeAnalysis analysis = analyseTape(pulses);
+    line("Tape length: " + tapeTime(static_cast<double>(analysis.totalCycles) / tap::kPalClock));
+    for (const std::string& l : histogramLines(analysis.histogram)) {
+        line(l);
+    }
+    line(classesLine(analysis.classes));
+
+    std::vector<ProgramImage> programs;
+    std::vector<bool> damagedFlags;
+    std::vector<std::size_t> positions;
+    std::vector<std::string> skipped;
+    std::size_t files = 0;
+    std::size_t damaged = 0;
+    std::size_t unrecognisedShown = 0;
+    std::size_t unrecognisedMore = 0;
+    std::uint64_t unrecognisedPulses = 0;
+    for (const TapeEntry& e : analysis.entries) {
+        if (e.kind == EntryKind::Unrecognised) {
+            if (unrecognisedShown == kMaxUnrecognisedLines) {
+                ++unrecognisedMore;
+                unrecognisedPulses += e.pulseCount;
+                continue;
+            }
+            ++unrecognisedShown;
+        }
+        files += e.isFile() ? 1 : 0;
+        line(entryLine(e, files));
+        if (!e.isFile()) {
+            continue;
+        }
+        const bool ok = e.fileOk();
+        damaged += ok ? 0 : 1;
+        if (e.kind != EntryKind::Program) {
+            continue;
+        }
+        if (!ok && !o_.saveDamaged) {
+            skipped.push_back(inQuotes(nameAsAscii(e.name)) +
+                              " is damaged (give -e to save damaged files)");
+            continue;
+        }
+        if (!ok && e.data.payload.empty()) {
+            skipped.push_back(inQuotes(nameAsAscii(e.name)) + ": no data were read");
+            continue;
+        }
+        ProgramImage image;
+        image.name = e.name;
+        image.load = e.loadAddress();
+        image.data = e.data.payload;
+        // A program cannot reach past the end of memory.
+        image.data.resize(std::min<std::size_t>(image.data.size(), 0x10000u - image.load));
+        programs.push_back(std::move(image));
+        damagedFlags.push_back(!ok);
+        positions.push_back(files);
+    }
+    if (unrecognisedMore > 0) {
+        line("... and " + std::to_string(unrecognisedMore) +
+             " more stretches of unrecognised pulses (" + std::to_string(unrecognisedPulses) +
+             " pulses)");
+    }
+
+    int status = kExitDone;
+    std::size_t saved = 0;
+    if (o_.t64Output || p00) {
+        for (const std::string& name : skipped) {
+            line("Not saved: " + name);
+        }
+        if (programs.empty()) {
+            status = fail(files == 0 ? "no programs found; nothing written"
+                                     : "no program to save; nothing written");
+        } else {
+            if (o_.t64Output) {
+                status = writeT64(programs, damagedFlags);
+                saved = status == kExitDone ? programs.size() : 0;
+            }
+            if (p00 && status == kExitDone) {
+                status = writeP00(programs, damagedFlags, positions, saved);
+            }
+        }
+    }
+    line("Summary: " + std::to_string(files) + (files == 1 ? " file" : " files") + " found, " +
+         std::to_string(saved) + " saved, " + std::to_string(damaged) + " damaged");
+    return status;
+}
+
+int Run::writeT64(const std::vector<ProgramImage>& programs, const std::vector<bool>& damaged) {
+    const std::string& target = *o_.t64Output;
+    const std::vector<std::uint8_t> image = t64Image(programs, fs::path(target).stem().string());
+    const WriteResult written = writeFileSafely(target, image, o_.overwrite);
+    if (written.outcome == WriteOutcome::Exists) {
+        return exists(target);
+    }
+    if (written.outcome == WriteOutcome::Failed) {
+        return fail("cannot write " + inQuotes(target) + ": " + written.message);
+    }
+    std::string marks;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (damaged[i]) {
+            marks += (marks.empty() ? "" : ", ") + inQuotes(nameAsAscii(programs[i].name));
+        }
+    }
+    line("Wrote " + inQuotes(target) + ": " + std::to_string(programs.size()) +
+         (programs.size() == 1 ? " program" : " programs") +
+         (marks.empty() ? "" : "; damaged, saved with -e: " + marks));
+    return kExitDone;
+}
+
+int Run::writeP00(const std::vector<ProgramImage>& programs, const std::vector<bool>& damaged,
+                  const std::vector<std::size_t>& positions, std::size_t& saved) {
+    const P00Target target = splitP00Target(*o_.p00Output);
+    P00Namer namer(target.prefix, o_.numbered);
+    std::vector<fs::path> paths;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        paths.push_back(fs::path(target.folder) / namer.next(programs[i].name, positions[i]));
+    }
+    if (!o_.overwrite) {
+        std::vector<std::string> existing;
+        for (const fs::path& p : paths) {
+            if (pathExists(p)) {
+                existing.push_back(p.string());
+            }
+        }
+        if (!existing.empty()) {
+            const std::size_t more = existing.size() - 1;
+            return fail(inQuotes(existing.front()) +
+                        (more == 0
+                             ? " already exists"
+                             : " and " + std::to_string(more) +
+                                   (more == 1 ? " more file" : " more files") + " already exist") +
+                        "; give -y to overwrite; no P00 file written");
+        }
+    }
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const std::string path = paths[i].string();
+        const WriteResult written = writeFileSafely(paths[i], p00Image(programs[i]), o_.overwrite);
+        if (written.outcome == WriteOutcome::Exists) {
+            return exists(path);
+        }
+        if (written.outcome == WriteOutcome::Failed) {
+            return fail("cannot write " + inQuotes(path) + ": " + written.message);
+        }
+        line("Wrote " + inQuotes(path) + (damaged[i] ? " (damaged, saved with -e)" : ""));
+        saved = std::max(saved, i + 1);
+    }
+    return kExitDone;
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(std::span<const std::string> arguments) {
+    ParsedArguments result;
+    Options o;
+    bool haveInput = false;
+    bool zeroGiven = false;
+    bool speedGiven = false;
+    bool hysteresisGiven = false;
+    auto failWith = [&result](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (const std::string& arg : arguments) {
+        if (arg == "-h" || arg == "--help" || arg == "-?") {
+            o.help = true;
+            continue;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            return failWith("unexpected argument " + inQuotes(arg) +
+                            "; every option starts with a dash");
+        }
+        const std::size_t colon = arg.find(':');
+        const std::string name =
+            arg.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
+        const bool hasValue = colon != std::string::npos;
+        const std::string value = hasValue ? arg.substr(colon + 1) : std::string();
+
+        bool* flag = name == "y"   ? &o.overwrite
+                     : name == "r" ? &o.invert
+                     : name == "n" ? &o.numbered
+                     : name == "e" ? &o.saveDamaged
+                                   : nullptr;
+        if (flag) {
+            if (hasValue) {
+                return failWith("option -" + name + " takes no value");
+            }
+            *flag = true;
+            continue;
+        }
+        const bool known = name == "i" || name == "or" || name == "v0" || name == "s" ||
+                           name == "f" || name == "t" || name == "ot" || name == "op";
+        if (!known) {
+            return failWith("unknown option " + inQuotes(arg));
+        }
+        const std::string option = "-" + name + ":";
+        if (!hasValue || value.empty()) {
+            return failWith("option " + option + " needs a value");
+        }
+        auto twice = [&] { return failWith("option " + option + " is given twice"); };
+        if (name == "i") {
+            if (haveInput) {
+                return failWith("a second input is given (" + inQuotes(arg) + ")");
+            }
+            o.input = value;
+            haveInput = true;
+        } else if (name == "or" || name == "ot" || name == "op") {
+            std::optional<std::string>& slot = name == "or"   ? o.tapOutput
+                                               : name == "ot" ? o.t64Output
+                                                              : o.p00Output;
+            if (slot) {
+                return twice();
+            }
+            slot = value;
+        } else if (name == "v0") {
+            const auto ms = parseInteger(value);
+            if (zeroGiven) {
+                return twice();
+            }
+            if (!ms || *ms < kMinZeroMs || *ms > kMaxZeroMs) {
+                return failWith(
+                    "option -v0: needs a whole number of milliseconds from 1 to 60000, not " +
+                    inQuotes(value));
+            }
+            o.zeroMilliseconds = static_cast<int>(*ms);
+            zeroGiven = true;
+        } else if (name == "s") {
+            const auto speed = parseDecimal(value);
+            if (speedGiven) {
+                return twice();
+            }
+            if (!speed || *speed < kMinSpeed || *speed > kMaxSpeed) {
+                return failWith(
+                    "option -s: needs a speed factor such as 1.0 (above 0, at most 100), not " +
+                    inQuotes(value));
+            }
+            o.speed = *speed;
+            speedGiven = true;
+        } else if (name == "f") {
+            const auto rate = parseInteger(value);
+            if (o.sampleRate) {
+                return twice();
+            }
+            if (!rate || *rate < 1 || *rate > kMaxSampleRate) {
+                return failWith("option -f: needs a sample rate in Hz from 1 to 10000000, not " +
+                                inQuotes(value));
+            }
+            o.sampleRate = static_cast<std::uint32_t>(*rate);
+        } else {  // "t"
+            const auto steps = parseInteger(value);
+            if (hysteresisGiven) {
+                return twice();
+            }
+            if (!steps || *steps < 1 || *steps > kMaxHysteresis) {
+                return failWith("option -t: needs a volume difference from 1 to 255, not " +
+                                inQuotes(value));
+            }
+            o.hysteresis = static_cast<int>(*steps);
+            hysteresisGiven = true;
+        }
+    }
+    if (o.help) {
+        result.options = o;
+        return result;
+    }
+    if (!haveInput) {
+        return failWith("no input given (-i:path)");
+    }
+    if (o.tapOutput && (o.t64Output || o.p00Output)) {
+        return failWith("-or: converts and -ot:/-op: analyse; give one or the other");
+    }
+    result.options = std::move(o);
+    return result;
+}
+
+std::string tapOutputName(std::string_view path) {
+    auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const std::string_view suffix = ".tap";
+    bool ends = path.size() >= suffix.size();
+    for (std::size_t i = 0; ends && i < suffix.size(); ++i) {
+        ends = lower(path[path.size() - suffix.size() + i]) == suffix[i];
+    }
+    return ends ? std::string(path) : std::string(path) + ".tap";
+}
+
+P00Target splitP00Target(std::string_view value) {
+#ifdef _WIN32
+    std::size_t at = value.find_last_of("/\\");
+#else
+    std::size_t at = value.rfind('/');
+    if (at == std::string_view::npos) {
+        at = value.rfind('\\');
+    }
+#endif
+    if (at == std::string_view::npos) {
+        return {".", std::string(value)};
+    }
+    std::string folder(value.substr(0, at));
+    if (folder.empty()) {
+        folder = value.substr(0, 1);  // the root folder
+    }
+    return {folder, std::string(value.substr(at + 1))};
+}
+
+std::vector<std::string> usageLines() {
+    return {
+        "Usage: tape64 -i:INPUT [options]",
+        "Converts a C64 tape (WAV recording or TAP image) to a TAP version 1 image, or",
+        "analyses it and extracts the programs saved in the standard ROM format.",
+        "  -i:PATH       input: WAV recording, or TAP image of version 0 or 1",
+        "  -or:PATH      convert to TAP version 1 (\".tap\" is added unless present)",
+        "  -v0:MS        TAP version 0: the length a zero byte stands for (default 100)",
+        "  -ot:PATH      analyse, and write the programs found into one T64 file",
+        "  -op:DIR/PRE   analyse, and write each program as a P00 file in DIR,",
+        "                its name starting with PRE (which may be empty)",
+        "  -n            number the P00 files in tape order",
+        "  -e            also save damaged files",
+        "  -r            WAV: invert the signal (measure between rising edges)",
+        "  -s:SPEED      WAV: multiply pulse lengths by SPEED (default 1.0)",
+        "  -f:HZ         WAV: assume this sample rate",
+        "  -t:STEPS      WAV: volume difference an edge must exceed, 1-255 (default 10)",
+        "  -y            overwrite existing output files",
+        "Without -or:, -ot: or -op: the input is only analysed.",
+    };
+}
+
+int run(std::span<const std::string> arguments, const LineSink& out) {
+    try {
+        const ParsedArguments parsed = parseArguments(arguments);
+        if (!parsed.options) {
+            out("Error: " + parsed.error);
+            for (const std::string& l : usageLines()) {
+                out(l);
+            }
+            return kExitUsage;
+        }
+        if (parsed.options->help) {
+            for (const std::string& l : usageLines()) {
+                out(l);
+            }
+            return kExitDone;
+        }
+        Run runner(*parsed.options, out);
+        return runner.execute();
+    } catch (const std::bad_alloc&) {
+        out("Error: not enough memory");
+    } catch (const std::exception& e) {
+        out(std::string("Error: ") + e.what());
+    }
+    return kExitFailed;
+}
+
+}  // namespace c64::tape64

@@ -1,0 +1,559 @@
+#include "cli.h"
+
+#include "tap_pulses.h"
+#include "tape64_testing.h"
+#include "tape_files.h"
+#include "wav_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace c64::tape64 {
+namespace {
+
+using testing::encodeTape;
+using testing::imageOf;
+using testing::readFile;
+using testing::readP00;
+using testing::readT64;
+using testing::tapOf;
+using testing::TempDir;
+using testing::testProgram;
+using testing::writeFile;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+struct Outcome {
+    int code = -1;
+    Lines lines;
+};
+
+Outcome runTool(const Lines& args) {
+    Outcome o;
+    o.code = run(args, [&o](std::string_view line) { o.lines.emplace_back(line); });
+    return o;
+}
+
+std::string arg(const std::string& option, const std::filesystem::path& path) {
+    return option + path.string();
+}
+
+Bytes tap(std::uint8_t version, const Bytes& data) {
+    Bytes file = tapFile(data);
+    file[12] = version;
+    return file;
+}
+
+Bytes cut(Bytes b, std::size_t size) {
+    b.resize(size);
+    return b;
+}
+
+Bytes after(Bytes b, std::size_t offset) {
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(offset), b.end());
+}
+
+bool hasLine(const Outcome& o, const std::string& line) {
+    return std::find(o.lines.begin(), o.lines.end(), line) != o.lines.end();
+}
+
+// ---- The command line.
+
+struct UsageCase {
+    const char* name;
+    Lines args;
+    std::string error;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, OneLineThenTheUsageAndStatus2) {
+    const Outcome o = runTool(GetParam().args);
+    EXPECT_EQ(kExitUsage, o.code);
+    ASSERT_GE(o.lines.size(), 2u);
+    EXPECT_EQ("Error: " + GetParam().error, o.lines[0]);
+    EXPECT_EQ("Usage: tape64 -i:INPUT [options]", o.lines[1]);
+    EXPECT_EQ(usageLines().size() + 1, o.lines.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, UsageErrorTest,
+    ::testing::Values(
+        UsageCase{"Nothing", {}, "no input given (-i:path)"},
+        UsageCase{"NoInput", {"-y", "-or:x"}, "no input given (-i:path)"},
+        UsageCase{"Unknown", {"-i:a", "-x"}, "unknown option \"-x\""},
+        UsageCase{"UnknownWithValue", {"-i:a", "-q:5"}, "unknown option \"-q:5\""},
+        UsageCase{"NoDash",
+                  {"-i:a", "b.tap"},
+                  "unexpected argument \"b.tap\"; every option starts with a dash"},
+        UsageCase{"MissingValue", {"-i:a", "-or"}, "option -or: needs a value"},
+        UsageCase{"EmptyValue", {"-i:"}, "option -i: needs a value"},
+        UsageCase{"SecondInput", {"-i:a", "-i:b"}, "a second input is given (\"-i:b\")"},
+        UsageCase{"TwiceOutput", {"-i:a", "-ot:x", "-ot:y"}, "option -ot: is given twice"},
+        UsageCase{"FlagWithValue", {"-i:a", "-y:1"}, "option -y takes no value"},
+        UsageCase{"BadZero",
+                  {"-i:a", "-v0:abc"},
+                  "option -v0: needs a whole number of milliseconds from 1 to 60000, not \"abc\""},
+        UsageCase{"ZeroZero",
+                  {"-i:a", "-v0:0"},
+                  "option -v0: needs a whole number of milliseconds from 1 to 60000, not \"0\""},
+        UsageCase{
+            "CommaSpeed",
+            {"-i:a", "-s:1,2"},
+            "option -s: needs a speed factor such as 1.0 (above 0, at most 100), not \"1,2\""},
+        UsageCase{
+            "NoSpeed",
+            {"-i:a", "-s:0.0"},
+            "option -s: needs a speed factor such as 1.0 (above 0, at most 100), not \"0.0\""},
+        UsageCase{"BadRate",
+                  {"-i:a", "-f:-5"},
+                  "option -f: needs a sample rate in Hz from 1 to 10000000, not \"-5\""},
+        UsageCase{"BadVolume",
+                  {"-i:a", "-t:256"},
+                  "option -t: needs a volume difference from 1 to 255, not \"256\""},
+        UsageCase{"ConvertAndExtract",
+                  {"-i:a", "-or:b", "-ot:c"},
+                  "-or: converts and -ot:/-op: analyse; give one or the other"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Cli, ParsesEveryOptionTheFrontEndsGive) {
+    const Lines velmora = {"-i:D:\\in.wav", "-y", "-r", "-s:1.2",           "-f:22050",
+                           "-t:20",         "-n", "-e", "-op:D:\\out\\demo"};
+    const ParsedArguments p = parseArguments(velmora);
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_EQ("D:\\in.wav", p.options->input);
+    EXPECT_TRUE(p.options->overwrite);
+    EXPECT_TRUE(p.options->invert);
+    EXPECT_DOUBLE_EQ(1.2, p.options->speed);
+    EXPECT_EQ(22050u, p.options->sampleRate);
+    EXPECT_EQ(20, p.options->hysteresis);
+    EXPECT_TRUE(p.options->numbered);
+    EXPECT_TRUE(p.options->saveDamaged);
+    EXPECT_EQ("D:\\out\\demo", p.options->p00Output);
+    EXPECT_FALSE(p.options->tapOutput);
+
+    // A value may hold anything, colons and dashes included; order is free.
+    const ParsedArguments q = parseArguments(Lines{"-or:C:\\a -b:c", "-v0:1000", "-i:-x"});
+    ASSERT_TRUE(q.options) << q.error;
+    EXPECT_EQ("-x", q.options->input);
+    EXPECT_EQ("C:\\a -b:c", q.options->tapOutput);
+    EXPECT_EQ(1000, q.options->zeroMilliseconds);
+    EXPECT_FALSE(q.options->overwrite);
+
+    // Analysis options without an output (a cancelled folder picker) are fine.
+    EXPECT_TRUE(parseArguments(Lines{"-i:a", "-n", "-e"}).options);
+    EXPECT_EQ(kExitDone, runTool({"-h"}).code);
+}
+
+TEST(Cli, OutputNameGetsTapUnlessItEndsSo) {
+    EXPECT_EQ("game.tap", tapOutputName("game"));
+    EXPECT_EQ("game.tap", tapOutputName("game.tap"));
+    EXPECT_EQ("GAME.TaP", tapOutputName("GAME.TaP"));
+    EXPECT_EQ("game.tap1.tap", tapOutputName("game.tap1"));
+    EXPECT_EQ("/x/old.tap1.tap", tapOutputName("/x/old.tap1"));
+    EXPECT_EQ("game.wav.tap", tapOutputName("game.wav"));
+    EXPECT_EQ(".tap", tapOutputName(".tap"));
+}
+
+TEST(Cli, P00TargetSplitsAtTheLastSeparator) {
+    auto split = [](const char* v) {
+        const P00Target t = splitP00Target(v);
+        return t.folder + "|" + t.prefix;
+    };
+    EXPECT_EQ("/home/u/out|demo", split("/home/u/out/demo"));
+    EXPECT_EQ("/home/u/out|", split("/home/u/out/"));
+    EXPECT_EQ("/|demo", split("//demo"));  // the root folder
+    EXPECT_EQ("/|", split("/"));
+    EXPECT_EQ("out|back\\slash", split("out/back\\slash"));
+    EXPECT_EQ("D:\\out|demo", split("D:\\out\\demo"));  // no "/" at all
+    EXPECT_EQ(".|demo", split("demo"));
+}
+
+// ---- Conversion.
+
+TEST(Cli, Version0BecomesVersion1WithTheZeroLength) {
+    TempDir dir;
+    writeFile(dir / "old.tap", tap(0, {0x30, 0x42, 0x00, 0x56}));
+    const Outcome o = runTool({arg("-i:", dir / "old.tap"), arg("-or:", dir / "old.tap1")});
+    EXPECT_EQ(kExitDone, o.code);
+    // 100 ms = 98525 cycles = 0x0180DD.
+    const Bytes expected = {'C', '6', '4',  '-',  'T',  'A',  'P',  'E',  '-',
+                            'R', 'A', 'W',  1,    0,    0,    0,    7,    0,
+                            0,   0,   0x30, 0x42, 0x00, 0xDD, 0x80, 0x01, 0x56};
+    EXPECT_EQ(expected, readFile(dir / "old.tap1.tap"));
+    EXPECT_EQ(
+        (Lines{"Input \"" + (dir / "old.tap").string() + "\": TAP version 0, 4 bytes of pulse data",
+               "Version 0 to 1: 1 zero bytes become pauses of 100 ms (98525 cycles)",
+               "Wrote \"" + (dir / "old.tap1.tap").string() +
+                   "\": TAP version 1, 7 bytes of pulse data"}),
+        o.lines);
+
+    // 250 ms = 246312 cycles = 0x03C228.
+    EXPECT_EQ(kExitDone,
+              runTool({arg("-i:", dir / "old.tap"), "-v0:250", "-y", arg("-or:", dir / "old.tap1")})
+                  .code);
+    EXPECT_EQ((Bytes{0x30, 0x42, 0x00, 0x28, 0xC2, 0x03, 0x56}),
+              after(readFile(dir / "old.tap1.tap"), 20));
+    EXPECT_EQ((std::vector<std::string>{"old.tap", "old.tap1.tap"}), dir.fileNames());
+}
+
+TEST(Cli, Version1IsCopiedWithACorrectHeader) {
+    TempDir dir;
+    Bytes input = tap(1, {0x30, 0x00, 0x10, 0x27, 0x00, 0x42, 0x00, 0x05});
+    input[16] = 99;  // wrong data length
+    input[14] = 1;   // NTSC: kept
+    writeFile(dir / "in.tap", input);
+    const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-or:", dir / "out")});
+    EXPECT_EQ(kExitDone, o.code);
+    Bytes expected = tap(1, {0x30, 0x00, 0x10, 0x27, 0x00, 0x42});
+    expected[14] = 1;
+    EXPECT_EQ(expected, readFile(dir / "out.tap"));
+    EXPECT_TRUE(hasLine(o,
+                        "Warning: the header gives a data length of 99 bytes, but 8 follow it; "
+                        "all of them are used"));
+    EXPECT_TRUE(hasLine(o,
+                        "Warning: the data end inside a long-pulse record; its 2 bytes are "
+                        "left out"));
+}
+
+TEST(Cli, NamingRuleInARealRun) {
+    TempDir dir;
+    writeFile(dir / "in.tap", tap(1, {0x30}));
+    for (const auto& [given, written] :
+         std::vector<std::pair<std::string, std::string>>{{"game", "game.tap"},
+                                                          {"game.tap", "game.tap"},
+                                                          {"Other.TAP", "Other.TAP"},
+                                                          {"game.tap1", "game.tap1.tap"}}) {
+        EXPECT_EQ(kExitDone,
+                  runTool({arg("-i:", dir / "in.tap"), "-y", arg("-or:", dir / given)}).code);
+        EXPECT_TRUE(std::filesystem::exists(dir / written)) << written;
+    }
+    EXPECT_EQ((Lines{"Other.TAP", "game.tap", "game.tap1.tap", "in.tap"}), dir.fileNames());
+}
+
+struct BadInputCase {
+    const char* name;
+    Bytes file;  // empty name means: no file at all
+    bool folder;
+    std::string error;  // after "Error: " and the quoted path
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Bytes wavWithFormat(unsigned tag) {
+    WavRenderOptions o;
+    Bytes f = wavFile({0, 0}, o);
+    f[20] = static_cast<std::uint8_t>(tag);
+    return f;
+}
+
+class BadInputTest : public ::testing::TestWithParam<BadInputCase> {};
+
+// For conversion and analysis alike: one error line, status 1, nothing
+// written.
+TEST_P(BadInputTest, OneErrorLineAndNoOutput) {
+    const BadInputCase& c = GetParam();
+    TempDir dir;
+    const std::filesystem::path input = dir / "input";
+    if (c.folder) {
+        std::filesystem::create_directory(input);
+    } else if (std::string(c.name) != "Missing") {
+        writeFile(input, c.file);
+    }
+    const Lines before = dir.fileNames();
+    const std::string expected = "Error: " + c.error;
+    const std::string path = "\"" + input.string() + "\"";
+    for (const Lines& args : {Lines{arg("-i:", input), arg("-or:", dir / "out")},
+                              Lines{arg("-i:", input), arg("-ot:", dir / "out.t64")},
+                              Lines{arg("-i:", input), "-y", arg("-op:", dir / "p")}}) {
+        const Outcome o = runTool(args);
+        EXPECT_EQ(kExitFailed, o.code);
+        ASSERT_EQ(1u, o.lines.size());
+        std::string line = o.lines[0];
+        const std::size_t at = line.find(path);
+        ASSERT_NE(std::string::npos, at) << line;
+        line.erase(at, path.size());
+        EXPECT_EQ(expected, line);
+        EXPECT_EQ(before, dir.fileNames());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, BadInputTest,
+    ::testing::Values(
+        BadInputCase{"Version2", tap(2, {0x30}), false,
+                     ": TAP version 2 (half-wave pulses, for other machines) is not supported; "
+                     "versions 0 and 1 are"},
+        BadInputCase{"Version5", tap(5, {0x30}), false,
+                     ": TAP version 5 is not supported; versions 0 and 1 are"},
+        BadInputCase{"CutTapHeader", cut(tap(1, {}), 16), false,
+                     ": the TAP header is cut short (16 of 20 bytes)"},
+        BadInputCase{"FloatWav", wavWithFormat(3), false,
+                     ": the WAV recording holds IEEE floating point samples; only PCM samples (8, "
+                     "16, 24 or 32 bits) are supported"},
+        BadInputCase{"CutWavHeader", cut(wavWithFormat(1), 30), false,
+                     ": the WAV format chunk is cut short"},
+        BadInputCase{"NotATape", Bytes{'h', 'e', 'l', 'l', 'o'}, false,
+                     " is neither a TAP image nor a WAV recording"},
+        BadInputCase{"Empty", Bytes{}, false, " is neither a TAP image nor a WAV recording"},
+        BadInputCase{"Missing", Bytes{}, false, "cannot open : No such file or directory"},
+        BadInputCase{"Folder", Bytes{}, true, "cannot read : it is a folder"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
+    TempDir dir;
+    writeFile(dir / "in.tap", tapOf(encodeTape({testProgram("ONE", 0x0801, 50, 1)}).pulses()));
+    std::filesystem::create_directory(dir / "p");
+    const Bytes old = {'o', 'l', 'd'};
+    writeFile(dir / "out.tap", old);
+    writeFile(dir / "out.t64", old);
+    writeFile(dir / "p" / "one.P00", old);
+    const std::string exists = "\" already exists; give -y to overwrite it";
+
+    Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-or:", dir / "out")});
+    EXPECT_EQ(kExitFailed, o.code);
+    EXPECT_EQ((Lines{"Error: \"" + (dir / "out.tap").string() + exists}), o.lines);
+    o = runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "out.t64")});
+    EXPECT_EQ(kExitFailed, o.code);
+    EXPECT_EQ((Lines{"Error: \"" + (dir / "out.t64").string() + exists}), o.lines);
+    o = runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "p" / "")});
+    EXPECT_EQ(kExitFailed, o.code);
+    EXPECT_EQ("Error: \"" + (dir / "p" / "one.P00").string() +
+                  "\" already exists; give -y to overwrite; no P00 file written",
+              o.lines.at(o.lines.size() - 2));
+    EXPECT_EQ("Summary: 1 file found, 0 saved, 0 damaged", o.lines.back());
+    for (const auto& f : {dir / "out.tap", dir / "out.t64", dir / "p" / "one.P00"}) {
+        EXPECT_EQ(old, readFile(f)) << f;
+    }
+    EXPECT_EQ((Lines{"in.tap", "out.t64", "out.tap", "p"}), dir.fileNames());
+
+    EXPECT_EQ(kExitDone,
+              runTool({arg("-i:", dir / "in.tap"), "-y", arg("-or:", dir / "out")}).code);
+    EXPECT_EQ(kExitDone,
+              runTool({arg("-i:", dir / "in.tap"), "-y", arg("-op:", dir / "p" / "")}).code);
+    EXPECT_NE(old, readFile(dir / "out.tap"));
+    EXPECT_NE(old, readFile(dir / "p" / "one.P00"));
+}
+
+// ---- Analysis and extraction.
+
+std::vector<TapeProgram> threePrograms() {
+    return {testProgram("FIRST GAME", 0x0801, 700, 1), testProgram("LOADER", 0xC000, 120, 2),
+            testProgram("TOP", 0xFF00, 256, 3)};  // ends at 0xFFFF
+}
+
+TEST(Cli, ProgramsComeBackFromTapIntoT64AndP00) {
+    TempDir dir;
+    const std::vector<TapeProgram> programs = threePrograms();
+    writeFile(dir / "in.tap", tapOf(encodeTape(programs).pulses()));
+    std::filesystem::create_directory(dir / "p");
+
+    Outcome o = runTool({arg("-i:", dir / "in.tap"), "-y", "-s:1.0", arg("-ot:", dir / "all.t64")});
+    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ("Summary: 3 files found, 3 saved, 0 damaged", o.lines.back());
+    const auto t64 = readT64(readFile(dir / "all.t64"));
+    ASSERT_TRUE(t64);
+    ASSERT_EQ(3u, t64->size());
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(imageOf(programs[i]), (*t64)[i]);
+    }
+
+    o = runTool({arg("-i:", dir / "in.tap"), "-n", arg("-op:", dir / "p" / "tape")});
+    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ((Lines{"tape01_first_game.P00", "tape02_loader.P00", "tape03_top.P00"}),
+              TempDir::namesIn(dir / "p"));
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string name = std::vector<std::string>{"tape01_first_game.P00",
+                                                          "tape02_loader.P00", "tape03_top.P00"}[i];
+        EXPECT_EQ(imageOf(programs[i]), readP00(readFile(dir / "p" / name))) << name;
+        EXPECT_TRUE(hasLine(o, "Wrote \"" + (dir / "p" / name).string() + "\""));
+    }
+}
+
+TEST(Cli, SameNamesTakeTheNextP00Extension) {
+    TempDir dir;
+    writeFile(dir / "in.tap", tapOf(encodeTape({testProgram("PART", 0x1000, 10, 1),
+                                                testProgram("PART", 0x2000, 10, 2),
+                                                testProgram("PART", 0x3000, 10, 3)})
+                                        .pulses()));
+    EXPECT_EQ(kExitDone, runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "")}).code);
+    EXPECT_EQ((Lines{"in.tap", "part.P00", "part.P01", "part.P02"}), dir.fileNames());
+    EXPECT_EQ(0x3000, readP00(readFile(dir / "part.P02"))->load);
+}
+
+TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
+    TempDir dir;
+    const std::vector<TapeProgram> programs = threePrograms();
+    RomTapeEncoder encoder = encodeTape(programs);
+    Pulses pulses = encoder.pulses();
+    const auto& b = encoder.blocks();
+    auto breakByte = [&pulses](const BlockSpan& span, std::size_t index) {
+        std::swap(pulses[span.pulseOfByte(index) + 2], pulses[span.pulseOfByte(index) + 3]);
+    };
+    breakByte(b[2], 10);  // first program: one copy bad, recovered
+    breakByte(b[6], 5);   // second program: both copies bad at byte 5
+    breakByte(b[7], 5);
+    writeFile(dir / "in.tap", tapOf(pulses));
+
+    Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "good.t64")});
+    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_TRUE(hasLine(o, "Not saved: \"LOADER\" is damaged (give -e to save damaged files)"));
+    EXPECT_EQ("Summary: 3 files found, 2 saved, 1 damaged", o.lines.back());
+    auto t64 = readT64(readFile(dir / "good.t64"));
+    ASSERT_TRUE(t64);
+    EXPECT_EQ((std::vector<ProgramImage>{imageOf(programs[0]), imageOf(programs[2])}), *t64);
+
+    o = runTool({arg("-i:", dir / "in.tap"), "-e", arg("-ot:", dir / "all.t64")});
+    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_TRUE(hasLine(o, "Wrote \"" + (dir / "all.t64").string() +
+                               "\": 3 programs; damaged, saved with -e: \"LOADER\""));
+    EXPECT_EQ("Summary: 3 files found, 3 saved, 1 damaged", o.lines.back());
+    t64 = readT64(readFile(dir / "all.t64"));
+    ASSERT_TRUE(t64);
+    ASSERT_EQ(3u, t64->size());
+    // The damaged program keeps its length; only byte 5 is in doubt.
+    ProgramImage damaged = (*t64)[1];
+    ASSERT_EQ(programs[1].data.size(), damaged.data.size());
+    damaged.data[5] = programs[1].data[5];
+    EXPECT_EQ(imageOf(programs[1]), damaged);
+
+    o = runTool({arg("-i:", dir / "in.tap"), "-e", "-n", arg("-op:", dir / "d")});
+    EXPECT_TRUE(
+        hasLine(o, "Wrote \"" + (dir / "d02_loader.P00").string() + "\" (damaged, saved with -e)"));
+}
+
+TEST(Cli, P00FolderMustExist) {
+    TempDir dir;
+    writeFile(dir / "in.tap", tap(1, {0x30}));
+    const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "nowhere" / "demo")});
+    EXPECT_EQ(kExitFailed, o.code);
+    EXPECT_EQ(
+        (Lines{"Error: the P00 folder \"" + (dir / "nowhere").string() + "\" does not exist"}),
+        o.lines);
+}
+
+TEST(Cli, RecordingOptionsOnATapImageAreNoted) {
+    TempDir dir;
+    writeFile(dir / "in.tap", tap(1, {0x30}));
+    const std::string note =
+        "Note: -r, -s:, -f: and -t: apply to WAV recordings; this TAP image is read as it is";
+    // The analysis page always gives -s:1.0: no note for that.
+    EXPECT_FALSE(hasLine(runTool({arg("-i:", dir / "in.tap"), "-y", "-s:1.0"}), note));
+    EXPECT_TRUE(hasLine(runTool({arg("-i:", dir / "in.tap"), "-y", "-r"}), note));
+}
+
+TEST(Cli, NothingToSaveWritesNothing) {
+    TempDir dir;
+    writeFile(dir / "in.tap", tap(1, Bytes(3000, 0x30)));
+    const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "x.t64")});
+    EXPECT_EQ(kExitFailed, o.code);
+    EXPECT_EQ("Error: no programs found; nothing written", o.lines.at(o.lines.size() - 2));
+    EXPECT_EQ("Summary: 0 files found, 0 saved, 0 damaged", o.lines.back());
+    EXPECT_EQ(Lines{"in.tap"}, dir.fileNames());
+    // Plain analysis of the same tape is no failure.
+    EXPECT_EQ(kExitDone, runTool({arg("-i:", dir / "in.tap")}).code);
+}
+
+// ---- Through recordings.
+
+struct RecordingCase {
+    const char* name;
+    std::uint32_t rate;
+    int bits;
+    bool inverted;
+    double speed;
+    double noise;
+    std::vector<std::string> options;  // what the user would give
+};
+
+void PrintTo(const RecordingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordingTest : public ::testing::TestWithParam<RecordingCase> {};
+
+// Program -> pulses -> WAV -> tape64 -> T64 gives the programs back, and so
+// does WAV -> tape64 -> TAP -> tape64 -> T64.
+TEST_P(RecordingTest, ProgramsComeBack) {
+    const RecordingCase& c = GetParam();
+    TempDir dir;
+    const std::vector<TapeProgram> programs = {testProgram("BASIC", 0x0801, 300, 4),
+                                               testProgram("CODE", 0x4000, 200, 5)};
+    WavRenderOptions w;
+    w.sampleRate = c.rate;
+    w.bitsPerSample = c.bits;
+    w.inverted = c.inverted;
+    w.speed = c.speed;
+    w.noise = c.noise;
+    w.seed = 7;
+    writeFile(dir / "in.wav", renderWav(encodeTape(programs).pulses(), w));
+
+    Lines args = {arg("-i:", dir / "in.wav"), "-y", arg("-ot:", dir / "direct.t64")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Outcome o = runTool(args);
+    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ("Summary: 2 files found, 2 saved, 0 damaged", o.lines.back());
+    const std::vector<ProgramImage> expected = {imageOf(programs[0]), imageOf(programs[1])};
+    EXPECT_EQ(expected, readT64(readFile(dir / "direct.t64")));
+
+    args = {arg("-i:", dir / "in.wav"), "-y", arg("-or:", dir / "converted")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(kExitDone, runTool(args).code);
+    o = runTool({arg("-i:", dir / "converted.tap"), arg("-ot:", dir / "via.t64")});
+    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ(expected, readT64(readFile(dir / "via.t64")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, RecordingTest,
+    ::testing::Values(RecordingCase{"Rate44100Bits16", 44100, 16, false, 1.0, 0, {}},
+                      RecordingCase{"Rate22050Bits8", 22050, 8, false, 1.0, 0, {}},
+                      RecordingCase{"Rate48000Bits16Inverted", 48000, 16, true, 1.0, 0, {"-r"}},
+                      RecordingCase{"Rate22050Bits8InvertedNoisy", 22050, 8, true, 1.0, 3, {"-r"}},
+                      RecordingCase{"Rate44100Fast", 44100, 16, false, 1.05, 2, {}},
+                      RecordingCase{"Rate48000Bits8Slow", 48000, 8, false, 0.95, 2, {}},
+                      RecordingCase{"SpeedCorrected", 44100, 16, false, 0.8, 0, {"-s:0.8"}},
+                      RecordingCase{
+                          "VeryNoisyWithWideVolume", 44100, 16, false, 1.0, 12, {"-t:40"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Cli, VolumeDifferenceAndSampleRateOptionsMatter) {
+    TempDir dir;
+    const std::vector<TapeProgram> programs = {testProgram("NOISY", 0x0801, 200, 6)};
+    WavRenderOptions w;
+    w.noise = 12;  // swings of up to 24 steps in the noise alone
+    writeFile(dir / "noisy.wav", renderWav(encodeTape(programs).pulses(), w));
+    Outcome o = runTool({arg("-i:", dir / "noisy.wav")});
+    EXPECT_NE("Summary: 1 file found, 0 saved, 0 damaged", o.lines.back());
+    o = runTool({arg("-i:", dir / "noisy.wav"), "-t:40"});
+    EXPECT_EQ("Summary: 1 file found, 0 saved, 0 damaged", o.lines.back());
+
+    // Recorded at 48000 Hz but labelled 44100: -f: sets it right.
+    w = WavRenderOptions{};
+    w.sampleRate = 48000;
+    Bytes wav = renderWav(encodeTape(programs).pulses(), w);
+    wav[24] = 0x44;  // 44100 = 0xAC44
+    wav[25] = 0xAC;
+    writeFile(dir / "label.wav", wav);
+    for (const auto& [rate, units] :
+         std::vector<std::pair<std::string, int>>{{"-f:48000", 0x30}, {"-f:44100", 0x34}}) {
+        EXPECT_EQ(
+            kExitDone,
+            runTool({arg("-i:", dir / "label.wav"), "-y", rate, arg("-or:", dir / "out")}).code);
+        const Bytes out = readFile(dir / "out.tap");
+        ASSERT_GT(out.size(), 1000u);
+        // After the long pulse of the leading silence: the leader.
+        EXPECT_NEAR(units, out[20 + 4 + 500], 1) << rate;
+    }
+}
+
+}  // namespace
+}  // namespace c64::tape64

@@ -1,0 +1,203 @@
+// Runs the built tape64 with exactly the argument lists the front ends start
+// it with, and cbmconvert as an independent reader of what it writes.
+#include "tap_pulses.h"
+#include "tape64_testing.h"
+#include "tape_files.h"
+#include "tape_samples.h"
+#include "wav_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace c64::tape64 {
+namespace {
+
+using testing::encodeTape;
+using testing::imageOf;
+using testing::ProcessResult;
+using testing::readFile;
+using testing::readP00;
+using testing::readT64;
+using testing::runProgram;
+using testing::tapOf;
+using testing::TempDir;
+using testing::testProgram;
+using testing::writeFile;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+const std::filesystem::path kTape64 = TAPE64_BINARY;
+const std::filesystem::path kTapegen = TAPEGEN_BINARY;
+
+Bytes version0Tap(const Bytes& data) {
+    Bytes file = tapFile(data);
+    file[12] = 0;
+    return file;
+}
+
+TEST(Process, VelmoraConversionCommand) {
+    TempDir dir;
+    writeFile(dir / "in.tap", version0Tap({0x30, 0x00, 0x42}));
+    writeFile(dir / "out.tap", {'o', 'l', 'd'});  // -y replaces it
+    const ProcessResult r = runProgram(
+        kTape64,
+        {"-i:" + (dir / "in.tap").string(), "-v0:100", "-y", "-or:" + (dir / "out.tap").string()},
+        dir.path());
+    EXPECT_EQ(0, r.exitCode);
+    const Bytes expected = {'C', '6', '4', '-', 'T', 'A', 'P', 'E',  '-',  'R',  'A',  'W',  1,
+                            0,   0,   0,   6,   0,   0,   0,   0x30, 0x00, 0xDD, 0x80, 0x01, 0x42};
+    EXPECT_EQ(expected, readFile(dir / "out.tap"));
+    EXPECT_EQ("Wrote \"" + (dir / "out.tap").string() + "\": TAP version 1, 6 bytes of pulse data",
+              r.lines.back());
+    EXPECT_EQ((Lines{"in.tap", "out.tap"}), dir.fileNames());
+}
+
+TEST(Process, DrunvikConversionOfAVersion0Entry) {
+    // Drunvik gives no -y and names the output T followed by "1"; the file
+    // it waits for is T followed by "1.tap".
+    TempDir dir;
+    const Bytes data = {0x30, 0x42, 0x00, 0x56, 0x00};
+    writeFile(dir / "old.tap", version0Tap(data));
+    const std::string t = (dir / "old.tap").string();
+    const ProcessResult r = runProgram(kTape64, {"-i:" + t, "-or:" + t + "1"}, dir.path());
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ((Lines{"old.tap", "old.tap1.tap"}), dir.fileNames());
+    const Bytes converted = readFile(dir / "old.tap1.tap");
+    ASSERT_EQ(20u + 11u, converted.size());
+    EXPECT_EQ(1, converted[12]);
+    EXPECT_EQ(11, converted[16]);
+    EXPECT_EQ((Bytes{0x30, 0x42, 0x00, 0xDD, 0x80, 0x01, 0x56, 0x00, 0xDD, 0x80, 0x01}),
+              Bytes(converted.begin() + 20, converted.end()));
+
+    // Run again, the converted file is there: left alone, status 1.
+    const ProcessResult again = runProgram(kTape64, {"-i:" + t, "-or:" + t + "1"}, dir.path());
+    EXPECT_EQ(1, again.exitCode);
+    EXPECT_EQ((Lines{"Error: \"" + t + "1.tap\" already exists; give -y to overwrite it"}),
+              again.lines);
+    EXPECT_EQ(converted, readFile(dir / "old.tap1.tap"));
+}
+
+TEST(Process, VelmoraAnalysisCommands) {
+    TempDir dir;
+    const std::vector<TapeProgram> programs = samplePrograms();
+    const Pulses pulses = encodeTape(programs).pulses();
+    writeFile(dir / "game.tap", tapOf(pulses));
+
+    // Every setting at its default.
+    ProcessResult r =
+        runProgram(kTape64, {"-i:" + (dir / "game.tap").string(), "-y", "-s:1.0"}, dir.path());
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ("Summary: 2 files found, 0 saved, 0 damaged", r.lines.back());
+
+    // T64.
+    r = runProgram(kTape64,
+                   {"-i:" + (dir / "game.tap").string(), "-y", "-ot:" + (dir / "all.t64").string()},
+                   dir.path());
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ((std::vector<ProgramImage>{imageOf(programs[0]), imageOf(programs[1])}),
+              readT64(readFile(dir / "all.t64")));
+
+    // Everything on, from an inverted 22050 Hz recording; the folder is given
+    // with a separator at its end, as a root folder would be ("//").
+    WavRenderOptions w;
+    w.sampleRate = 22050;
+    w.inverted = true;
+    w.bitsPerSample = 8;
+    writeFile(dir / "in.wav", renderWav(pulses, w));
+    std::filesystem::create_directory(dir / "out");
+    r = runProgram(kTape64,
+                   {"-i:" + (dir / "in.wav").string(), "-y", "-r", "-s:1.0", "-f:22050", "-t:20",
+                    "-n", "-e", "-op:" + (dir / "out").string() + "//demo"},
+                   dir.path());
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ((Lines{"demo01_hello.P00", "demo02_colours.P00"}), TempDir::namesIn(dir / "out"));
+    EXPECT_EQ(imageOf(programs[0]), readP00(readFile(dir / "out" / "demo01_hello.P00")));
+    EXPECT_EQ(imageOf(programs[1]), readP00(readFile(dir / "out" / "demo02_colours.P00")));
+    EXPECT_EQ("Summary: 2 files found, 2 saved, 0 damaged", r.lines.back());
+}
+
+TEST(Process, ExitStatusesAndNoKeyboardWait) {
+    TempDir dir;
+    EXPECT_EQ(2, runProgram(kTape64, {"-z"}, dir.path()).exitCode);
+    EXPECT_EQ(1, runProgram(kTape64, {"-i:missing.wav", "-or:x"}, dir.path()).exitCode);
+    // Standard input is empty; an existing output is refused, not asked about.
+    writeFile(dir / "in.tap", version0Tap({0x30}));
+    writeFile(dir / "x.tap", {1});
+    EXPECT_EQ(1, runProgram(kTape64, {"-i:in.tap", "-or:x"}, dir.path()).exitCode);
+    EXPECT_EQ(Bytes{1}, readFile(dir / "x.tap"));
+}
+
+// What cbmconvert extracts into a folder as native (PRG) files.
+std::vector<Bytes> extracted(const std::filesystem::path& cbmconvert, const Lines& args,
+                             const TempDir& where) {
+    const ProcessResult r = runProgram(cbmconvert, args, where.path());
+    EXPECT_EQ(0, r.exitCode);
+    std::vector<Bytes> files;
+    for (const std::string& name : where.fileNames()) {
+        files.push_back(readFile(where / name));
+    }
+    return files;
+}
+
+Bytes prg(const TapeProgram& p) {
+    const ProgramImage image = imageOf(p);
+    Bytes b(2 + image.data.size());
+    b[0] = static_cast<std::uint8_t>(image.load);
+    b[1] = static_cast<std::uint8_t>(image.load >> 8);
+    std::copy(image.data.begin(), image.data.end(), b.begin() + 2);
+    return b;
+}
+
+TEST(Process, CbmconvertReadsOurT64AndP00Files) {
+    const std::optional<std::filesystem::path> cbmconvert = testing::findInPath("cbmconvert");
+    if (!cbmconvert) {
+        GTEST_SKIP() << "cbmconvert is not installed";
+    }
+    TempDir dir;
+    const std::vector<TapeProgram> programs = {testProgram("ALPHA", 0x0801, 500, 1),
+                                               testProgram("BETA", 0xC000, 64, 2),
+                                               testProgram("GAMMA", 0x2000, 1000, 3)};
+    writeFile(dir / "in.tap", tapOf(encodeTape(programs).pulses()));
+    std::filesystem::create_directory(dir / "p");
+    ASSERT_EQ(0, runProgram(kTape64, {"-i:in.tap", "-ot:all.t64"}, dir.path()).exitCode);
+    ASSERT_EQ(0, runProgram(kTape64, {"-i:in.tap", "-n", "-op:p/x"}, dir.path()).exitCode);
+    const std::vector<Bytes> expected = {prg(programs[0]), prg(programs[1]), prg(programs[2])};
+
+    // cbmconvert names the files after the C64 names: sorted, alpha, beta, gamma.
+    TempDir fromT64;
+    EXPECT_EQ(expected, extracted(*cbmconvert, {"-N", "-t", (dir / "all.t64").string()}, fromT64));
+    EXPECT_EQ((Lines{"alpha.prg", "beta.prg", "gamma.prg"}), fromT64.fileNames());
+
+    // It knows P00 files only by a lower-case extension.
+    TempDir fromP00;
+    Lines args = {"-N", "-p"};
+    for (const std::string& name : TempDir::namesIn(dir / "p")) {
+        std::string lower = name;
+        lower.replace(lower.size() - 4, 4, ".p00");
+        std::filesystem::copy_file(dir / "p" / name, dir / lower);
+        args.push_back((dir / lower).string());
+    }
+    EXPECT_EQ(expected, extracted(*cbmconvert, args, fromP00));
+}
+
+TEST(Process, SampleTapeFromTheGenerator) {
+    // The newcomer's road: a sample recording, then its programs.
+    TempDir dir;
+    ProcessResult r = runProgram(kTapegen, {"-o:sample.wav"}, dir.path());
+    ASSERT_EQ(0, r.exitCode);
+    r = runProgram(kTapegen, {"-o:sample.tap"}, dir.path());
+    ASSERT_EQ(0, r.exitCode);
+    for (const char* input : {"-i:sample.wav", "-i:sample.tap"}) {
+        r = runProgram(kTape64, {input, "-y", "-ot:sample.t64"}, dir.path());
+        EXPECT_EQ(0, r.exitCode);
+        const std::vector<TapeProgram> samples = samplePrograms();
+        EXPECT_EQ((std::vector<ProgramImage>{imageOf(samples[0]), imageOf(samples[1])}),
+                  readT64(readFile(dir / "sample.t64")))
+            << input;
+    }
+}
+
+}  // namespace
+}  // namespace c64::tape64

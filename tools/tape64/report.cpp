@@ -1,0 +1,206 @@
+#include "report.h"
+
+#include "rom_tape_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace c64::tape64 {
+
+namespace {
+
+constexpr std::size_t kBarWidth = 50;
+// Histogram lines cover ten units each, placed so that the nominal short,
+// medium and long pulses (0x30, 0x42, 0x56) fall near the middle of theirs.
+constexpr unsigned kBinWidth = 10;
+constexpr unsigned kBinShift = 7;
+
+unsigned binOf(unsigned units) {
+    return (units + kBinShift) / kBinWidth;
+}
+unsigned binLow(unsigned bin) {
+    return std::max(1u, bin * kBinWidth - std::min(bin * kBinWidth, kBinShift));
+}
+unsigned binHigh(unsigned bin) {
+    return std::min(255u, bin * kBinWidth + kBinWidth - 1 - kBinShift);
+}
+
+std::string format(const char* pattern, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+std::string bar(std::uint64_t count, std::uint64_t most) {
+    std::size_t width = 0;
+    if (count > 0 && most > 0) {
+        width = std::max<std::size_t>(
+            1, static_cast<std::size_t>((count * kBarWidth + most / 2) / most));
+    }
+    return std::string(width, '#') + std::string(kBarWidth - width, ' ');
+}
+
+const char* copyWord(CopyState state) {
+    switch (state) {
+        case CopyState::Ok:
+            return "ok";
+        case CopyState::Damaged:
+            return "damaged";
+        case CopyState::CutShort:
+            return "cut short";
+        case CopyState::Missing:
+            return "missing";
+    }
+    return "?";
+}
+
+std::string copies(const MergedBlock& block) {
+    return std::string(copyWord(block.copies[0])) + ", " + copyWord(block.copies[1]);
+}
+
+bool merged(const MergedBlock& block) {
+    return block.ok() && block.copies[0] != CopyState::Ok && block.copies[1] != CopyState::Ok;
+}
+
+// What is wrong with a block, or "ok".
+std::string blockVerdict(const MergedBlock& block) {
+    if (block.ok()) {
+        return merged(block) ? "ok (merged from both copies)" : "ok";
+    }
+    if (block.cutShort()) {
+        return format("CUT SHORT, %zu of %zu bytes", block.payload.size(), block.expected);
+    }
+    if (block.unreadable > 0) {
+        return format("DAMAGED, %zu %s unreadable", block.unreadable,
+                      block.unreadable == 1 ? "byte" : "bytes");
+    }
+    return "DAMAGED, checksum error";
+}
+
+std::string quotedName(const C64Name& name) {
+    return "\"" + nameAsAscii(name) + "\"";
+}
+
+}  // namespace
+
+std::string hexByte(unsigned value) {
+    return format("0x%02X", value);
+}
+std::string hexAddress(unsigned value) {
+    return format("$%04X", value);
+}
+
+std::string tapeTime(double seconds) {
+    const long tenths = std::lround(seconds * 10);
+    return format("%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
+}
+
+std::vector<std::string> histogramLines(const Histogram& h) {
+    std::vector<std::string> lines;
+    lines.push_back(format("Pulse histogram (TAP units of 8 cycles, %llu pulses):",
+                           static_cast<unsigned long long>(h.total)));
+    std::array<std::uint64_t, 27> bins{};
+    for (unsigned u = 1; u < 256; ++u) {
+        bins[binOf(u)] += h.units[u];
+    }
+    const auto first = std::find_if(bins.begin(), bins.end(), [](auto c) { return c > 0; });
+    const auto last = std::find_if(bins.rbegin(), bins.rend(), [](auto c) { return c > 0; });
+    const std::uint64_t most = std::max(*std::max_element(bins.begin(), bins.end()), h.longer);
+    if (first != bins.end()) {
+        for (auto b = first; b != last.base(); ++b) {
+            const unsigned bin = static_cast<unsigned>(b - bins.begin());
+            lines.push_back(format("  0x%02X-0x%02X %s %10llu", binLow(bin), binHigh(bin),
+                                   bar(*b, most).c_str(), static_cast<unsigned long long>(*b)));
+        }
+    }
+    if (h.longer > 0) {
+        lines.push_back(format("  longer    %s %10llu", bar(h.longer, most).c_str(),
+                               static_cast<unsigned long long>(h.longer)));
+    }
+    if (h.total == 0) {
+        lines.push_back("  (no pulses)");
+    }
+    return lines;
+}
+
+std::string classesLine(const PulseClasses& c) {
+    const std::string ranges =
+        format("short 0x%02X-0x%02X, medium 0x%02X-0x%02X, long 0x%02X-0x%02X", c.shortMin,
+               c.shortMax, c.shortMax + 1, c.mediumMax, c.mediumMax + 1, c.longMax);
+    if (c.fromHistogram) {
+        return "Pulse classes from the histogram: " + ranges +
+               format(" (peaks near 0x%02X, 0x%02X, 0x%02X)",
+                      static_cast<unsigned>(std::lround(c.shortPeak)),
+                      static_cast<unsigned>(std::lround(c.mediumPeak)),
+                      static_cast<unsigned>(std::lround(c.longPeak)));
+    }
+    return "Pulse classes, fixed split (the histogram shows no three clear peaks): " + ranges;
+}
+
+std::string entryLine(const TapeEntry& e, std::size_t fileNumber) {
+    const std::string at = tapeTime(e.seconds);
+    switch (e.kind) {
+        case EntryKind::Program: {
+            std::string line = format("File %zu at %s: ", fileNumber, at.c_str());
+            line +=
+                e.type == rom::kRelocatableProgram ? "relocatable program " : "absolute program ";
+            line += quotedName(e.name) + " " + hexAddress(e.start) + "-" + hexAddress(e.end);
+            if (e.type == rom::kRelocatableProgram && e.start != rom::kBasicStart) {
+                line += " (loads at " + hexAddress(rom::kBasicStart) + ")";
+            }
+            line += format(", %u bytes", rom::programLength(e.start, e.end));
+            line += "; header copies " + copies(e.header);
+            if (e.dataMissing) {
+                line += "; no data block";
+            } else {
+                line += "; data copies " + copies(e.data);
+            }
+            line += ": ";
+            if (e.fileOk()) {
+                line +=
+                    (merged(e.header) || merged(e.data)) ? "ok (merged from both copies)" : "ok";
+            } else if (e.dataMissing) {
+                line += "DAMAGED, the data block is missing";
+            } else if (!e.data.ok()) {
+                line += blockVerdict(e.data);
+            } else {
+                line += "DAMAGED, the header block fails its checksum";
+            }
+            return line;
+        }
+        case EntryKind::DataFile: {
+            std::string line = format("File %zu at %s: data file ", fileNumber, at.c_str());
+            line += quotedName(e.name) +
+                    format(", %zu data %s", e.dataBlocks, e.dataBlocks == 1 ? "block" : "blocks");
+            line += "; header copies " + copies(e.header) + ": ";
+            if (!e.header.ok()) {
+                line += "DAMAGED, the header block fails its checksum";
+            } else if (e.damagedBlocks > 0) {
+                line += format("DAMAGED, %zu data %s damaged", e.damagedBlocks,
+                               e.damagedBlocks == 1 ? "block" : "blocks");
+            } else {
+                line += "ok";
+            }
+            return line + " (data files are not extracted)";
+        }
+        case EntryKind::EndOfTape:
+            return "End-of-tape marker at " + at + "; copies " + copies(e.header);
+        case EntryKind::UnknownHeader:
+            return "Header of unknown type " + hexByte(e.type) + " at " + at + ", name " +
+                   quotedName(e.name) + "; copies " + copies(e.header);
+        case EntryKind::LoneBlock:
+            return format("Block of %zu bytes without a header at %s; copies ", e.data.expected,
+                          at.c_str()) +
+                   copies(e.data) + ": " + blockVerdict(e.data);
+        case EntryKind::Unrecognised:
+            return format(
+                "Unrecognised pulses at %s: %zu pulses not in the standard format "
+                "(a turbo loader, or noise)",
+                at.c_str(), e.pulseCount);
+    }
+    return {};
+}
+
+}  // namespace c64::tape64

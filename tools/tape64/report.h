@@ -1,0 +1,29 @@
+#pragma once
+
+#include "rom_tape_decoder.h"
+
+#include <string>
+#include <vector>
+
+// The text of an analysis report: histogram bars, pulse classes and one line
+// per thing found on the tape.
+namespace c64::tape64 {
+
+// The histogram as a few lines of text bars, ten TAP units to a line, from
+// the first to the last line with pulses, and one line for longer pulses.
+std::vector<std::string> histogramLines(const Histogram& histogram);
+
+// Which pulse lengths count as short, medium and long, and where they came from.
+std::string classesLine(const PulseClasses& classes);
+
+// A position on the tape as minutes, seconds and tenths ("1:02.5").
+std::string tapeTime(double seconds);
+
+// The report line of one entry; `fileNumber` counts the files from 1.
+std::string entryLine(const TapeEntry& entry, std::size_t fileNumber);
+
+// A value as "0x" and two hexadecimal digits, or "$" and four.
+std::string hexByte(unsigned value);
+std::string hexAddress(unsigned value);
+
+}  // namespace c64::tape64

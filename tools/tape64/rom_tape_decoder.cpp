@@ -1,0 +1,728 @@
+#include "rom_tape_decoder.h"
+
+#include "rom_tape_format.h"
+#include "tap_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace c64::tape64 {
+
+namespace {
+
+// Pulse classes as symbols.
+enum Symbol : std::uint8_t { kShort = 0, kMedium = 1, kLong = 2, kOther = 3 };
+
+// A run of at least this many short pulses is a leader (or a trailer).
+constexpr std::size_t kMinLeader = 16;
+constexpr std::size_t kLongLeader = 256;
+// After an end-of-data marker at least this many short pulses follow (the
+// next leader), unless the tape ends or pauses.
+constexpr std::size_t kEndConfirmShorts = 8;
+// How far the decoder looks for the next byte marker after damage: so many
+// pulses, and no gap in the signal longer than so many bytes take.
+constexpr std::size_t kMaxResyncPulses = 2000;
+constexpr double kMaxGapBytes = 64;
+// Smaller stretches of unrecognised pulses (glitches) are not reported.
+constexpr std::size_t kMinUnrecognised = 32;
+// A leader shorter than this comes before a repeated copy.
+constexpr std::size_t kRepeatLeaderLimit = 1000;
+// Pulses above this many cycles are pauses, not data.
+constexpr std::uint32_t kPauseCycles = 255 * 8 + 4;
+// Histogram analysis.
+constexpr int kShortSearchMin = 0x20;
+constexpr int kShortSearchMax = 0x44;
+constexpr std::uint64_t kMinShortPulses = 64;
+constexpr std::uint64_t kMinPeakPulses = 16;
+constexpr int kPeakWindow = 2;
+constexpr int kCentroidWindow = 6;
+// Header blocks hold the countdown, 192 payload bytes and the checksum.
+constexpr std::size_t kHeaderBlockBytes = rom::kCountdownSize + rom::kHeaderSize + 1;
+constexpr std::size_t kHeaderFieldsSize = rom::kHeaderExtraOffset;
+
+std::uint32_t unitsOf(std::uint32_t cycles) {
+    return (cycles + 4) / 8;
+}
+
+// One decoded copy of a block, as read.
+struct RawBlock {
+    std::size_t leaderStart = 0;
+    std::size_t leaderLength = 0;
+    std::size_t start = 0;  // first byte marker
+    std::size_t end = 0;    // one past the block
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> good;  // per byte: marker, bits and parity right
+    int copy = 1;
+};
+
+// The two copies of one block; either may be missing.
+struct BlockPair {
+    std::array<const RawBlock*, 2> copies{nullptr, nullptr};
+    const RawBlock& any() const { return copies[0] ? *copies[0] : *copies[1]; }
+};
+
+// A merged block with the readable state of each byte.
+struct Merge {
+    MergedBlock block;
+    std::vector<std::uint8_t> resolved;
+};
+
+// Cycle positions of pulses, kept every 1024 pulses.
+class TimeIndex {
+  public:
+    explicit TimeIndex(const Pulses& pulses) : pulses_(pulses) {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < pulses.size(); ++i) {
+            if (i % kStride == 0) {
+                marks_.push_back(sum);
+            }
+            sum += pulses[i];
+        }
+        total_ = sum;
+    }
+    double seconds(std::size_t index) const {
+        if (index >= pulses_.size()) {
+            return static_cast<double>(total_) / tap::kPalClock;
+        }
+        std::uint64_t sum = marks_[index / kStride];
+        for (std::size_t i = index / kStride * kStride; i < index; ++i) {
+            sum += pulses_[i];
+        }
+        return static_cast<double>(sum) / tap::kPalClock;
+    }
+    std::uint64_t total() const { return total_; }
+
+  private:
+    static constexpr std::size_t kStride = 1024;
+    const Pulses& pulses_;
+    std::vector<std::uint64_t> marks_;
+    std::uint64_t total_ = 0;
+};
+
+class Decoder {
+  public:
+    Decoder(const Pulses& pulses, const PulseClasses& classes)
+        : pulses_(pulses), marks_(pulses.size(), 0) {
+        std::array<std::uint8_t, 256> table{};
+        for (std::uint32_t u = 0; u < 256; ++u) {
+            table[u] = u < classes.shortMin     ? kOther
+                       : u <= classes.shortMax  ? kShort
+                       : u <= classes.mediumMax ? kMedium
+                       : u <= classes.longMax   ? kLong
+                                                : kOther;
+        }
+        symbols_.resize(pulses.size());
+        for (std::size_t i = 0; i < pulses.size(); ++i) {
+            const std::uint32_t u = unitsOf(pulses[i]);
+            symbols_[i] = u < 256 ? table[u] : std::uint8_t{kOther};
+        }
+        const double s = classes.fromHistogram ? classes.shortPeak : rom::kShortUnits;
+        const double m = classes.fromHistogram ? classes.mediumPeak : rom::kMediumUnits;
+        const double l = classes.fromHistogram ? classes.longPeak : rom::kLongUnits;
+        nominalByteCycles_ = (l + 10 * m + 9 * s) * rom::kCyclesPerUnit;
+    }
+
+    std::vector<RawBlock> findBlocks();
+    // Stretches of pulses outside every leader and block: first pulse and
+    // the number of such pulses in the stretch.
+    std::vector<std::pair<std::size_t, std::size_t>> unrecognisedStretches() const;
+
+  private:
+    // Leaders of at least kLongLeader pulses end a stretch of unrecognised
+    // pulses; shorter runs of short pulses may be part of one.
+    enum Mark : std::uint8_t { kUnused = 0, kLeader = 1, kBlock = 2, kLongLeaderMark = 3 };
+    void markLeader(std::size_t from, std::size_t to) {
+        mark(from, to, to - from >= kLongLeader ? kLongLeaderMark : kLeader);
+    }
+
+    RawBlock decodeBlock(std::size_t start);
+    bool endConfirmed(std::size_t at) const;
+    void mark(std::size_t from, std::size_t to, Mark m) {
+        std::fill(marks_.begin() + static_cast<std::ptrdiff_t>(from),
+                  marks_.begin() + static_cast<std::ptrdiff_t>(to), m);
+    }
+    bool isPause(std::size_t i) const { return pulses_[i] > kPauseCycles; }
+
+    const Pulses& pulses_;
+    std::vector<std::uint8_t> symbols_;
+    std::vector<std::uint8_t> marks_;
+    double nominalByteCycles_ = 0;
+};
+
+bool Decoder::endConfirmed(std::size_t at) const {
+    const std::size_t n = symbols_.size();
+    for (std::size_t k = at; k < n && k < at + kEndConfirmShorts; ++k) {
+        if (symbols_[k] == kOther) {
+            return true;  // a pause or noise: no byte follows
+        }
+        if (symbols_[k] != kShort) {
+            return false;
+        }
+    }
+    return true;
+}
+
+RawBlock Decoder::decodeBlock(std::size_t start) {
+    const std::size_t n = symbols_.size();
+    const std::uint8_t* sym = symbols_.data();
+    RawBlock block;
+    block.start = start;
+    std::size_t pos = start;
+    double goodCycles = 0;
+    std::size_t goodBytes = 0;
+    while (pos < n) {
+        if (sym[pos] == kLong && pos + 1 < n && sym[pos + 1] == kShort && endConfirmed(pos + 2)) {
+            pos += 2;
+            break;
+        }
+        const bool marker =
+            sym[pos] == kLong && pos + rom::kPulsesPerByte <= n && sym[pos + 1] == kMedium;
+        unsigned value = 0;
+        if (marker) {
+            unsigned ones = 0;
+            bool ok = true;
+            for (unsigned bit = 0; bit < 9; ++bit) {
+                const std::uint8_t a = sym[pos + 2 + 2 * bit];
+                const std::uint8_t b = sym[pos + 3 + 2 * bit];
+                unsigned one = 0;
+                if (a == kMedium && b == kShort) {
+                    one = 1;
+                } else if (!(a == kShort && b == kMedium)) {
+                    ok = false;
+                }
+                if (bit < 8) {
+                    value |= one << bit;
+                }
+                ones += one;
+            }
+            if (ok && (ones & 1) == 1) {
+                block.bytes.push_back(static_cast<std::uint8_t>(value));
+                block.good.push_back(1);
+                for (std::size_t k = pos; k < pos + rom::kPulsesPerByte; ++k) {
+                    goodCycles += pulses_[k];
+                }
+                ++goodBytes;
+                pos += rom::kPulsesPerByte;
+                continue;
+            }
+        }
+        // A damaged byte or no marker here: find the next byte marker, and
+        // count the byte places passed by the time they took (every byte
+        // lasts the same, whatever its bits).
+        const double byteCycles = goodBytes >= 4 ? goodCycles / goodBytes : nominalByteCycles_;
+        std::size_t k = pos;
+        double elapsed = 0;
+        if (sym[k] == kLong) {
+            elapsed += pulses_[k];
+            ++k;
+        }
+        std::size_t shorts = 0;
+        bool stop = false;
+        while (k < n && sym[k] != kLong) {
+            if (pulses_[k] > kMaxGapBytes * byteCycles || k - pos >= kMaxResyncPulses) {
+                stop = true;
+                break;
+            }
+            if (sym[k] == kShort) {
+                if (++shorts >= kMinLeader) {
+                    // The next leader: this copy ended without its marker.
+                    k -= shorts - 1;
+                    stop = true;
+                    break;
+                }
+            } else {
+                shorts = 0;
+            }
+            elapsed += pulses_[k];
+            ++k;
+        }
+        // A damaged byte keeps what could be read of it in its place. Up to a
+        // gap or the next leader the pulses belong to this copy; at the end
+        // of the tape or after too many pulses without a marker nothing more
+        // is counted.
+        const bool tooFar = k - pos >= kMaxResyncPulses;
+        std::size_t places =
+            (tooFar || k >= n) ? 0 : static_cast<std::size_t>(std::llround(elapsed / byteCycles));
+        if (marker) {
+            places = std::max<std::size_t>(places, 1);
+            block.bytes.push_back(static_cast<std::uint8_t>(value));
+            block.good.push_back(0);
+            --places;
+        }
+        block.bytes.insert(block.bytes.end(), places, 0);
+        block.good.insert(block.good.end(), places, 0);
+        if (stop || k >= n) {
+            pos = tooFar ? pos : k;
+            break;
+        }
+        pos = k;
+    }
+    block.end = std::min(pos, n);
+    return block;
+}
+
+std::vector<RawBlock> Decoder::findBlocks() {
+    std::vector<RawBlock> blocks;
+    const std::size_t n = symbols_.size();
+    std::size_t i = 0;
+    std::size_t run = 0;
+    std::size_t runStart = 0;
+    while (i < n) {
+        const std::uint8_t s = symbols_[i];
+        if (s == kShort) {
+            if (run == 0) {
+                runStart = i;
+            }
+            ++run;
+            ++i;
+            continue;
+        }
+        if (s == kLong && run >= kMinLeader && i + 1 < n && symbols_[i + 1] == kMedium) {
+            RawBlock block = decodeBlock(i);
+            if (!block.bytes.empty()) {
+                markLeader(runStart, i);
+                mark(i, block.end, kBlock);
+                block.leaderStart = runStart;
+                block.leaderLength = run;
+                i = block.end;
+                run = 0;
+                blocks.push_back(std::move(block));
+                continue;
+            }
+        }
+        if (run >= kMinLeader) {
+            markLeader(runStart, i);
+        }
+        run = 0;
+        ++i;
+    }
+    if (run >= kMinLeader) {
+        markLeader(runStart, n);
+    }
+    return blocks;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> Decoder::unrecognisedStretches() const {
+    // A stretch runs over unused pulses and leaders between them; blocks and
+    // pauses end it. Its count is of the unused pulses only.
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    auto close = [&] {
+        if (count >= kMinUnrecognised) {
+            stretches.emplace_back(first, count);
+        }
+        count = 0;
+    };
+    for (std::size_t i = 0; i < pulses_.size(); ++i) {
+        if (marks_[i] == kBlock || marks_[i] == kLongLeaderMark || isPause(i)) {
+            close();
+        } else if (marks_[i] == kUnused) {
+            if (count == 0) {
+                first = i;
+            }
+            ++count;
+        }
+    }
+    close();
+    return stretches;
+}
+
+int copyNumber(const RawBlock& block) {
+    int first = 0;
+    int repeat = 0;
+    for (std::size_t i = 0; i < rom::kCountdownSize && i < block.bytes.size(); ++i) {
+        if (!block.good[i]) {
+            continue;
+        }
+        first += block.bytes[i] == rom::kFirstCountdown - i;
+        repeat += block.bytes[i] == rom::kRepeatCountdown - i;
+    }
+    if (first != repeat) {
+        return first > repeat ? 1 : 2;
+    }
+    return block.leaderLength < kRepeatLeaderLimit ? 2 : 1;
+}
+
+std::vector<BlockPair> pairCopies(std::vector<RawBlock>& blocks) {
+    for (RawBlock& b : blocks) {
+        b.copy = copyNumber(b);
+    }
+    std::vector<BlockPair> pairs;
+    for (std::size_t i = 0; i < blocks.size();) {
+        BlockPair pair;
+        if (blocks[i].copy == 1) {
+            pair.copies[0] = &blocks[i];
+            if (i + 1 < blocks.size() && blocks[i + 1].copy == 2) {
+                pair.copies[1] = &blocks[i + 1];
+                ++i;
+            }
+        } else {
+            pair.copies[1] = &blocks[i];
+        }
+        ++i;
+        pairs.push_back(pair);
+    }
+    return pairs;
+}
+
+// The state of one copy holding `expected` payload bytes.
+CopyState copyState(const RawBlock* block, std::size_t expected) {
+    if (!block) {
+        return CopyState::Missing;
+    }
+    const std::size_t wanted = rom::kCountdownSize + expected + 1;
+    if (block->bytes.size() < wanted) {
+        return CopyState::CutShort;
+    }
+    std::uint8_t sum = 0;
+    for (std::size_t i = rom::kCountdownSize; i < wanted; ++i) {
+        if (!block->good[i]) {
+            return CopyState::Damaged;
+        }
+        sum ^= block->bytes[i];
+    }
+    return sum == 0 ? CopyState::Ok : CopyState::Damaged;
+}
+
+Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
+    std::size_t expected = 0;
+    if (expectedLength) {
+        expected = *expectedLength;
+    } else {
+        for (const RawBlock* c : pair.copies) {
+            if (c && c->bytes.size() > rom::kCountdownSize + 1) {
+                expected = std::max(expected, c->bytes.size() - rom::kCountdownSize - 1);
+            }
+        }
+    }
+    Merge m;
+    m.block.expected = expected;
+    for (int c = 0; c < 2; ++c) {
+        m.block.copies[c] = copyState(pair.copies[c], expected);
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (m.block.copies[c] == CopyState::Ok) {
+            const auto begin = pair.copies[c]->bytes.begin() + rom::kCountdownSize;
+            m.block.payload.assign(begin, begin + static_cast<std::ptrdiff_t>(expected));
+            m.resolved.assign(expected, 1);
+            m.block.checksumOk = true;
+            return m;
+        }
+    }
+    // Neither copy checks: take each byte from a copy that read it.
+    std::uint8_t sum = 0;
+    bool checksumResolved = false;
+    for (std::size_t i = 0; i <= expected; ++i) {
+        const std::size_t at = rom::kCountdownSize + i;
+        std::optional<std::uint8_t> value;
+        bool good = false;
+        for (const RawBlock* c : pair.copies) {
+            if (!c || at >= c->bytes.size()) {
+                continue;
+            }
+            if (c->good[at]) {
+                value = c->bytes[at];
+                good = true;
+                break;
+            }
+            if (!value) {
+                value = c->bytes[at];
+            }
+        }
+        if (!value) {
+            break;  // neither copy reaches this far
+        }
+        if (i < expected) {
+            m.block.payload.push_back(*value);
+            m.resolved.push_back(good ? 1 : 0);
+            m.block.unreadable += good ? 0 : 1;
+        } else {
+            checksumResolved = good;
+        }
+        sum ^= *value;
+    }
+    m.block.checksumOk = checksumResolved && m.block.unreadable == 0 &&
+                         m.block.payload.size() == expected && sum == 0;
+    return m;
+}
+
+bool fieldsReadable(const Merge& m) {
+    if (m.resolved.size() < kHeaderFieldsSize) {
+        return false;
+    }
+    return std::all_of(m.resolved.begin(), m.resolved.begin() + kHeaderFieldsSize,
+                       [](std::uint8_t r) { return r != 0; });
+}
+
+bool headerSized(const BlockPair& pair) {
+    for (const RawBlock* c : pair.copies) {
+        if (c && c->bytes.size() + 1 >= kHeaderBlockBytes &&
+            c->bytes.size() <= kHeaderBlockBytes + 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a block that should be a program's data is a new header instead
+// (the data block was lost).
+bool looksLikeHeader(const BlockPair& pair) {
+    for (const RawBlock* c : pair.copies) {
+        if (c && c->bytes.size() == kHeaderBlockBytes && c->good[rom::kCountdownSize]) {
+            const std::uint8_t type = c->bytes[rom::kCountdownSize];
+            if (type == rom::kRelocatableProgram || type == rom::kAbsoluteProgram ||
+                type == rom::kDataFileHeader || type == rom::kEndOfTape) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TapeEntry::fileOk() const {
+    if (kind == EntryKind::Program) {
+        return header.ok() && !dataMissing && data.ok();
+    }
+    if (kind == EntryKind::DataFile) {
+        return header.ok() && damagedBlocks == 0;
+    }
+    return false;
+}
+
+std::uint16_t TapeEntry::loadAddress() const {
+    return type == rom::kRelocatableProgram ? rom::kBasicStart : start;
+}
+
+Histogram pulseHistogram(const Pulses& pulses) {
+    Histogram h;
+    for (const std::uint32_t p : pulses) {
+        const std::uint32_t u = unitsOf(p);
+        if (u > 255) {
+            ++h.longer;
+        } else {
+            ++h.units[std::max<std::uint32_t>(u, 1)];
+        }
+    }
+    h.total = pulses.size();
+    return h;
+}
+
+PulseClasses fixedClasses() {
+    return PulseClasses{};
+}
+
+PulseClasses classesFromHistogram(const Histogram& h) {
+    auto count = [&h](int u) -> std::uint64_t { return u >= 1 && u <= 255 ? h.units[u] : 0; };
+    auto window = [&](int center, int half) {
+        std::uint64_t sum = 0;
+        for (int u = center - half; u <= center + half; ++u) {
+            sum += count(u);
+        }
+        return sum;
+    };
+    auto peakIn = [&](int from, int to) {
+        int best = from;
+        std::uint64_t bestCount = 0;
+        for (int u = from; u <= to; ++u) {
+            const std::uint64_t w = window(u, kPeakWindow);
+            if (w > bestCount) {
+                bestCount = w;
+                best = u;
+            }
+        }
+        return std::pair(best, bestCount);
+    };
+    auto centroid = [&](int center, int from, int to) {
+        double sum = 0;
+        double weight = 0;
+        for (int u = std::max(from, center - kCentroidWindow);
+             u <= std::min(to, center + kCentroidWindow); ++u) {
+            sum += static_cast<double>(u) * static_cast<double>(count(u));
+            weight += static_cast<double>(count(u));
+        }
+        return weight > 0 ? sum / weight : center;
+    };
+
+    // Try every local peak in the short range as the short pulses and look
+    // for the medium and long peaks where the format puts them; the triple
+    // with the most pulses wins.
+    struct Triple {
+        double s = 0, m = 0, l = 0;
+        std::uint64_t count = 0;
+    };
+    Triple best;
+    for (int u = kShortSearchMin; u <= kShortSearchMax; ++u) {
+        const std::uint64_t here = window(u, kPeakWindow);
+        if (here < kMinShortPulses || here < window(u - 1, kPeakWindow) ||
+            here < window(u + 1, kPeakWindow)) {
+            continue;
+        }
+        const double s = centroid(u, 1, 255);
+        const int mediumFrom = static_cast<int>(std::ceil(s * 1.2));
+        const int mediumTo = static_cast<int>(std::floor(s * 1.58));
+        const int longFrom = mediumTo + 1;
+        const int longTo = std::min(255, static_cast<int>(std::floor(s * 2.1)));
+        const auto [mediumAt, mediumCount] = peakIn(mediumFrom, mediumTo);
+        const auto [longAt, longCount] = peakIn(longFrom, longTo);
+        if (mediumCount < kMinPeakPulses || longCount < kMinPeakPulses) {
+            continue;
+        }
+        const double m = centroid(mediumAt, mediumFrom, mediumTo);
+        const double l = centroid(longAt, longFrom, longTo);
+        if (!(m / s >= 1.2 && m / s <= 1.6 && l / m >= 1.1 && l / m <= 1.5)) {
+            continue;
+        }
+        // Clear peaks have valleys between them.
+        auto valley = [&](double from, double to) {
+            std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
+            for (int v = static_cast<int>(std::ceil(from)); v <= static_cast<int>(to); ++v) {
+                least = std::min(least, window(v, kPeakWindow));
+            }
+            return least;
+        };
+        if (valley(s, m) * 2 > std::min(here, mediumCount) ||
+            valley(m, l) * 2 > std::min(mediumCount, longCount)) {
+            continue;
+        }
+        const std::uint64_t count = here + mediumCount + longCount;
+        if (count > best.count) {
+            best = {s, m, l, count};
+        }
+    }
+    if (best.count == 0) {
+        return fixedClasses();
+    }
+    const double s = best.s;
+    const double m = best.m;
+    const double l = best.l;
+    PulseClasses c;
+    c.fromHistogram = true;
+    c.shortPeak = s;
+    c.mediumPeak = m;
+    c.longPeak = l;
+    c.shortMin = static_cast<std::uint32_t>(std::max(1.0, std::floor(s * 0.75)));
+    c.shortMax = static_cast<std::uint32_t>(std::floor((s + m) / 2));
+    c.mediumMax = static_cast<std::uint32_t>(std::floor((m + l) / 2));
+    c.longMax = static_cast<std::uint32_t>(std::min(255.0, std::ceil(l * 1.17)));
+    return c;
+}
+
+TapeAnalysis analyseTape(const Pulses& pulses) {
+    TapeAnalysis analysis;
+    analysis.histogram = pulseHistogram(pulses);
+    analysis.classes = classesFromHistogram(analysis.histogram);
+    const TimeIndex time(pulses);
+    analysis.totalCycles = time.total();
+
+    Decoder decoder(pulses, analysis.classes);
+    std::vector<RawBlock> blocks = decoder.findBlocks();
+    const std::vector<BlockPair> pairs = pairCopies(blocks);
+
+    std::vector<TapeEntry>& entries = analysis.entries;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t program = kNone;   // the entry waiting for its data block
+    std::size_t dataFile = kNone;  // the entry taking its data blocks
+    auto newEntry = [&](EntryKind kind, const BlockPair& pair) -> TapeEntry& {
+        TapeEntry e;
+        e.kind = kind;
+        e.firstPulse = pair.any().leaderStart;
+        e.seconds = time.seconds(e.firstPulse);
+        entries.push_back(e);
+        return entries.back();
+    };
+
+    for (const BlockPair& pair : pairs) {
+        if (program != kNone) {
+            TapeEntry& p = entries[program];
+            const std::size_t length = rom::programLength(p.start, p.end);
+            const bool validAddresses = length > 0 || p.start == p.end;
+            if (length == rom::kHeaderSize || !looksLikeHeader(pair)) {
+                p.data =
+                    merge(pair, validAddresses ? std::optional<std::size_t>(length) : std::nullopt)
+                        .block;
+                program = kNone;
+                continue;
+            }
+            p.dataMissing = true;
+            program = kNone;
+        }
+        if (!headerSized(pair)) {
+            TapeEntry& e = newEntry(EntryKind::LoneBlock, pair);
+            e.data = merge(pair, std::nullopt).block;
+            dataFile = kNone;
+            continue;
+        }
+        const Merge header = merge(pair, rom::kHeaderSize);
+        if (!fieldsReadable(header)) {
+            TapeEntry& e = newEntry(EntryKind::LoneBlock, pair);
+            e.header = header.block;
+            e.data = header.block;
+            dataFile = kNone;
+            continue;
+        }
+        const std::vector<std::uint8_t>& h = header.block.payload;
+        const std::uint8_t type = h[0];
+        if (type == rom::kDataFileBlock && dataFile != kNone) {
+            TapeEntry& f = entries[dataFile];
+            ++f.dataBlocks;
+            f.damagedBlocks += header.block.ok() ? 0 : 1;
+            continue;
+        }
+        EntryKind kind = EntryKind::UnknownHeader;
+        switch (type) {
+            case rom::kRelocatableProgram:
+            case rom::kAbsoluteProgram:
+                kind = EntryKind::Program;
+                break;
+            case rom::kDataFileHeader:
+                kind = EntryKind::DataFile;
+                break;
+            case rom::kEndOfTape:
+                kind = EntryKind::EndOfTape;
+                break;
+            case rom::kDataFileBlock:
+                kind = EntryKind::LoneBlock;
+                break;
+            default:
+                break;
+        }
+        TapeEntry& e = newEntry(kind, pair);
+        e.type = type;
+        e.start = static_cast<std::uint16_t>(h[1] | (h[2] << 8));
+        e.end = static_cast<std::uint16_t>(h[3] | (h[4] << 8));
+        std::copy_n(h.begin() + rom::kHeaderNameOffset, kNameSize, e.name.begin());
+        e.header = header.block;
+        if (kind == EntryKind::LoneBlock) {
+            e.data = header.block;
+        }
+        dataFile = kNone;
+        if (kind == EntryKind::Program) {
+            program = entries.size() - 1;
+        } else if (kind == EntryKind::DataFile) {
+            dataFile = entries.size() - 1;
+        }
+    }
+    if (program != kNone) {
+        entries[program].dataMissing = true;
+    }
+
+    for (const auto& [first, count] : decoder.unrecognisedStretches()) {
+        TapeEntry e;
+        e.kind = EntryKind::Unrecognised;
+        e.firstPulse = first;
+        e.pulseCount = count;
+        e.seconds = time.seconds(first);
+        entries.push_back(e);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const TapeEntry& a, const TapeEntry& b) {
+        return a.firstPulse < b.firstPulse;
+    });
+    return analysis;
+}
+
+}  // namespace c64::tape64

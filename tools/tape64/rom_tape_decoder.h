@@ -1,0 +1,110 @@
+#pragma once
+
+#include "petscii.h"
+#include "tap_pulses.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Decoding the standard C64 ROM tape format from pulses: the pulse histogram,
+// the pulse classes taken from it, the blocks with both copies merged, and
+// the files they make up.
+namespace c64::tape64 {
+
+// How many pulses of each length a tape holds, in TAP units of 8 cycles.
+struct Histogram {
+    std::array<std::uint64_t, 256> units{};  // index 0 stays empty
+    std::uint64_t longer = 0;                // more than 255 units
+    std::uint64_t total = 0;
+};
+
+Histogram pulseHistogram(const Pulses& pulses);
+
+// The three pulse classes as ranges of TAP units (inclusive).
+struct PulseClasses {
+    std::uint32_t shortMin = 0x24;
+    std::uint32_t shortMax = 0x36;
+    std::uint32_t mediumMax = 0x49;
+    std::uint32_t longMax = 0x64;
+    bool fromHistogram = false;
+    // The peaks found (units, with tenths), when taken from the histogram.
+    double shortPeak = 0;
+    double mediumPeak = 0;
+    double longPeak = 0;
+};
+
+// The common fixed split: short 0x24-0x36, medium 0x37-0x49, long 0x4A-0x64.
+PulseClasses fixedClasses();
+
+// Boundaries halfway between the three peaks of the histogram, so recordings
+// that run fast or slow decode; the fixed split when the histogram shows no
+// three clear peaks in the proportions of the format.
+PulseClasses classesFromHistogram(const Histogram& histogram);
+
+// The state of one recorded copy of a block.
+enum class CopyState {
+    Ok,        // every byte read and the checksum matches
+    Damaged,   // bytes unreadable or the checksum does not match
+    CutShort,  // the copy ends before its last byte
+    Missing,   // the copy was not found
+};
+
+// A block as read from both copies.
+struct MergedBlock {
+    std::vector<std::uint8_t> payload;  // as far as available
+    std::size_t expected = 0;           // payload bytes the block should have
+    std::size_t unreadable = 0;         // payload bytes neither copy gave
+    bool checksumOk = false;
+    std::array<CopyState, 2> copies{CopyState::Missing, CopyState::Missing};
+    bool ok() const { return checksumOk && unreadable == 0 && payload.size() == expected; }
+    bool cutShort() const { return payload.size() < expected; }
+};
+
+// What kind of thing was found on the tape.
+enum class EntryKind {
+    Program,        // a header of type 1 or 3 and its data
+    DataFile,       // a header of type 4 and its data blocks
+    EndOfTape,      // a header of type 5
+    UnknownHeader,  // a header block of another type
+    LoneBlock,      // a block that belongs to no header, or an unreadable header
+    Unrecognised,   // pulses in no block of the standard format
+};
+
+// One thing found on the tape, in tape order.
+struct TapeEntry {
+    EntryKind kind = EntryKind::Unrecognised;
+    std::size_t firstPulse = 0;
+    std::size_t pulseCount = 0;  // for unrecognised pulses
+    double seconds = 0.0;        // where it starts on the tape
+    std::uint8_t type = 0;       // header type byte
+    C64Name name{};
+    std::uint16_t start = 0;  // as the header gives them
+    std::uint16_t end = 0;
+    MergedBlock header;
+    MergedBlock data;            // programs; for lone blocks the block itself
+    std::size_t dataBlocks = 0;  // data files: blocks found
+    std::size_t damagedBlocks = 0;
+    bool dataMissing = false;  // programs: no data block followed the header
+
+    bool isFile() const { return kind == EntryKind::Program || kind == EntryKind::DataFile; }
+    // Whether a file was read without any fault.
+    bool fileOk() const;
+    // Where a program loads: 0x0801 for a relocatable one.
+    std::uint16_t loadAddress() const;
+};
+
+// Everything the decoder found.
+struct TapeAnalysis {
+    Histogram histogram;
+    PulseClasses classes;
+    std::vector<TapeEntry> entries;
+    std::uint64_t totalCycles = 0;
+};
+
+// Decodes a whole tape.
+TapeAnalysis analyseTape(const Pulses& pulses);
+
+}  // namespace c64::tape64

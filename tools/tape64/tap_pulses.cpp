@@ -1,0 +1,195 @@
+#include "tap_pulses.h"
+
+#include "tap_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace c64::tape64 {
+
+namespace {
+
+constexpr std::size_t kMachineOffset = 13;
+constexpr std::size_t kVideoOffset = 14;
+// A pulse of more than 255 units of 8 cycles needs a long-pulse record.
+constexpr std::uint64_t kMaxByteUnits = 255;
+constexpr std::uint64_t kCyclesPerUnit = 8;
+
+std::uint32_t read24(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16);
+}
+
+// The length of the version 1 data that forms whole pulses: a record cut off
+// at the end is not part of it.
+std::size_t wholeVersion1Length(const std::vector<std::uint8_t>& data) {
+    std::size_t i = 0;
+    while (i < data.size()) {
+        if (data[i] != 0) {
+            ++i;
+        } else if (data.size() - i >= tap::kRecordSize) {
+            i += tap::kRecordSize;
+        } else {
+            return i;
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
+bool hasTapSignature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= tap::kSignatureSize &&
+           std::memcmp(bytes.data(), tap::kSignature.data(), tap::kSignatureSize) == 0;
+}
+
+TapReadResult parseTap(std::vector<std::uint8_t> fileBytes) {
+    TapReadResult result;
+    if (!hasTapSignature(fileBytes)) {
+        result.error = "not a C64 TAP image (no \"C64-TAPE-RAW\" signature)";
+        return result;
+    }
+    const std::optional<tap::HeaderInfo> header =
+        tap::parseHeader(fileBytes.data(), fileBytes.size());
+    if (!header) {
+        result.error = "the TAP header is cut short (" + std::to_string(fileBytes.size()) + " of " +
+                       std::to_string(tap::kHeaderSize) + " bytes)";
+        return result;
+    }
+    if (header->version == 2) {
+        result.error =
+            "TAP version 2 (half-wave pulses, for other machines) is not supported; "
+            "versions 0 and 1 are";
+        return result;
+    }
+    if (header->version > 2) {
+        result.error = "TAP version " + std::to_string(header->version) +
+                       " is not supported; versions 0 and 1 are";
+        return result;
+    }
+    TapImage image;
+    image.version = header->version;
+    image.machine = fileBytes[kMachineOffset];
+    image.video = fileBytes[kVideoOffset];
+    image.declaredLength = header->dataLength;
+    const std::uint64_t actual = fileBytes.size() - tap::kHeaderSize;
+    if (actual != image.declaredLength) {
+        result.warnings.push_back("the header gives a data length of " +
+                                  std::to_string(image.declaredLength) + " bytes, but " +
+                                  std::to_string(actual) + " follow it; all of them are used");
+    }
+    fileBytes.erase(fileBytes.begin(), fileBytes.begin() + tap::kHeaderSize);
+    image.data = std::move(fileBytes);
+    result.image = std::move(image);
+    return result;
+}
+
+std::uint64_t zeroByteCycles(int milliseconds) {
+    return static_cast<std::uint64_t>(
+        std::llround(static_cast<double>(milliseconds) * tap::kPalClock / 1000.0));
+}
+
+std::vector<std::uint8_t> toVersion1Data(const TapImage& image, std::uint64_t zeroCycles,
+                                         std::vector<std::string>& warnings) {
+    if (image.version == 1) {
+        const std::size_t whole = wholeVersion1Length(image.data);
+        if (whole < image.data.size()) {
+            warnings.push_back("the data end inside a long-pulse record; its " +
+                               std::to_string(image.data.size() - whole) + " bytes are left out");
+        }
+        return {image.data.begin(), image.data.begin() + static_cast<std::ptrdiff_t>(whole)};
+    }
+    const std::vector<std::uint8_t> zero = tap::longPulseRecords(zeroCycles);
+    const std::size_t zeros =
+        static_cast<std::size_t>(std::count(image.data.begin(), image.data.end(), 0));
+    std::vector<std::uint8_t> out;
+    out.reserve(image.data.size() + zeros * (zero.size() - 1));
+    for (const std::uint8_t b : image.data) {
+        if (b != 0) {
+            out.push_back(b);
+        } else {
+            out.insert(out.end(), zero.begin(), zero.end());
+        }
+    }
+    return out;
+}
+
+Pulses pulsesOf(const TapImage& image, std::uint64_t zeroCycles) {
+    Pulses pulses;
+    pulses.reserve(image.data.size());
+    const std::vector<std::uint8_t>& d = image.data;
+    for (std::size_t i = 0; i < d.size();) {
+        if (d[i] != 0) {
+            pulses.push_back(static_cast<std::uint32_t>(d[i]) * kCyclesPerUnit);
+            ++i;
+        } else if (image.version == 0) {
+            appendPulse(pulses, zeroCycles);
+            ++i;
+        } else if (d.size() - i >= tap::kRecordSize) {
+            appendPulse(pulses, read24(&d[i + 1]));
+            i += tap::kRecordSize;
+        } else {
+            break;
+        }
+    }
+    return pulses;
+}
+
+void appendPulse(Pulses& pulses, std::uint64_t cycles) {
+    while (cycles > tap::kMaxRecordCycles) {
+        pulses.push_back(tap::kMaxRecordCycles);
+        cycles -= tap::kMaxRecordCycles;
+    }
+    if (cycles > 0) {
+        pulses.push_back(static_cast<std::uint32_t>(cycles));
+    }
+}
+
+void appendVersion1Pulse(std::vector<std::uint8_t>& data, std::uint64_t cycles) {
+    const std::uint64_t units = (cycles + kCyclesPerUnit / 2) / kCyclesPerUnit;
+    if (units > kMaxByteUnits) {
+        const std::vector<std::uint8_t> records = tap::longPulseRecords(cycles);
+        data.insert(data.end(), records.begin(), records.end());
+    } else {
+        data.push_back(static_cast<std::uint8_t>(std::max<std::uint64_t>(units, 1)));
+    }
+}
+
+std::vector<std::uint8_t> version1Data(const Pulses& pulses) {
+    std::vector<std::uint8_t> data;
+    data.reserve(pulses.size() + pulses.size() / 16);
+    bool continuation = false;
+    for (const std::uint32_t cycles : pulses) {
+        if (continuation) {
+            // The rest of a pulse longer than one record: always a record.
+            const std::vector<std::uint8_t> records = tap::longPulseRecords(cycles);
+            data.insert(data.end(), records.begin(), records.end());
+        } else {
+            appendVersion1Pulse(data, cycles);
+        }
+        continuation = cycles == tap::kMaxRecordCycles;
+    }
+    return data;
+}
+
+std::vector<std::uint8_t> tapFile(std::span<const std::uint8_t> data, std::uint8_t machine,
+                                  std::uint8_t video) {
+    const auto header = tap::header(static_cast<std::uint32_t>(data.size()), 1);
+    std::vector<std::uint8_t> file(header.size() + data.size());
+    std::copy(header.begin(), header.end(), file.begin());
+    std::copy(data.begin(), data.end(), file.begin() + static_cast<std::ptrdiff_t>(header.size()));
+    file[kMachineOffset] = machine;
+    file[kVideoOffset] = video;
+    return file;
+}
+
+std::uint64_t totalCycles(const Pulses& pulses) {
+    std::uint64_t sum = 0;
+    for (const std::uint32_t p : pulses) {
+        sum += p;
+    }
+    return sum;
+}
+
+}  // namespace c64::tape64

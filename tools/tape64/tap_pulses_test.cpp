@@ -1,0 +1,156 @@
+#include "tap_pulses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace c64::tape64 {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes tapBytes(std::uint8_t version, const Bytes& data, std::uint32_t declared) {
+    Bytes file = {'C',
+                  '6',
+                  '4',
+                  '-',
+                  'T',
+                  'A',
+                  'P',
+                  'E',
+                  '-',
+                  'R',
+                  'A',
+                  'W',
+                  version,
+                  0,
+                  0,
+                  0,
+                  static_cast<std::uint8_t>(declared),
+                  static_cast<std::uint8_t>(declared >> 8),
+                  static_cast<std::uint8_t>(declared >> 16),
+                  static_cast<std::uint8_t>(declared >> 24)};
+    for (const std::uint8_t b : data) {
+        file.push_back(b);
+    }
+    return file;
+}
+
+Bytes cutTo(Bytes b, std::size_t size) {
+    b.resize(size);
+    return b;
+}
+
+struct RefusedCase {
+    const char* name;
+    Bytes file;
+    std::string error;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TapRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(TapRefusedTest, GivesTheReason) {
+    const TapReadResult result = parseTap(GetParam().file);
+    EXPECT_FALSE(result.image);
+    EXPECT_EQ(GetParam().error, result.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TapPulses, TapRefusedTest,
+    ::testing::Values(RefusedCase{"NoSignature", Bytes(40, 0x30),
+                                  "not a C64 TAP image (no \"C64-TAPE-RAW\" signature)"},
+                      RefusedCase{"CutHeader", cutTo(tapBytes(1, {}, 0), 15),
+                                  "the TAP header is cut short (15 of 20 bytes)"},
+                      RefusedCase{
+                          "Version2", tapBytes(2, {0x30}, 1),
+                          "TAP version 2 (half-wave pulses, for other machines) is not supported; "
+                          "versions 0 and 1 are"},
+                      RefusedCase{"Version7", tapBytes(7, {0x30}, 1),
+                                  "TAP version 7 is not supported; versions 0 and 1 are"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TapPulses, ReadsHeaderAndWarnsAboutAWrongLength) {
+    Bytes file = tapBytes(1, {0x30, 0x42}, 5);
+    file[13] = 1;  // another machine
+    file[14] = 1;  // NTSC
+    const TapReadResult result = parseTap(file);
+    ASSERT_TRUE(result.image);
+    EXPECT_EQ(1, result.image->version);
+    EXPECT_EQ(1, result.image->machine);
+    EXPECT_EQ(1, result.image->video);
+    EXPECT_EQ((Bytes{0x30, 0x42}), result.image->data);
+    ASSERT_EQ(1u, result.warnings.size());
+    EXPECT_EQ("the header gives a data length of 5 bytes, but 2 follow it; all of them are used",
+              result.warnings[0]);
+    EXPECT_TRUE(parseTap(tapBytes(0, {0x30}, 1)).warnings.empty());
+}
+
+TEST(TapPulses, ZeroByteCyclesRoundTheMilliseconds) {
+    EXPECT_EQ(98525u, zeroByteCycles(100));  // 98524.8
+    EXPECT_EQ(9852u, zeroByteCycles(10));    // 9852.48
+    EXPECT_EQ(985248u, zeroByteCycles(1000));
+    EXPECT_EQ(985u, zeroByteCycles(1));
+}
+
+TEST(TapPulses, Version0ZeroBytesBecomeLongPulses) {
+    TapImage image;
+    image.version = 0;
+    image.data = {0x30, 0x00, 0x42, 0x00};
+    std::vector<std::string> warnings;
+    // 98525 cycles = 0x0180DD.
+    EXPECT_EQ((Bytes{0x30, 0x00, 0xDD, 0x80, 0x01, 0x42, 0x00, 0xDD, 0x80, 0x01}),
+              toVersion1Data(image, zeroByteCycles(100), warnings));
+    // 20 s do not fit one record: 16777215 + 2927745 (0x2CAC81) cycles.
+    EXPECT_EQ((Bytes{0x30, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x81, 0xAC, 0x2C, 0x42, 0x00, 0xFF, 0xFF,
+                     0xFF, 0x00, 0x81, 0xAC, 0x2C}),
+              toVersion1Data(image, zeroByteCycles(20000), warnings));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ((Pulses{0x180, 98525, 0x210, 98525}), pulsesOf(image, 98525));
+}
+
+TEST(TapPulses, Version1IsCopiedWithoutACutOffRecord) {
+    TapImage image;
+    image.version = 1;
+    image.data = {0x30, 0x00, 0x10, 0x00, 0x00, 0x42};
+    std::vector<std::string> warnings;
+    EXPECT_EQ(image.data, toVersion1Data(image, 1, warnings));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ((Pulses{0x180, 0x10, 0x210}), pulsesOf(image, 1));
+
+    image.data = {0x30, 0x42, 0x00, 0x10};
+    EXPECT_EQ((Bytes{0x30, 0x42}), toVersion1Data(image, 1, warnings));
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ("the data end inside a long-pulse record; its 2 bytes are left out", warnings[0]);
+    EXPECT_EQ((Pulses{0x180, 0x210}), pulsesOf(image, 1));
+}
+
+TEST(TapPulses, PulsesAreWrittenAsRoundedUnitsOrLongRecords) {
+    Pulses pulses;
+    appendPulse(pulses, 3);                  // at least one unit
+    appendPulse(pulses, 388);                // 48.5 units round up
+    appendPulse(pulses, 2043);               // 255.375: still one byte
+    appendPulse(pulses, 2044);               // 255.5 rounds to 256: a record of the exact cycles
+    appendPulse(pulses, 0xFFFFFF + 100ull);  // two entries, both written as records
+    appendPulse(pulses, 0);                  // nothing
+    EXPECT_EQ((Pulses{3, 388, 2043, 2044, 0xFFFFFF, 100}), pulses);
+    EXPECT_EQ((Bytes{0x01, 0x31, 0xFF, 0x00, 0xFC, 0x07, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x64,
+                     0x00, 0x00}),
+              version1Data(pulses));
+    EXPECT_EQ(3u + 388 + 2043 + 2044 + 0xFFFFFF + 100, totalCycles(pulses));
+}
+
+TEST(TapPulses, FileHasAVersion1HeaderWithTheDataLength) {
+    const Bytes data = {0x30, 0x42, 0x56};
+    EXPECT_EQ(tapBytes(1, data, 3), tapFile(data));
+    Bytes ntsc = tapBytes(1, data, 3);
+    ntsc[14] = 1;
+    EXPECT_EQ(ntsc, tapFile(data, 0, 1));
+}
+
+}  // namespace
+}  // namespace c64::tape64

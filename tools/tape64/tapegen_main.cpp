@@ -1,0 +1,163 @@
+// tapegen: makes sample tapes. Puts programs (two built-in samples, or PRG
+// files) on tape in the standard ROM format and writes a TAP version 1 image
+// or a WAV recording of it.
+#include "output_file.h"
+#include "tap_image.h"
+#include "tap_pulses.h"
+#include "tape_samples.h"
+#include "wav_writer.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace c64::tape64;
+
+void say(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void usage() {
+    say("Usage: tapegen -o:OUTPUT [-p:PROGRAM.prg]... [options]");
+    say("Puts programs on a tape in the standard ROM format: the built-in samples");
+    say("\"HELLO\" and \"COLOURS\", or the PRG files given. OUTPUT ending in \".wav\" is");
+    say("written as a WAV recording, anything else as a TAP version 1 image.");
+    say("  -p:PATH       add a PRG file (load address and data), named after the file");
+    say("  -pause:SEC    silence between programs (default 2)");
+    say("  -rate:HZ      WAV: sample rate, e.g. 22050, 44100, 48000 (default 44100)");
+    say("  -bits:N       WAV: 8, 16, 24 or 32 bits per sample (default 16)");
+    say("  -invert       WAV: signal upside down");
+    say("  -speed:F      WAV: tape runs F times as fast (default 1.0)");
+    say("  -noise:STEPS  WAV: add noise of this peak in 8-bit steps (default 0)");
+    say("  -y            overwrite an existing output");
+}
+
+int usageError(const std::string& message) {
+    say("Error: " + message);
+    usage();
+    return 2;
+}
+
+std::optional<double> number(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool endsWithWav(std::string_view path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string end(path.substr(path.size() - 4));
+    for (char& c : end) {
+        c = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+    }
+    return end == ".wav";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::string> output;
+    std::vector<std::string> prgs;
+    bool overwrite = false;
+    double pause = 2.0;
+    WavRenderOptions wav;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::size_t colon = arg.find(':');
+        const std::string name = arg.substr(0, colon);
+        const std::string value = colon == std::string::npos ? "" : arg.substr(colon + 1);
+        const std::optional<double> n = number(value);
+        if (arg == "-h" || arg == "--help") {
+            usage();
+            return 0;
+        } else if (arg == "-y") {
+            overwrite = true;
+        } else if (arg == "-invert") {
+            wav.inverted = true;
+        } else if (name == "-o" && !value.empty()) {
+            output = value;
+        } else if (name == "-p" && !value.empty()) {
+            prgs.push_back(value);
+        } else if (name == "-pause" && n && *n >= 0 && *n <= 60) {
+            pause = *n;
+        } else if (name == "-rate" && n && *n >= 4000 && *n <= 384000) {
+            wav.sampleRate = static_cast<std::uint32_t>(*n);
+        } else if (name == "-bits" && n && (*n == 8 || *n == 16 || *n == 24 || *n == 32)) {
+            wav.bitsPerSample = static_cast<int>(*n);
+        } else if (name == "-speed" && n && *n >= 0.5 && *n <= 2.0) {
+            wav.speed = *n;
+        } else if (name == "-noise" && n && *n >= 0 && *n <= 100) {
+            wav.noise = *n;
+        } else {
+            return usageError("unknown option or bad value " + std::string("\"") + arg + "\"");
+        }
+    }
+    if (!output) {
+        return usageError("no output given (-o:path)");
+    }
+
+    std::vector<TapeProgram> programs;
+    if (prgs.empty()) {
+        programs = samplePrograms();
+    }
+    for (const std::string& path : prgs) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+        std::optional<TapeProgram> p =
+            in.bad() ? std::nullopt
+                     : programFromPrg(bytes, std::filesystem::path(path).stem().string());
+        if (!in.is_open() || !p) {
+            say("Error: cannot read \"" + path + "\" as a PRG file");
+            return 1;
+        }
+        programs.push_back(std::move(*p));
+    }
+
+    RomTapeEncoder encoder;
+    std::string names;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (i > 0) {
+            encoder.addPause(pause);
+        }
+        encoder.addProgram(programs[i]);
+        names += (i ? ", \"" : "\"") + nameAsAscii(programs[i].name) + "\"";
+    }
+    const bool isWav = endsWithWav(*output);
+    const std::vector<std::uint8_t> file =
+        isWav ? renderWav(encoder.pulses(), wav) : tapFile(version1Data(encoder.pulses()));
+    const WriteResult written = writeFileSafely(*output, file, overwrite);
+    if (written.outcome == WriteOutcome::Exists) {
+        say("Error: \"" + *output + "\" already exists; give -y to overwrite it");
+        return 1;
+    }
+    if (written.outcome == WriteOutcome::Failed) {
+        say("Error: cannot write \"" + *output + "\": " + written.message);
+        return 1;
+    }
+    char detail[160];
+    const double seconds = static_cast<double>(totalCycles(encoder.pulses())) / c64::tap::kPalClock;
+    if (isWav) {
+        std::snprintf(detail, sizeof detail, "WAV, %u Hz, %d-bit, %.1f s", wav.sampleRate,
+                      wav.bitsPerSample, seconds / wav.speed + wav.leadSeconds + wav.trailSeconds);
+    } else {
+        std::snprintf(detail, sizeof detail, "TAP version 1, %.1f s", seconds);
+    }
+    say("Wrote \"" + *output + "\" (" + detail + "): " + names);
+    return 0;
+}

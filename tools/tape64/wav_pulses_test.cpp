@@ -1,0 +1,178 @@
+#include "wav_pulses.h"
+
+#include "wav_reader.h"
+#include "wav_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace c64::tape64 {
+namespace {
+
+// One sample per 8 cycles: a pulse of N samples is N TAP units.
+constexpr std::uint32_t kUnitRate = 985248 / 8;
+
+Pulses detect(const std::vector<std::int32_t>& samples, EdgeOptions options) {
+    PulseDetector detector(options);
+    // Fed in two parts, so state carries across calls.
+    const std::size_t half = samples.size() / 2;
+    detector.feed(samples.data(), half);
+    detector.feed(samples.data() + half, samples.size() - half);
+    detector.finish();
+    return detector.takePulses();
+}
+
+// A square wave: one low and one high sample that set the levels, then for
+// each length that many samples low and as many high, then low again (the
+// last falling edge).
+std::vector<std::int32_t> square(const std::vector<int>& halves, std::int32_t low,
+                                 std::int32_t high) {
+    std::vector<std::int32_t> s = {low, high};
+    for (const int h : halves) {
+        s.insert(s.end(), static_cast<std::size_t>(h), low);
+        s.insert(s.end(), static_cast<std::size_t>(h), high);
+    }
+    s.push_back(low);
+    return s;
+}
+
+EdgeOptions unitOptions() {
+    EdgeOptions o;
+    o.sampleRate = kUnitRate;
+    return o;
+}
+
+TEST(WavPulses, MeasuresBetweenFallingEdges) {
+    EXPECT_EQ((Pulses{48 * 8, 66 * 8, 86 * 8}),
+              detect(square({24, 33, 43}, -8000, 8000), unitOptions()));
+}
+
+TEST(WavPulses, InvertMeasuresBetweenRisingEdges) {
+    // Upside down, the wave read between falling edges gives the second half
+    // of one pulse and the first half of the next; inverted, the pulses.
+    const std::vector<std::int32_t> s = square({24, 33, 43, 24}, 8000, -8000);
+    EdgeOptions o = unitOptions();
+    const Pulses wrong = detect(s, o);
+    ASSERT_GE(wrong.size(), 3u);
+    EXPECT_EQ((Pulses{57 * 8, 76 * 8, 67 * 8}), Pulses(wrong.end() - 3, wrong.end()));
+    o.invert = true;
+    EXPECT_EQ((Pulses{48 * 8, 66 * 8, 86 * 8, 48 * 8}), detect(s, o));
+}
+
+TEST(WavPulses, HysteresisIsInEightBitStepsAndMustBeExceeded) {
+    // A dip of exactly 10 steps (2560) in a high half does not count; one of
+    // 11 steps makes an extra edge, unless the volume difference is 11.
+    auto wave = [](std::int32_t dip) {
+        std::vector<std::int32_t> s = square({24, 24}, -8000, 8000);
+        s[2 + 24 + 10] = 8000 - dip;
+        return s;
+    };
+    EXPECT_EQ(2u, detect(wave(2560), unitOptions()).size());
+    EXPECT_EQ(3u, detect(wave(2816), unitOptions()).size());
+    EdgeOptions wide = unitOptions();
+    wide.hysteresis = 11;
+    EXPECT_EQ(2u, detect(wave(2816), wide).size());
+}
+
+TEST(WavPulses, LeadingSilenceIsOneLongPulse) {
+    std::vector<std::int32_t> s(1000, 0);
+    const std::vector<std::int32_t> body = square({24, 24, 24}, -8000, 8000);
+    s.insert(s.end(), body.begin() + 2, body.end());
+    const Pulses p = detect(s, unitOptions());
+    ASSERT_EQ(4u, p.size());
+    EXPECT_NEAR(1000 * 8, p[0], 8);
+    // Without a trough before it, the first edge is taken at the swing itself.
+    EXPECT_NEAR(48 * 8, p[1], 4);
+    EXPECT_EQ(48u * 8, p[2]);
+    EXPECT_EQ(48u * 8, p[3]);
+}
+
+TEST(WavPulses, ShortStretchesAtTheEndsAreDroppedAndSpeedScales) {
+    // 1.5 samples before the first edge and 20.5 after the last: cut-off
+    // pulses, not pauses.
+    std::vector<std::int32_t> s = square({24, 24}, -8000, 8000);
+    s.insert(s.end(), 20, -8000);
+    EXPECT_EQ((Pulses{48 * 8, 48 * 8}), detect(s, unitOptions()));
+    EdgeOptions fast = unitOptions();
+    fast.speed = 1.25;
+    EXPECT_EQ((Pulses{60 * 8, 60 * 8}), detect(s, fast));
+}
+
+TEST(WavPulses, EdgeTimesAreInterpolatedBetweenSamples) {
+    // The second falling edge goes through 4000 on its way down and passes
+    // the middle (0) a third of the way to the next sample: edges at 1.5,
+    // 50.33 and 97.5 samples.
+    std::vector<std::int32_t> s = square({24, 24}, -8000, 8000);
+    s[2 + 48] = 4000;
+    EXPECT_EQ((Pulses{391, 377}), detect(s, unitOptions()));
+}
+
+struct RenderCase {
+    const char* name;
+    std::uint32_t rate;
+    int bits;
+    bool inverted;
+    double speed;
+    double noise;
+    double smoothing;
+};
+
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RenderRoundTripTest : public ::testing::TestWithParam<RenderCase> {};
+
+// Pulses rendered as a recording and measured again come back within a
+// fraction of a sample, whatever rate, depth, polarity, speed and noise.
+TEST_P(RenderRoundTripTest, PulsesComeBackWithinASample) {
+    const RenderCase& c = GetParam();
+    Pulses original;
+    for (int i = 0; i < 600; ++i) {
+        original.push_back((i % 3 == 0 ? 0x30 : i % 3 == 1 ? 0x42 : 0x56) * 8);
+    }
+    WavRenderOptions o;
+    o.sampleRate = c.rate;
+    o.bitsPerSample = c.bits;
+    o.inverted = c.inverted;
+    o.speed = c.speed;
+    o.noise = c.noise;
+    o.smoothing = c.smoothing;
+    const std::vector<std::uint8_t> file = renderWav(original, o);
+    std::istringstream in(std::string(file.begin(), file.end()));
+    const WavHeaderResult h = readWavHeader(in, file.size());
+    ASSERT_TRUE(h.format) << h.error;
+    WavSampleReader reader(in, *h.format);
+    EdgeOptions e;
+    e.sampleRate = c.rate;
+    e.invert = c.inverted;
+    e.speed = c.speed;
+    const RecordingPulses got = readRecordingPulses(reader, e);
+    const double cyclesPerSample = 985248.0 / c.rate * c.speed;
+    // Leading and trailing silence are one long pulse each. The first pulse
+    // follows silence, so its start is less exact.
+    ASSERT_EQ(original.size() + 2, got.pulses.size());
+    EXPECT_NEAR(original[0], got.pulses[1], cyclesPerSample);
+    const double tolerance = cyclesPerSample * (c.noise > 0 || c.smoothing > 0 ? 1.0 : 0.25);
+    for (std::size_t i = 1; i < original.size(); ++i) {
+        ASSERT_NEAR(original[i], got.pulses[i + 1], tolerance) << "pulse " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WavPulses, RenderRoundTripTest,
+    ::testing::Values(RenderCase{"Rate44100Bits16", 44100, 16, false, 1.0, 0, 0},
+                      RenderCase{"Rate22050Bits8", 22050, 8, false, 1.0, 0, 0},
+                      RenderCase{"Rate48000Bits8Inverted", 48000, 8, true, 1.0, 0, 0},
+                      RenderCase{"Rate44100Fast", 44100, 16, false, 1.04, 0, 0},
+                      RenderCase{"Rate22050Slow", 22050, 16, true, 0.96, 0, 0},
+                      RenderCase{"Rate48000Noise", 48000, 16, false, 1.0, 4, 0},
+                      RenderCase{"Rate44100Rounded", 44100, 16, false, 1.0, 2, 0.5}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace c64::tape64

@@ -1,0 +1,222 @@
+#include "wav_reader.h"
+
+#include "wav_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace c64::tape64 {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& b, unsigned v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(Bytes& b, std::uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+void chunk(Bytes& b, const char* id, const Bytes& body, std::uint32_t declared) {
+    b.insert(b.end(), id, id + 4);
+    put32(b, declared);
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() & 1) {
+        b.push_back(0);
+    }
+}
+void chunk(Bytes& b, const char* id, const Bytes& body) {
+    chunk(b, id, body, static_cast<std::uint32_t>(body.size()));
+}
+Bytes fmtBody(unsigned tag, unsigned channels, std::uint32_t rate, unsigned bits) {
+    Bytes f;
+    put16(f, tag);
+    put16(f, channels);
+    put32(f, rate);
+    put32(f, rate * channels * bits / 8);
+    put16(f, channels * bits / 8);
+    put16(f, bits);
+    return f;
+}
+Bytes extensibleBody(unsigned subFormat, unsigned bits) {
+    Bytes f = fmtBody(0xFFFE, 1, 44100, bits);
+    put16(f, 22);
+    put16(f, bits);
+    put32(f, 4);
+    put16(f, subFormat);
+    const Bytes tail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    f.insert(f.end(), tail.begin(), tail.end());
+    return f;
+}
+Bytes riff(const Bytes& chunks) {
+    Bytes b = {'R', 'I', 'F', 'F'};
+    put32(b, static_cast<std::uint32_t>(chunks.size() + 4));
+    b.insert(b.end(), {'W', 'A', 'V', 'E'});
+    b.insert(b.end(), chunks.begin(), chunks.end());
+    return b;
+}
+
+WavHeaderResult header(const Bytes& file) {
+    std::istringstream in(std::string(file.begin(), file.end()));
+    return readWavHeader(in, file.size());
+}
+
+std::vector<std::int32_t> samplesOf(const Bytes& file) {
+    std::istringstream in(std::string(file.begin(), file.end()));
+    const WavHeaderResult h = readWavHeader(in, file.size());
+    EXPECT_TRUE(h.format) << h.error;
+    if (!h.format) {
+        return {};
+    }
+    WavSampleReader reader(in, *h.format);
+    std::vector<std::int32_t> all;
+    std::vector<std::int32_t> block(7);  // small blocks: reads continue across them
+    while (const std::size_t got = reader.read(block)) {
+        all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    EXPECT_FALSE(reader.failed());
+    return all;
+}
+
+struct DepthCase {
+    int bits;
+    int channels;
+    bool extensible;
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os) {
+    *os << c.bits << " bits, " << c.channels << " channels" << (c.extensible ? ", extensible" : "");
+}
+
+class WavDepthTest : public ::testing::TestWithParam<DepthCase> {};
+
+// Every depth and layout gives the first channel's samples on the 16-bit
+// scale (8-bit ones in steps of 256); the writer puts the inverse in the other
+// channels, so reading the wrong channel would show.
+TEST_P(WavDepthTest, ReadsTheFirstChannelOnThe16BitScale) {
+    WavRenderOptions o;
+    o.bitsPerSample = GetParam().bits;
+    o.channels = GetParam().channels;
+    o.extensible = GetParam().extensible;
+    o.sampleRate = 22050;
+    const std::vector<std::int32_t> written = {0, 256, -256, 32512, -32768, 1280, -12800, 7680};
+    const Bytes file = wavFile(written, o);
+    const WavHeaderResult h = header(file);
+    ASSERT_TRUE(h.format) << h.error;
+    EXPECT_EQ(GetParam().channels, h.format->channels);
+    EXPECT_EQ(22050u, h.format->sampleRate);
+    EXPECT_EQ(GetParam().bits, h.format->bitsPerSample);
+    EXPECT_EQ(GetParam().extensible, h.format->extensible);
+    EXPECT_EQ(written.size(), h.format->frames());
+    EXPECT_EQ(written, samplesOf(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(WavReader, WavDepthTest,
+                         ::testing::Values(DepthCase{8, 1, false}, DepthCase{16, 1, false},
+                                           DepthCase{24, 1, false}, DepthCase{32, 1, false},
+                                           DepthCase{16, 2, false}, DepthCase{8, 2, true},
+                                           DepthCase{24, 1, true}, DepthCase{32, 3, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.bits) + "bit" +
+                                    std::to_string(info.param.channels) + "ch" +
+                                    (info.param.extensible ? "Extensible" : "");
+                         });
+
+TEST(WavReader, SkipsUnknownChunksWhereverTheyAre) {
+    Bytes samples;
+    put16(samples, 1000);
+    put16(samples, static_cast<unsigned>(-1000) & 0xFFFF);
+    Bytes chunks;
+    chunk(chunks, "LIST", {'a', 'b', 'c'});  // odd size: padded
+    chunk(chunks, "fmt ", fmtBody(1, 1, 8000, 16));
+    chunk(chunks, "fact", {1, 2, 3, 4});
+    chunk(chunks, "data", samples);
+    chunk(chunks, "junk", {9, 9});
+    EXPECT_EQ((std::vector<std::int32_t>{1000, -1000}), samplesOf(riff(chunks)));
+
+    // The data chunk may come before the format chunk.
+    Bytes reversed;
+    chunk(reversed, "data", samples);
+    chunk(reversed, "fmt ", fmtBody(1, 1, 8000, 16));
+    EXPECT_EQ((std::vector<std::int32_t>{1000, -1000}), samplesOf(riff(reversed)));
+}
+
+TEST(WavReader, UsesWhatIsThereOfACutOffDataChunk) {
+    Bytes chunks;
+    chunk(chunks, "fmt ", fmtBody(1, 2, 8000, 16));
+    Bytes samples(10, 0);  // two whole frames of four bytes and half a frame
+    chunk(chunks, "data", samples, 4000);
+    const WavHeaderResult h = header(riff(chunks));
+    ASSERT_TRUE(h.format) << h.error;
+    EXPECT_EQ(2u, h.format->frames());
+    ASSERT_EQ(1u, h.warnings.size());
+    EXPECT_EQ("the WAV data chunk is cut short: 10 of 4000 bytes are present; those are used",
+              h.warnings[0]);
+}
+
+struct RefusedCase {
+    const char* name;
+    Bytes file;
+    std::string error;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Bytes withFmt(const Bytes& fmt) {
+    Bytes chunks;
+    chunk(chunks, "fmt ", fmt);
+    chunk(chunks, "data", {0, 0, 0, 0});
+    return riff(chunks);
+}
+
+Bytes cut(Bytes b, std::size_t size) {
+    b.resize(size);
+    return b;
+}
+
+class WavRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(WavRefusedTest, GivesTheReason) {
+    const WavHeaderResult h = header(GetParam().file);
+    EXPECT_FALSE(h.format);
+    EXPECT_EQ(GetParam().error, h.error);
+}
+
+const std::string kOnlyPcm = " samples; only PCM samples (8, 16, 24 or 32 bits) are supported";
+
+INSTANTIATE_TEST_SUITE_P(
+    WavReader, WavRefusedTest,
+    ::testing::Values(
+        RefusedCase{"NotRiff", Bytes(64, 'x'), "not a WAV recording (no RIFF/WAVE header)"},
+        RefusedCase{"Adpcm", withFmt(fmtBody(2, 1, 44100, 4)),
+                    "the WAV recording holds Microsoft ADPCM" + kOnlyPcm},
+        RefusedCase{"Float", withFmt(fmtBody(3, 1, 44100, 32)),
+                    "the WAV recording holds IEEE floating point" + kOnlyPcm},
+        RefusedCase{"Mp3", withFmt(fmtBody(0x55, 2, 44100, 0)),
+                    "the WAV recording holds MPEG layer 3" + kOnlyPcm},
+        RefusedCase{"OddTag", withFmt(fmtBody(0x1234, 1, 44100, 16)),
+                    "the WAV recording holds format 0x1234" + kOnlyPcm},
+        RefusedCase{"ExtensibleFloat", withFmt(extensibleBody(3, 32)),
+                    "the WAV recording holds IEEE floating point" + kOnlyPcm},
+        RefusedCase{"ExtensibleCut", withFmt(cut(extensibleBody(1, 16), 30)),
+                    "the WAV format chunk is cut short (extensible format)"},
+        RefusedCase{"TwelveBits", withFmt(fmtBody(1, 1, 44100, 12)),
+                    "the WAV recording has 12-bit samples; 8, 16, 24 and 32 bits are supported"},
+        RefusedCase{"ZeroRate", withFmt(fmtBody(1, 1, 0, 16)),
+                    "the WAV format chunk gives a sample rate of 0"},
+        RefusedCase{"OnlyRiffHeader", riff({}), "the WAV header is cut short: no format chunk"},
+        RefusedCase{"FormatCut", cut(withFmt(fmtBody(1, 1, 44100, 16)), 12 + 8 + 10),
+                    "the WAV format chunk is cut short"},
+        RefusedCase{"NoData", cut(withFmt(fmtBody(1, 1, 44100, 16)), 12 + 8 + 16),
+                    "the WAV header is cut short: no data chunk"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace c64::tape64
