@@ -84,6 +84,9 @@ void TForm4::buildControls() {
     ComboBox1->setEditable(true);
     // Typed text picks a row or none; it never becomes a row of its own.
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    // No completion: it would fill in a label after the first letters and so
+    // switch rows while the user is still typing free text.
+    ComboBox1->setCompleter(nullptr);
     ComboBox1->setMaxVisibleItems(8);
     for (const OutputTypeRow& row : outputTypes()) {
         ComboBox1->addItem(

@@ -4,6 +4,7 @@
 #include "output_types.h"
 #include "scripted_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -109,9 +110,14 @@ class ConverterWindowTest : public QObject {
   private slots:
     void startUpWithTool();
     void toolMissing();
+    void tabOrder_data();
+    void tabOrder();
     void typeChange_data();
     void typeChange();
+    void freeText_data();
     void freeText();
+    void listChoiceAfterFreeText_data();
+    void listChoiceAfterFreeText();
     void emptyEditsClearMarks_data();
     void emptyEditsClearMarks();
     void runLogsCommandAndOutput();
@@ -212,6 +218,36 @@ void ConverterWindowTest::toolMissing() {
     QVERIFY(!window.isVisible());
 }
 
+void ConverterWindowTest::tabOrder_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("order");  // one full round, back to Memo1
+    // The option controls that the row leaves out of use are skipped.
+    QTest::newRow("row 1") << 1
+                           << QStringList{"Memo1",     "Button1",   "Button2", "Button3", "Button4",
+                                          "ComboBox1", "CheckBox1", "Edit1",   "Memo1"};
+    QTest::newRow("row 2") << 2
+                           << QStringList{"Memo1",     "Button1",   "Button2", "Button3", "Button4",
+                                          "ComboBox1", "CheckBox2", "Edit2",   "Memo1"};
+}
+
+void ConverterWindowTest::tabOrder() {
+    QFETCH(int, row);
+    QFETCH(QStringList, order);
+    Fixture f;
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.types()->setCurrentIndex(row);
+    f.log()->setFocus();
+    QStringList walked;
+    for (int i = 0; i < order.size(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        walked << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(walked, order);
+}
+
 void ConverterWindowTest::typeChange_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("loadAddress");
@@ -280,20 +316,37 @@ void ConverterWindowTest::typeChange() {
     QCOMPARE(f.toolArguments(), arguments);
 }
 
+void ConverterWindowTest::freeText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("own words") << QStringLiteral("my own type");
+    // Texts that begin like labels stay free text while typed.
+    QTest::newRow("M as in Magic Formel") << QStringLiteral("My cart");
+    QTest::newRow("start of a label") << QStringLiteral("Generic");
+}
+
 void ConverterWindowTest::freeText() {
+    QFETCH(QString, typed);
     Fixture f;
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.types()->setCurrentIndex(0);
     f.check(1)->setChecked(true);
     f.edit(1)->setText(QStringLiteral("0801"));
 
-    QLineEdit* typed = f.types()->lineEdit();
-    typed->selectAll();
-    QTest::keyClicks(typed, QStringLiteral("my own type"));
-    QTest::keyClick(typed, Qt::Key_Return);
-    QCOMPARE(f.types()->currentText(), QStringLiteral("my own type"));
+    QLineEdit* line = f.types()->lineEdit();
+    line->setFocus();  // the box completes typed text only while it has the focus
+    line->selectAll();
+    // Nothing changes at any keystroke: row 0's settings stay.
+    for (const QChar c : typed) {
+        QTest::keyClicks(line, QString(c));
+        QCOMPARE(f.window->selectedTypeIndex(), -1);
+        QVERIFY(!f.check(1)->isEnabled() && !f.edit(1)->isEnabled());
+        QVERIFY(!f.check(2)->isEnabled() && !f.edit(2)->isEnabled());
+    }
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(f.types()->currentText(), typed);
     QCOMPARE(f.types()->count(), 28);
     QCOMPARE(f.window->selectedTypeIndex(), -1);
-    // Nothing changed: row 0's settings stay.
     QVERIFY(!f.check(1)->isEnabled() && !f.edit(1)->isEnabled());
     QVERIFY(!f.check(2)->isEnabled() && !f.edit(2)->isEnabled());
     QVERIFY(f.check(1)->isChecked());
@@ -309,6 +362,47 @@ void ConverterWindowTest::freeText() {
     f.types()->setEditText(QStringLiteral("Generic 8kb/16kb .crt file"));
     QCOMPARE(f.window->selectedTypeIndex(), 2);
     QVERIFY(f.check(2)->isEnabled() && f.edit(2)->isEnabled());
+}
+
+void ConverterWindowTest::listChoiceAfterFreeText_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("the row chosen before") << 2 << 2;
+    QTest::newRow("another row") << 2 << 0;
+    QTest::newRow("the start row") << 1 << 1;
+}
+
+// After free text, picking a label from the drop-down list selects its row
+// again, even when it is the row the box still holds underneath.
+void ConverterWindowTest::listChoiceAfterFreeText() {
+    QFETCH(int, before);
+    QFETCH(int, chosen);
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.types()->setCurrentIndex(before);
+    f.types()->lineEdit()->selectAll();
+    QTest::keyClicks(f.types()->lineEdit(), QStringLiteral("xyz"));
+    QCOMPARE(f.window->selectedTypeIndex(), -1);
+
+    f.types()->showPopup();
+    QAbstractItemView* list = f.types()->view();
+    QTRY_VERIFY(list->isVisible());
+    const QModelIndex item = list->model()->index(chosen, 0);
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    QTRY_VERIFY(!list->isVisible());
+
+    const auto rows = c64::ostrelle::outputTypes();
+    QCOMPARE(f.types()->currentText().toStdString(), std::string(rows[chosen].label));
+    QCOMPARE(f.window->selectedTypeIndex(), chosen);
+    QCOMPARE(f.check(1)->isEnabled(), chosen == 1);
+    QCOMPARE(f.check(2)->isEnabled(), chosen >= 2);
+    f.startWithFiles();
+    QCOMPARE(f.dialogs.fileRequests[1].filterIndex, rows[chosen].saveFilterIndex);
+    QVERIFY(f.logLines().value(2).startsWith(
+        QStringLiteral("cartconv -t ") +
+        QString::fromLatin1(rows[chosen].code.data(), rows[chosen].code.size()) +
+        QLatin1Char(' ')));
 }
 
 void ConverterWindowTest::emptyEditsClearMarks_data() {
@@ -361,8 +455,16 @@ void ConverterWindowTest::emptyEditsClearMarks() {
     if (filesChosen >= 2) {
         f.dialogs.answerFile(kOut);
     }
+    // The marks are cleared before the first dialog opens.
+    QList<bool> marksDuringOpen;
+    f.dialogs.whileOpen = [&] {
+        if (marksDuringOpen.isEmpty()) {
+            marksDuringOpen << f.check(1)->isChecked() << f.check(2)->isChecked();
+        }
+    };
     f.button(3)->click();
 
+    QCOMPARE(marksDuringOpen, (QList<bool>{mark1, mark2}));
     QCOMPARE(f.dialogs.fileRequests.size(), std::size_t(filesChosen == 0 ? 1 : 2));
     QCOMPARE(f.check(1)->isChecked(), mark1);
     QCOMPARE(f.check(2)->isChecked(), mark2);

@@ -6,8 +6,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The name only: a display name would be added to every window title,
+    // the warning box's "Warinig" included.
     QApplication::setApplicationName(QStringLiteral("Ostrelle"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ostrelle"));
 
     c64::QtDialogHost dialogs;
     // The tool check runs here, so its warning comes before the window.

@@ -70,6 +70,8 @@ TForm3::TForm3(const WindowContext& context, QWidget* parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(0, 8, 385, 233);
     Memo1->setReadOnly(false);
+    // Tab moves on to the next control instead of typing a tab into the log.
+    Memo1->setTabChangesFocus(true);
     Memo1->setFont(designFont(QStringLiteral("Small Fonts"), 9, true));
 
     const auto button = [this](const char* name, const QString& caption, int x) {

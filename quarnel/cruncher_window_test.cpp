@@ -127,6 +127,7 @@ class CruncherWindowTest : public QObject {
     void controls_data();
     void controls();
     void radioGroups();
+    void tabOrder_data();
     void tabOrder();
     void checkBoxesEnableEdits_data();
     void checkBoxesEnableEdits();
@@ -270,27 +271,48 @@ void CruncherWindowTest::radioGroups() {
     QCOMPARE(g2->itemIndex(), 2);
 }
 
+void CruncherWindowTest::tabOrder_data() {
+    QTest::addColumn<bool>("editsInUse");
+    QTest::addColumn<QStringList>("order");  // one full round, back to Memo1
+
+    // A radio group is one stop, at its checked button; disabled edits are skipped.
+    QTest::newRow("start state") << false
+                                 << QStringList({"Memo1", "Button1", "Button2", "RadioGroup1_0",
+                                                 "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",
+                                                 "RadioGroup2_2", "CheckBox6", "CheckBox7",
+                                                 "RadioGroup3_0", "Button5", "Button6", "Memo1"});
+    QTest::newRow("other choices, edits in use")
+        << true
+        << QStringList({"Memo1", "Button1", "Button2", "RadioGroup1_3", "CheckBox2", "CheckBox3",
+                        "Edit1", "CheckBox4", "Edit2", "CheckBox5", "RadioGroup2_2", "CheckBox6",
+                        "CheckBox7", "Edit3", "RadioGroup3_2", "Button5", "Button6", "Memo1"});
+}
+
+// The Tab key walks the controls in their order, leaving the log's text alone.
 void CruncherWindowTest::tabOrder() {
+    QFETCH(bool, editsInUse);
+    QFETCH(QStringList, order);
+
     Setup s;
     s.window->show();
-    QWidget* first = s.control(QStringLiteral("Memo1"));
-    QStringList order;
-    QWidget* w = first;
-    do {
-        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && s.window->isAncestorOf(w)) {
-            QWidget* control = qobject_cast<RadioGroup*>(w->parentWidget()) ? w->parentWidget() : w;
-            const QString name = control->objectName();
-            if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) &&
-                (order.isEmpty() || order.last() != name)) {
-                order << name;
-            }
+    s.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
+    if (editsInUse) {
+        for (const char* name :
+             {"RadioGroup1_3", "RadioGroup3_2", "CheckBox3", "CheckBox4", "CheckBox7"}) {
+            QTest::mouseClick(s.child<QAbstractButton>(QLatin1String(name)), Qt::LeftButton);
         }
-        w = w->nextInFocusChain();
-    } while (w != first && w != nullptr);
-    QCOMPARE(order,
-             QStringList({"Memo1", "Button1", "Button2", "RadioGroup1", "CheckBox2", "CheckBox3",
-                          "Edit1", "CheckBox4", "Edit2", "CheckBox5", "RadioGroup2", "CheckBox6",
-                          "CheckBox7", "Edit3", "RadioGroup3", "Button5", "Button6"}));
+    }
+    s.log()->setFocus();
+    QStringList walked;
+    for (int i = 0; i < order.size(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        walked << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(walked, order);
+    QCOMPARE(s.lines(), QByteArrayList({"PUCrunch.exe OK"}));
 }
 
 void CruncherWindowTest::checkBoxesEnableEdits_data() {

@@ -23,6 +23,22 @@ RadioGroup::RadioGroup(const QString& objectName, const QString& title, const QS
         grid->addWidget(button, i % perColumn, i / perColumn);
         buttons_.append(button);
     }
+    connect(&group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) {
+            updateTabStop();
+        }
+    });
+    updateTabStop();
+}
+
+void RadioGroup::updateTabStop() {
+    const int checked = itemIndex();
+    for (int i = 0; i < buttons_.size(); ++i) {
+        QRadioButton* b = buttons_[i];
+        // With nothing checked the first button is the stop.
+        const bool stop = checked >= 0 ? i == checked : i == 0;
+        b->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 int RadioGroup::itemIndex() const {
