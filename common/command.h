@@ -16,7 +16,7 @@ namespace c64 {
 // started from the list, never through a shell, a quoted file name can never
 // add, split or swallow arguments.
 class Command {
-public:
+  public:
     Command() = default;
 
     // Appends text that is split at blanks (space and tab) into arguments.
@@ -31,7 +31,7 @@ public:
     // The argument list: element 0 is the program name as written.
     std::vector<std::string> arguments() const;
 
-private:
+  private:
     struct Piece {
         bool quoted;
         std::string text;

@@ -2,6 +2,7 @@
 
 #include "tool_dir.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopedValueRollback>
 #include <QStringList>
@@ -11,6 +12,9 @@
 namespace c64 {
 
 namespace {
+// How long the destructor lets children whose run ended at a limit go on
+// with their work before it stops them.
+constexpr int kFinishGraceMs = 10000;
 // How long the destructor waits for a killed child to be reaped.
 constexpr int kReapTimeoutMs = 5000;
 }  // namespace
@@ -24,8 +28,17 @@ ConsoleRunner::~ConsoleRunner() {
     if (process_ != nullptr) {
         retire();
     }
+    // A run that ended at a limit did not stop its tool, which may still be
+    // writing its output file; it gets a while to finish before it is stopped
+    // (a process object cannot outlive the runner without killing its child).
+    QElapsedTimer grace;
+    grace.start();
     for (QProcess* p : retired_) {
         p->disconnect();
+        while (p->state() != QProcess::NotRunning && !grace.hasExpired(kFinishGraceMs)) {
+            p->waitForFinished(100);
+            p->readAllStandardOutput();  // dropped, as while it ran on
+        }
         if (p->state() != QProcess::NotRunning) {
             p->kill();
             p->waitForFinished(kReapTimeoutMs);

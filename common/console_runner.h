@@ -32,7 +32,8 @@ class ConsoleRunner : public QObject {
     Q_OBJECT
   public:
     explicit ConsoleRunner(QObject* parent = nullptr);
-    // Kills children that were left running after a limit ended their run.
+    // Children left running after a limit ended their run get up to ten
+    // seconds to end on their own; those still running then are killed.
     ~ConsoleRunner() override;
 
     // The folder in which the bare program name is looked for first.

@@ -231,7 +231,7 @@ TEST_F(ConsoleRunnerTest, SilenceLimitEndsTheRunButNotTheTool) {
 }
 
 TEST_F(ConsoleRunnerTest, SilenceLimitWithoutAnyEndedLineCountsFromTheStart) {
-    install("out partial\nhang");
+    install("out partial\nsleep 4000");
     runner.setMaxTimeAfterLastOutput(1);
     ASSERT_TRUE(runAndWait(runner, recorder));
     ASSERT_EQ(recorder.events, (Events{beginning("partial"), entire("partial"), kTerminated}));
@@ -241,12 +241,33 @@ TEST_F(ConsoleRunnerTest, SilenceLimitWithoutAnyEndedLineCountsFromTheStart) {
     // a running process object behind (the test main fails on that warning).
 }
 
+TEST(ConsoleRunnerEndTest, ToolLeftRunningAtALimitMayFinishWhenTheRunnerGoes) {
+    // Quarnel's tool may crunch silently past its limit; closing the program
+    // right after the run must not cut its output file short.
+    FakeToolDir dir;
+    const QString marker = dir.path() + QStringLiteral("output");
+    dir.install(QStringLiteral("tool.exe"),
+                QStringLiteral("out start\\n\nsleep 2500\nwrite %1|done\nsleep 200\nout late\\n")
+                    .arg(marker));
+    {
+        ConsoleRunner runner;
+        Recorder recorder(runner);
+        runner.setToolDirectory(dir.path());
+        runner.setCommand(Command().text("tool"));
+        runner.setMaxTimeAfterLastOutput(1);
+        ASSERT_TRUE(runAndWait(runner, recorder));
+        EXPECT_EQ(recorder.events, (Events{entire("start"), kTerminated}));
+        EXPECT_FALSE(QFileInfo::exists(marker));
+    }
+    EXPECT_TRUE(QFileInfo::exists(marker));
+}
+
 TEST_F(ConsoleRunnerTest, LimitSinceTheStart) {
     std::string script;
     for (char c = 'a'; c <= 'h'; ++c) {
         script += std::string("out ") + c + "\\n\nsleep 300\n";
     }
-    install(script + "hang");
+    install(script + "sleep 1500");
     runner.setMaxTimeAfterBeginning(1);
     ASSERT_TRUE(runAndWait(runner, recorder));
     ASSERT_EQ(recorder.events.back(), kTerminated);

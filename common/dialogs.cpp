@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -12,19 +13,45 @@ QStringList nameFiltersFromPairs(const QString& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
         for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QString pattern = p.trimmed();
+            QString pattern = p.trimmed();
+            if (pattern == QLatin1String("*.*")) {
+                pattern = QStringLiteral("*");  // here "*.*" would want a dot
+            }
             patterns << pattern;
             if (pattern.toLower() != pattern) {
                 patterns << pattern.toLower();
             }
         }
-        filters << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.join(QLatin1Char(' ')));
+        filters << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(),
+                                                 patterns.join(QLatin1Char(' ')));
     }
     return filters;
 }
 
+QString openDialogChoice(const QString& chosen, const QString& defaultSuffix) {
+    const QFileInfo info(chosen);
+    if (chosen.isEmpty() || defaultSuffix.isEmpty() || info.exists() ||
+        info.fileName().contains(QLatin1Char('.'))) {
+        return chosen;
+    }
+    return chosen + QLatin1Char('.') + defaultSuffix;
+}
+
+QString existingFolder(const QString& path) {
+    if (path.isEmpty()) {
+        return {};
+    }
+    const QFileInfo info(path);
+    if (!info.isDir()) {
+        return {};
+    }
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
 QStringList QtDialogHost::fileDialog(QWidget* parent, const FileDialogRequest& request) {
     QFileDialog dialog(parent);
+    // The list shows the descriptions as given; the patterns work unseen.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = nameFiltersFromPairs(request.filter);
     dialog.setNameFilters(filters);
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
@@ -47,7 +74,12 @@ QStringList QtDialogHost::fileDialog(QWidget* parent, const FileDialogRequest& r
     if (!request.confirmOverwrite) {
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     }
-    dialog.setDefaultSuffix(request.defaultSuffix);
+    const bool saving = request.kind == FileDialogRequest::Kind::Save;
+    // An open dialog would add the suffix even to an existing file's name
+    // ("game" becoming "game.PRG"); its choice is completed below instead.
+    if (saving) {
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    }
     if (!request.initialPath.isEmpty()) {
         const QFileInfo info(request.initialPath);
         dialog.setDirectory(info.absolutePath());
@@ -56,12 +88,19 @@ QStringList QtDialogHost::fileDialog(QWidget* parent, const FileDialogRequest& r
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
-    return dialog.selectedFiles();
+    QStringList files = dialog.selectedFiles();
+    if (!saving) {
+        for (QString& file : files) {
+            file = openDialogChoice(file, request.defaultSuffix);
+        }
+    }
+    return files;
 }
 
 QString QtDialogHost::folderDialog(QWidget* parent, const QString& initialFolder) {
-    return QFileDialog::getExistingDirectory(parent, QString(), initialFolder,
-                                             QFileDialog::ShowDirsOnly);
+    // A system dialog may let a typed name through; only an existing folder counts.
+    return existingFolder(QFileDialog::getExistingDirectory(parent, QString(), initialFolder,
+                                                            QFileDialog::ShowDirsOnly));
 }
 
 void QtDialogHost::message(QWidget* parent, const QString& caption, const QString& text) {

@@ -13,7 +13,7 @@ struct FileDialogRequest {
     enum class Kind { Open, OpenMany, Save };
     Kind kind = Kind::Open;
     QString filter;
-    int filterIndex = 1;  // 1-based entry of `filter` shown first
+    int filterIndex = 1;    // 1-based entry of `filter` shown first
     QString defaultSuffix;  // without the dot; empty for none
     bool confirmOverwrite = false;
     QString initialPath;  // the file chosen last in this dialog, or empty
@@ -25,7 +25,7 @@ enum class Answer { Yes, No, Closed };
 // The modal dialogs a window shows. Windows reach every dialog through this
 // interface, so tests can answer them without a screen.
 class DialogHost {
-public:
+  public:
     virtual ~DialogHost() = default;
 
     // The chosen files (one, or several for OpenMany), or an empty list when cancelled.
@@ -42,7 +42,7 @@ public:
 
 // The real dialogs: Qt's own file dialogs, folder picker and message boxes.
 class QtDialogHost : public DialogHost {
-public:
+  public:
     QStringList fileDialog(QWidget* parent, const FileDialogRequest& request) override;
     QString folderDialog(QWidget* parent, const QString& initialFolder) override;
     void message(QWidget* parent, const QString& caption, const QString& text) override;
@@ -51,13 +51,24 @@ public:
 };
 
 // Turns a "description|pattern|..." filter into Qt's name filters; patterns
-// match in either case ("*.TAP" also finds "game.tap").
+// match in either case ("*.TAP" also finds "game.tap"), and "*.*" matches
+// every file, as it does on Windows, names without a dot included.
 QStringList nameFiltersFromPairs(const QString& filter);
+
+// The file an open dialog gives for the name chosen in it: the name itself
+// when that file exists, else the name with the default suffix added when
+// its file name has no dot.
+QString openDialogChoice(const QString& chosen, const QString& defaultSuffix);
+
+// What a folder picker may give for `path`: the folder's full path without a
+// trailing separator (a root keeps its own), or an empty string when `path`
+// is empty or names no existing folder.
+QString existingFolder(const QString& path);
 
 // A file dialog that remembers the file chosen in it last, while the program
 // runs, and opens with it.
 class FileDialog {
-public:
+  public:
     FileDialog(FileDialogRequest::Kind kind, QString filter, QString defaultSuffix = {},
                bool confirmOverwrite = false);
 
@@ -70,17 +81,17 @@ public:
     int filterIndex() const { return request_.filterIndex; }
     QString lastPath() const { return request_.initialPath; }
 
-private:
+  private:
     FileDialogRequest request_;
 };
 
 // A folder picker that opens with the folder chosen last.
 class FolderDialog {
-public:
+  public:
     QString exec(DialogHost& host, QWidget* parent);
     QString lastFolder() const { return last_; }
 
-private:
+  private:
     QString last_;
 };
 

@@ -17,7 +17,7 @@ enum class OutputType {
 // are dropped; LF, CR and CR LF each end one line, also when the CR and the
 // LF arrive in different reads. Owns only the unfinished text between reads.
 class LineSplitter {
-public:
+  public:
     using Sink = std::function<void(const std::string& line, OutputType type)>;
 
     // Splits one read's bytes and raises its lines in order. Returns the number
@@ -30,7 +30,7 @@ public:
     // Forgets unfinished text and terminator state, for a new run.
     void reset();
 
-private:
+  private:
     std::string pending_;
     bool afterCr_ = false;
 };

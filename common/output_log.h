@@ -45,6 +45,11 @@ class OutputLog : public QPlainTextEdit {
     // Writes pending appends to the pane now.
     void flush();
 
+  protected:
+    // Shift+Enter breaks the line as Enter does: a break inside a paragraph
+    // would show two lines where the log holds one.
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     static QString decode(const QByteArray& bytes);
     static QByteArray encode(const QString& text);

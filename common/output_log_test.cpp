@@ -149,10 +149,16 @@ TEST(OutputLogTest, EditablePaneCountsWhatTheUserTyped) {
     QTest::keyClicks(&log, QStringLiteral("a"));
     QTest::keyClick(&log, Qt::Key_Return);
     QTest::keyClicks(&log, QStringLiteral("b"));
-    EXPECT_EQ(linesOf(log), (Lines{"my tool line", "typed", "next", "a", "b"}));
+    // Shift+Enter breaks the line as Enter does.
+    QTest::keyClick(&log, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&log, QStringLiteral("c"));
+    EXPECT_EQ(linesOf(log), (Lines{"my tool line", "typed", "next", "a", "b", "c"}));
     log.replaceLine(4, "B");
-    log.appendLine("c");
-    EXPECT_EQ(linesOf(log), (Lines{"my tool line", "typed", "next", "a", "B", "c"}));
+    log.appendLine("d");
+    EXPECT_EQ(linesOf(log), (Lines{"my tool line", "typed", "next", "a", "B", "c", "d"}));
+    select(log, 0, 2);
+    QTest::keyClick(&log, Qt::Key_Enter, Qt::ShiftModifier);  // replaces the selection
+    EXPECT_EQ(linesOf(log), (Lines{"", " tool line", "typed", "next", "a", "B", "c", "d"}));
 }
 
 TEST(OutputLogTest, EightBitTextRoundTrips) {

@@ -32,7 +32,9 @@ ToolWindow::StartScope::~StartScope() {
     }
 }
 
-void ToolWindow::runTool(const Command& command) { runToolAndWait(runner_, command, done_); }
+void ToolWindow::runTool(const Command& command) {
+    runToolAndWait(runner_, command, done_);
+}
 
 void ToolWindow::missingToolWarning(const QString& caption, const QString& text,
                                     const QList<QWidget*>& controls) {

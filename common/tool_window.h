@@ -25,7 +25,7 @@ struct WindowContext {
 // until the start handler that runs a tool has written its closing lines.
 class ToolWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ToolWindow(const WindowContext& context, QWidget* parent = nullptr);
 
     ConsoleRunner* runner() { return &runner_; }
@@ -33,19 +33,19 @@ public:
     bool startInProgress() const { return startInProgress_; }
     bool closePending() const { return closePending_; }
 
-protected:
+  protected:
     // Marks a start handler in progress for its lifetime; `active()` is false
     // (and the handler must return at once) when another one is in progress.
     // When it ends, a close request made meanwhile takes effect.
     class StartScope {
-    public:
+      public:
         explicit StartScope(ToolWindow& window);
         ~StartScope();
         StartScope(const StartScope&) = delete;
         StartScope& operator=(const StartScope&) = delete;
         bool active() const { return active_; }
 
-    private:
+      private:
         ToolWindow& window_;
         bool active_;
     };
@@ -64,7 +64,7 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     WindowContext context_;
     ConsoleRunner runner_;
     std::atomic<bool> done_{false};

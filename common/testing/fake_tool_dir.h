@@ -13,7 +13,7 @@ namespace c64::testing {
 // console tool into it under the name a program looks for (".exe" dropped
 // where the platform does) together with the script it will run.
 class FakeToolDir {
-public:
+  public:
     FakeToolDir();
 
     // The folder, with a trailing separator.
@@ -29,7 +29,7 @@ public:
     // Writes a file into the folder and gives its full path.
     QString writeFile(const QString& name, const QByteArray& data) const;
 
-private:
+  private:
     QString toolPath(const QString& windowsName) const;
     QTemporaryDir dir_;
 };

@@ -15,7 +15,7 @@ namespace c64::testing {
 // was asked. An empty queue answers "cancelled" (file and folder dialogs) or
 // "closed" (confirmation boxes).
 class ScriptedDialogs : public DialogHost {
-public:
+  public:
     struct Box {
         enum class Kind { Message, Error, Confirm };
         Kind kind;

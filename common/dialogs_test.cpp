@@ -1,0 +1,231 @@
+#include "dialogs.h"
+
+#include "scripted_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace c64 {
+namespace {
+
+using testing::ScriptedDialogs;
+
+// The list as one readable text, for comparisons that print well.
+std::string joined(const QStringList& list) {
+    return list.join(QStringLiteral(" | ")).toStdString();
+}
+
+struct FilterCase {
+    const char* name;
+    QString filter;
+    QStringList expected;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NameFilterTest : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(NameFilterTest, PairsBecomeQtFilters) {
+    EXPECT_EQ(joined(nameFiltersFromPairs(GetParam().filter)), joined(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, NameFilterTest,
+    ::testing::Values(
+        FilterCase{"both_cases_and_every_file",
+                   QStringLiteral("WAVe|*.WAV|TAP|*.TAP|All files|*.*"),
+                   {QStringLiteral("WAVe (*.WAV *.wav)"), QStringLiteral("TAP (*.TAP *.tap)"),
+                    QStringLiteral("All files (*)")}},
+        FilterCase{"description_that_shows_its_pattern",
+                   QStringLiteral("Cartridge images (*.CRT)|*.CRT|All files |*.*"),
+                   {QStringLiteral("Cartridge images (*.CRT) (*.CRT *.crt)"),
+                    QStringLiteral("All files (*)")}},
+        FilterCase{"pattern_as_description",
+                   QStringLiteral("TAP v.1|*.TAP|*.*|*.*"),
+                   {QStringLiteral("TAP v.1 (*.TAP *.tap)"), QStringLiteral("*.* (*)")}},
+        FilterCase{"several_patterns",
+                   QStringLiteral("Images|*.T64; *.p00;;*.Prg"),
+                   {QStringLiteral("Images (*.T64 *.t64 *.p00 *.Prg *.prg)")}},
+        FilterCase{"description_without_pattern_is_dropped",
+                   QStringLiteral("PRG|*.PRG|Odd"),
+                   {QStringLiteral("PRG (*.PRG *.prg)")}},
+        FilterCase{"empty", QString(), {}}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
+
+// A folder with a file without a dot, a file with the suffix, and a subfolder.
+class DialogFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* name : {"game", "crunched.PRG"}) {
+            QFile file(path(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    }
+    QString path(const char* name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DialogFilesTest, OpenChoiceKeepsAnExistingFileAndCompletesANewName) {
+    const QString prg = QStringLiteral("PRG");
+    EXPECT_EQ(openDialogChoice(path("game"), prg), path("game"));
+    EXPECT_EQ(openDialogChoice(path("crunched"), prg), path("crunched.PRG"));
+    EXPECT_EQ(openDialogChoice(path("new"), prg), path("new.PRG"));
+    EXPECT_EQ(openDialogChoice(path("new.bin"), prg), path("new.bin"));
+    EXPECT_EQ(openDialogChoice(path("sub"), prg), path("sub"));
+    EXPECT_EQ(openDialogChoice(path("new"), QString()), path("new"));
+    EXPECT_EQ(openDialogChoice(QString(), prg), QString());
+}
+
+TEST_F(DialogFilesTest, FolderPickerGivesOnlyAnExistingFolder) {
+    EXPECT_EQ(existingFolder(path("sub")), path("sub"));
+    EXPECT_EQ(existingFolder(path("sub") + QStringLiteral("/")), path("sub"));
+    EXPECT_EQ(existingFolder(path("sub") + QStringLiteral("/../sub")), path("sub"));
+    EXPECT_EQ(existingFolder(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(existingFolder(path("game")), QString());
+    EXPECT_EQ(existingFolder(path("missing")), QString());
+    EXPECT_EQ(existingFolder(QString()), QString());
+}
+
+// Acts on the next modal dialog of type `Dialog` once it is shown. Gives up
+// after five seconds, closing whatever modal dialog is open, so a fault
+// fails the test instead of hanging it.
+template <typename Dialog>
+void whenShown(const std::function<void(Dialog*)>& act) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, tries] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            act(dialog);
+        } else if (++*tries > 500) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << "no dialog of the awaited kind was shown";
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                other->reject();
+            }
+        }
+    });
+    poll->start(10);
+}
+
+// Types a name into the real (widget) file dialog and presses its OK, once
+// the dialog lists its folder (as a user would see it before typing).
+void typeIntoFileDialog(const QString& name) {
+    whenShown<QFileDialog>([name](QFileDialog* dialog) {
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        dialog->activateWindow();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+}
+
+TEST_F(DialogFilesTest, RealOpenDialogGivesAnExistingFileAsChosen) {
+    QtDialogHost host;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.filter = QStringLiteral("Commodore PRG|*.PRG|All files|*.*");
+    request.defaultSuffix = QStringLiteral("PRG");
+    request.initialPath = path("crunched.PRG");
+    typeIntoFileDialog(QStringLiteral("game"));
+    EXPECT_EQ(joined(host.fileDialog(nullptr, request)), path("game").toStdString());
+    typeIntoFileDialog(QStringLiteral("new"));
+    EXPECT_EQ(joined(host.fileDialog(nullptr, request)), path("new.PRG").toStdString());
+}
+
+TEST_F(DialogFilesTest, RealSaveDialogAddsTheSuffixAndAsksBeforeOverwriting) {
+    QtDialogHost host;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QStringLiteral("C64 PRG|*.PRG|All files|*.*");
+    request.defaultSuffix = QStringLiteral("PRG");
+    request.confirmOverwrite = true;
+    request.initialPath = path("game");
+    QString asked;
+    // "crunched" becomes the existing "crunched.PRG": the dialog asks, the answer is yes.
+    typeIntoFileDialog(QStringLiteral("crunched"));
+    whenShown<QMessageBox>([&asked](QMessageBox* box) {
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(joined(host.fileDialog(nullptr, request)), path("crunched.PRG").toStdString());
+    EXPECT_TRUE(asked.contains(QStringLiteral("crunched.PRG"))) << asked.toStdString();
+
+    typeIntoFileDialog(QStringLiteral("fresh"));
+    EXPECT_EQ(joined(host.fileDialog(nullptr, request)), path("fresh.PRG").toStdString());
+}
+
+TEST(FileDialogTest, OpensWithTheFileChosenLastInIt) {
+    ScriptedDialogs host;
+    FileDialog dialog(FileDialogRequest::Kind::Save, QStringLiteral("TAP|*.TAP|All|*.*"),
+                      QStringLiteral("TAP"), true);
+    dialog.setFilterIndex(2);
+    host.answerFile(QStringLiteral("/a/one.tap"));
+    host.cancelFile();
+    host.answerFile(QStringLiteral("/b/two.tap"));
+    EXPECT_EQ(dialog.execOne(host, nullptr), QStringLiteral("/a/one.tap"));
+    EXPECT_EQ(dialog.execOne(host, nullptr), QString());  // cancelled: the memory stays
+    EXPECT_EQ(dialog.execOne(host, nullptr), QStringLiteral("/b/two.tap"));
+    EXPECT_EQ(dialog.lastPath(), QStringLiteral("/b/two.tap"));
+
+    ASSERT_EQ(host.fileRequests.size(), 3u);
+    const FileDialogRequest& first = host.fileRequests[0];
+    EXPECT_EQ(first.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(first.filter, QStringLiteral("TAP|*.TAP|All|*.*"));
+    EXPECT_EQ(first.filterIndex, 2);
+    EXPECT_EQ(first.defaultSuffix, QStringLiteral("TAP"));
+    EXPECT_TRUE(first.confirmOverwrite);
+    EXPECT_EQ(first.initialPath, QString());
+    EXPECT_EQ(host.fileRequests[1].initialPath, QStringLiteral("/a/one.tap"));
+    EXPECT_EQ(host.fileRequests[2].initialPath, QStringLiteral("/a/one.tap"));
+}
+
+TEST(FileDialogTest, SeveralFilesRememberTheFirst) {
+    ScriptedDialogs host;
+    FileDialog dialog(FileDialogRequest::Kind::OpenMany, QStringLiteral("TAP|*.TAP"));
+    host.fileAnswers.push_back({QStringLiteral("/x/1.tap"), QStringLiteral("/x/2.tap")});
+    EXPECT_EQ(dialog.exec(host, nullptr),
+              (QStringList{QStringLiteral("/x/1.tap"), QStringLiteral("/x/2.tap")}));
+    EXPECT_EQ(dialog.lastPath(), QStringLiteral("/x/1.tap"));
+}
+
+TEST(FolderDialogTest, OpensWithTheFolderChosenLast) {
+    ScriptedDialogs host;
+    FolderDialog dialog;
+    host.folderAnswers = {QStringLiteral("/first"), QString(), QStringLiteral("/second")};
+    EXPECT_EQ(dialog.exec(host, nullptr), QStringLiteral("/first"));
+    EXPECT_EQ(dialog.exec(host, nullptr), QString());
+    EXPECT_EQ(dialog.exec(host, nullptr), QStringLiteral("/second"));
+    EXPECT_EQ(dialog.lastFolder(), QStringLiteral("/second"));
+    EXPECT_EQ(host.folderRequests, (std::vector<QString>{QString(), QStringLiteral("/first"),
+                                                         QStringLiteral("/first")}));
+}
+
+}  // namespace
+}  // namespace c64
