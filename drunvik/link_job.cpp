@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -356,6 +357,7 @@ qint64 LinkOutput::transfer(QFile& input, qint64 offset, qint64 size) {
                 fail(file_.errorString());
                 return -1;
             }
+            startWriteback(to - copied, copied);
             return copied;
         }
         const int error = errno;
@@ -383,10 +385,28 @@ qint64 LinkOutput::copyThroughBuffer(QFile& input, qint64 offset, qint64 size) {
         fail(input.errorString());
         return -1;
     }
-    if (got > 0 && !write(buffer_.constData(), got)) {
-        return -1;
+    if (got > 0) {
+        const qint64 at = file_.pos();
+        if (!write(buffer_.constData(), got)) {
+            return -1;
+        }
+        startWriteback(at, got);
     }
     return got;
+}
+
+void LinkOutput::startWriteback(qint64 offset, qint64 size) {
+#ifdef Q_OS_LINUX
+    // Starts writing these bytes to the disk now, while the next ones are
+    // copied, so that the flush in commit() has little left to wait for. Only
+    // a hint: write errors are still reported by that flush.
+    if (size > 0) {
+        ::sync_file_range(file_.handle(), offset, size, SYNC_FILE_RANGE_WRITE);
+    }
+#else
+    Q_UNUSED(offset);
+    Q_UNUSED(size);
+#endif
 }
 
 bool LinkOutput::commit() {

@@ -71,7 +71,8 @@ class LinkOutput {
     // them where it can). The bytes copied, 0 when the input has no more, -1
     // on a read or write failure.
     virtual qint64 transfer(QFile& input, qint64 offset, qint64 size);
-    // Makes the written image the file at the path; false when that fails.
+    // Flushes the written image to the disk, then makes it the file at the
+    // path; false when either fails, and the file at the path stays as it was.
     bool commit();
     QString errorString() const { return error_; }
     // Whether transfer() may let the kernel copy (where the system offers it);
@@ -85,6 +86,7 @@ class LinkOutput {
 
   private:
     qint64 copyThroughBuffer(QFile& input, qint64 offset, qint64 size);
+    void startWriteback(qint64 offset, qint64 size);
     QString error_;
     QByteArray buffer_;
     bool kernelCopy_ = true;

@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <climits>
 
@@ -26,6 +27,8 @@ namespace {
 
 const QString kFilter = QStringLiteral("C64 TAPe RAW (*.TAP)|*.TAP|All|*.*");
 constexpr int kItemHeight = 13;
+// How long the pause menu takes to open.
+constexpr int kMenuRollMs = 150;
 
 // Gives every list line the same fixed height.
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -189,7 +192,23 @@ TForm6::TForm6(const WindowContext& context, QWidget* parent)
     connect(SpeedButton7, &QToolButton::clicked, this, &TForm6::SpeedButton7Click);
     SpeedButton5->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SpeedButton5, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(SpeedButton5->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { openPauseMenu(SpeedButton5->mapToGlobal(pos)); });
+
+    // The pause menu opens from left to right: a mask that starts one pixel
+    // wide at the menu's left edge grows to its full width.
+    menuRoll_ = new QVariantAnimation(this);
+    menuRoll_->setDuration(kMenuRollMs);
+    connect(menuRoll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& width) {
+        PopupMenu1->setMask(QRect(0, 0, width.toInt(), PopupMenu1->height()));
+        // Paints the uncovered part; the repaint also takes the new mask to
+        // the display at once, not at the next input event.
+        PopupMenu1->update();
+    });
+    connect(menuRoll_, &QVariantAnimation::finished, this, [this] { PopupMenu1->clearMask(); });
+    connect(PopupMenu1, &QMenu::aboutToHide, this, [this] {
+        menuRoll_->stop();
+        PopupMenu1->clearMask();
+    });
 }
 
 TForm6::~TForm6() = default;
@@ -274,7 +293,19 @@ void TForm6::SpeedButton4Click() {
 
 void TForm6::SpeedButton5Click() {
     const QPoint corner = SpeedButton1->geometry().topLeft() + QPoint(2, 5);
-    PopupMenu1->popup(mapToGlobal(corner));
+    openPauseMenu(mapToGlobal(corner));
+}
+
+void TForm6::openPauseMenu(const QPoint& corner) {
+    if (linking_) {
+        return;  // its entries could not be inserted now
+    }
+    menuRoll_->stop();
+    PopupMenu1->setMask(QRect(0, 0, 1, PopupMenu1->sizeHint().height()));
+    PopupMenu1->popup(corner);
+    menuRoll_->setStartValue(1);
+    menuRoll_->setEndValue(PopupMenu1->width());
+    menuRoll_->start();
 }
 
 void TForm6::insertPause(int seconds) {

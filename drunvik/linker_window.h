@@ -9,6 +9,7 @@ class QListWidget;
 class QMenu;
 class QProgressBar;
 class QToolButton;
+class QVariantAnimation;
 
 namespace c64::drunvik {
 
@@ -52,6 +53,9 @@ class TForm6 : public QWidget {
     class BarProgress;
 
     void FormShow();
+    // Opens the pause menu with its top-left corner at the screen point
+    // `corner`, sliding open from left to right; not while a job runs.
+    void openPauseMenu(const QPoint& corner);
     void insertPause(int seconds);
     QToolButton* pictureButton(const char* name, const QRect& place, const QPixmap& picture);
 
@@ -66,6 +70,7 @@ class TForm6 : public QWidget {
     QToolButton* SpeedButton7 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    QVariantAnimation* menuRoll_ = nullptr;
     FileDialog OpenDialog1;
     FileDialog SaveDialog1;
 

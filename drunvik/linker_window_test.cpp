@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -276,20 +277,74 @@ class LinkerWindowTest : public QObject {
         QCOMPARE(selected(), 1);
     }
 
-    void pauseMenuOpensAtItsPoints() {
+    // Follows the pause menu's mask until the menu is shown whole: the parts
+    // shown, each a rectangle from the left edge at full height.
+    QList<QRect> rollOpen(QMenu* menu) {
+        QList<QRect> shown;
+        QElapsedTimer clock;
+        clock.start();
+        while (!menu->mask().isEmpty() && clock.elapsed() < 3000) {
+            const QRegion mask = menu->mask();
+            if (mask.rectCount() != 1) {
+                shown << QRect();
+            } else if (shown.isEmpty() || shown.back() != mask.boundingRect()) {
+                shown << mask.boundingRect();
+            }
+            QTest::qWait(5);
+        }
+        return shown;
+    }
+    void expectRolledOpenFromLeftToRight(QMenu* menu) {
+        QVERIFY(menu->isVisible());
+        const QList<QRect> shown = rollOpen(menu);
+        QVERIFY(menu->mask().isEmpty());
+        // How many steps are seen depends on the machine's load; the first,
+        // a narrow strip at the left edge, always is.
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.front().width() < menu->width() / 2);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QCOMPARE(shown[i].topLeft(), QPoint(0, 0));
+            QCOMPARE(shown[i].height(), menu->height());
+            if (i > 0) {
+                QVERIFY(shown[i].width() > shown[i - 1].width());
+            }
+        }
+    }
+
+    void pauseMenuOpensAtItsPointsFromLeftToRight() {
         open();
         auto* menu = child<QMenu>("PopupMenu1");
         QTest::mouseClick(child("SpeedButton5"), Qt::LeftButton);
-        QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->pos(), window->mapToGlobal(QPoint(314, 77)));
+        expectRolledOpenFromLeftToRight(menu);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         menu->hide();
 
         QToolButton* pause = child("SpeedButton5");
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 6),
                                 pause->mapToGlobal(QPoint(5, 6)));
         QCoreApplication::sendEvent(pause, &event);
-        QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->pos(), pause->mapToGlobal(QPoint(5, 6)));
+        expectRolledOpenFromLeftToRight(menu);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        menu->hide();
+
+        // Closed while it opens, it is whole again; the next opening rolls anew.
+        QTest::mouseClick(child("SpeedButton5"), Qt::LeftButton);
+        QVERIFY(!menu->mask().isEmpty());
+        menu->hide();
+        QVERIFY(menu->mask().isEmpty());
+        QTest::qWait(200);
+        QVERIFY(menu->mask().isEmpty());
+        QTest::mouseClick(child("SpeedButton5"), Qt::LeftButton);
+        expectRolledOpenFromLeftToRight(menu);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         menu->hide();
     }
 
@@ -400,9 +455,12 @@ class LinkerWindowTest : public QObject {
         bool duringJob = false;
         bool barShown = false;
         bool closeRefused = false;
+        bool menuOpened = true;
         QTimer::singleShot(300, this, [&] {
             duringJob = window->linkInProgress();
             barShown = child<QProgressBar>("ProgressBar1")->isVisible();
+            QTest::mouseClick(child("SpeedButton5"), Qt::LeftButton);
+            menuOpened = child<QMenu>("PopupMenu1")->isVisible();
             for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4",
                                      "SpeedButton7", "SpeedButton6"}) {
                 QTest::mouseClick(child(name), Qt::LeftButton);
@@ -415,6 +473,7 @@ class LinkerWindowTest : public QObject {
         QVERIFY(duringJob);
         QVERIFY(barShown);
         QVERIFY(closeRefused);
+        QVERIFY(!menuOpened);
         QCOMPARE(dialogs->fileRequests.size(), std::size_t{1});
         QVERIFY(dialogs->boxes.empty());
         QCOMPARE(items(), (QStringList{old + "1.tap", b, c}));

@@ -7,9 +7,10 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(c64::drunvik::kApplicationTitle));
-    // The pause menu slides open.
-    QApplication::setEffectEnabled(Qt::UI_General);
-    QApplication::setEffectEnabled(Qt::UI_AnimateMenu);
+    // The window animates the opening of its pause menu itself, from left to
+    // right; the style's own menu effects would add a second, diagonal one.
+    QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
+    QApplication::setEffectEnabled(Qt::UI_FadeMenu, false);
 
     c64::QtDialogHost dialogs;
     c64::drunvik::TForm6 window({c64::applicationToolDirectory(), &dialogs});

@@ -84,13 +84,15 @@ QPixmap pause() {
         // Two list lines with a gap between them...
         p.setPen(kOutline);
         p.setBrush(kItem);
-        p.drawRect(9, 1, 6, 4);
-        p.drawRect(9, 11, 6, 4);
-        // ...and a small item whose arrow points into the gap.
+        p.drawRect(8, 1, 7, 4);
+        p.drawRect(8, 11, 7, 4);
+        // ...and a small item whose arrow points into the gap, its head clear
+        // of both lines.
         p.setBrush(kArrow);
         p.drawRect(1, 6, 3, 4);
-        p.drawLine(5, 8, 9, 8);
-        p.drawPolygon(QPolygon({{10, 5}, {13, 8}, {10, 11}}));
+        p.drawLine(5, 8, 8, 8);
+        p.setPen(kArrow);
+        p.drawPolygon(QPolygon({{9, 6}, {11, 8}, {9, 10}}));
     });
 }
 

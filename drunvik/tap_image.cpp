@@ -1,10 +1,17 @@
 #include "tap_image.h"
 
 #include <fstream>
+#include <system_error>
 
 namespace c64::tap {
 
 std::optional<std::uint8_t> readVersionByte(const std::filesystem::path& path) {
+    // Only regular files are opened: opening a named pipe waits for a writer,
+    // and a device may never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;

@@ -25,8 +25,8 @@ constexpr std::uint32_t kPalClock = 985248;
 constexpr std::uint32_t kMaxRecordCycles = 0xFFFFFF;
 constexpr std::size_t kRecordSize = 4;
 
-// The byte at offset 12 of a file, or nothing when the file cannot be opened
-// or has no byte there.
+// The byte at offset 12 of a file, or nothing when it is no regular file,
+// cannot be opened or has no byte there.
 std::optional<std::uint8_t> readVersionByte(const std::filesystem::path& path);
 
 // The linker's version test: true when the version byte is 1, and also when

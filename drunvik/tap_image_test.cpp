@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -49,6 +55,26 @@ TEST_F(TapFiles, FilesWithoutAVersionByteCountAsVersion1) {
     EXPECT_TRUE(isVersion1(image("twelve.tap", 12, 0)));
     EXPECT_TRUE(isVersion1(dir_));  // a folder cannot be read either
     EXPECT_FALSE(readVersionByte(image("short.tap", 12, 0)).has_value());
+}
+
+TEST_F(TapFiles, NamedPipeIsNotOpenedAndCountsAsVersion1) {
+    const fs::path pipe = dir_ / "pipe.tap";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto answer = std::async(std::launch::async, [&] { return readVersionByte(pipe); });
+    if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Opening the pipe blocks until a writer comes: come and go as one,
+        // so the reader returns and reads nothing, then fail.
+        ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+        answer.wait();
+        FAIL() << "reading the version byte of a named pipe blocked";
+    }
+    EXPECT_FALSE(answer.get().has_value());
+    EXPECT_TRUE(isVersion1(pipe));
+
+    // A symbolic link to an image is read through.
+    const fs::path link = dir_ / "link.tap";
+    fs::create_symlink(image("v0.tap", 20, 0), link);
+    EXPECT_EQ(readVersionByte(link), 0);
 }
 
 TEST_F(TapFiles, OnlyVersionByte1PassesTheVersionTest) {

@@ -1,11 +1,18 @@
 // Links 100 TAP images with 1 MiB data sections each and a pause between
 // every two, and compares the time with cat joining the same data sections,
 // in the same run and the same folder. Prints the median of several rounds.
-// Each round replaces the previous round's outputs.
+// Each round replaces the previous round's outputs, and every timed run starts
+// with nothing left to write back from the run before.
+//
+// The linker flushes its output to the disk before the output replaces the
+// target, so two more figures put it in context: cat followed by the same
+// flush, and the linker's copy into a temporary file renamed over the target
+// without the flush (what the job would cost if it gave the flush up).
 //
 // Usage: bench_link [folder] [rounds]   (default: a temporary folder, 5 rounds)
 #include "link_job.h"
 #include "playlist.h"
+#include "tap_image.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,11 +21,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -122,32 +131,94 @@ int main(int argc, char** argv) {
         return static_cast<double>(clock.nsecsElapsed()) / 1e6;
     };
 
-    runLink();  // warm the page cache for both
+    // The link job's copy without its flush: header, data sections copied by
+    // the kernel and pause records into a temporary file beside the target,
+    // then renamed over it.
+    const QString unflushed = folder + QStringLiteral("/unflushed.tap");
+    auto runUnflushed = [&]() {
+        QElapsedTimer clock;
+        clock.start();
+        QTemporaryFile temp(unflushed + QStringLiteral(".XXXXXX"));
+        if (!temp.open()) {
+            std::fprintf(stderr, "cannot create a temporary file in %s\n", qPrintable(folder));
+            std::exit(1);
+        }
+        const int out = temp.handle();
+        const auto head =
+            c64::tap::header(static_cast<std::uint32_t>(kFiles * kDataSize + (kFiles - 1) * 4));
+        bool ok = ::write(out, head.data(), head.size()) == static_cast<ssize_t>(head.size());
+        const std::vector<std::uint8_t> pause = c64::tap::pauseRecords(2);
+        for (int i = 0; i < kFiles && ok; ++i) {
+            if (i > 0) {
+                ok = ::write(out, pause.data(), pause.size()) == static_cast<ssize_t>(pause.size());
+            }
+            const int in = ::open(QFile::encodeName(playlist[2 * i]).constData(), O_RDONLY);
+            loff_t from = 20;
+            qint64 left = kDataSize;
+            while (ok && left > 0) {
+                const ssize_t n =
+                    ::copy_file_range(in, &from, out, nullptr, static_cast<std::size_t>(left), 0);
+                ok = n > 0;
+                left -= n;
+            }
+            ::close(in);
+        }
+        temp.close();
+        ok = ok && ::rename(QFile::encodeName(temp.fileName()).constData(),
+                            QFile::encodeName(unflushed).constData()) == 0;
+        if (!ok) {
+            std::fprintf(stderr, "the unflushed copy failed\n");
+            std::exit(1);
+        }
+        temp.setAutoRemove(false);
+        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    };
+    // Each timed run starts with the disk idle: what earlier runs left to
+    // write back is written first, untimed.
+    auto idle = [](auto run) {
+        ::sync();
+        return run();
+    };
+
+    runLink();  // warm the page cache for all
     runCat(true);
+    runUnflushed();
     std::vector<double> linkMs;
     std::vector<double> catMs;
     std::vector<double> catFlushMs;
+    std::vector<double> unflushedMs;
     for (int r = 0; r < rounds; ++r) {
-        linkMs.push_back(runLink());
-        catMs.push_back(runCat(false));
-        catFlushMs.push_back(runCat(true));
+        linkMs.push_back(idle(runLink));
+        catMs.push_back(idle([&] { return runCat(false); }));
+        catFlushMs.push_back(idle([&] { return runCat(true); }));
+        unflushedMs.push_back(idle(runUnflushed));
     }
     const qint64 linkedSize = QFileInfo(linked).size();
     const qint64 expected = 20 + kFiles * kDataSize + (kFiles - 1) * 4;
+    if (QFileInfo(unflushed).size() != expected) {
+        std::fprintf(stderr, "the unflushed copy has the wrong size\n");
+        return 1;
+    }
     const double link = median(linkMs);
     const double catTime = median(catMs);
     const double catFlush = median(catFlushMs);
+    const double noFlush = median(unflushedMs);
     const double mib = static_cast<double>(kFiles * kDataSize) / (1 << 20);
     std::printf("bench_link: %d images of 1 MiB + %d pauses, %d rounds, folder %s\n", kFiles,
                 kFiles - 1, rounds, qPrintable(folder));
     std::printf("  output %lld bytes (%s)\n", static_cast<long long>(linkedSize),
                 linkedSize == expected ? "as expected" : "WRONG SIZE");
-    std::printf("  link:            %8.1f ms  (%6.0f MiB/s)\n", link, mib / (link / 1000));
-    std::printf("  cat:             %8.1f ms  (%6.0f MiB/s)\n", catTime, mib / (catTime / 1000));
-    std::printf("  cat + fdatasync: %8.1f ms  (%6.0f MiB/s)\n", catFlush, mib / (catFlush / 1000));
+    auto figure = [mib](const char* label, double ms) {
+        std::printf("  %-30s %8.1f ms  (%6.0f MiB/s)\n", label, ms, mib / (ms / 1000));
+    };
+    figure("link:", link);
+    figure("cat:", catTime);
+    figure("cat + fdatasync:", catFlush);
+    figure("link's copy without the flush:", noFlush);
     std::printf("  link / cat = %.2f (target at most 1.5)\n", link / catTime);
     std::printf("  link / (cat + fdatasync) = %.2f\n", link / catFlush);
-    for (const QString& path : playlist + sections + QStringList{linked, joined}) {
+    std::printf("  without the flush / cat = %.2f\n", noFlush / catTime);
+    for (const QString& path : playlist + sections + QStringList{linked, joined, unflushed}) {
         if (!c64::drunvik::isPauseEntry(path)) {
             QFile::remove(path);
         }
