@@ -6,8 +6,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The application title. No display name: Qt would add it to the title of
+    // every box ("Warning — Velmora").
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     c64::QtDialogHost dialogs;
     c64::velmora::TForm5 window(c64::WindowContext{c64::applicationToolDirectory(), &dialogs});
     window.show();

@@ -23,6 +23,23 @@ bool isTypable(QChar c, const QString& decimalPoint) {
 }  // namespace
 
 SpinEdit::SpinEdit(int minimum, int maximum, int value, QWidget* parent) : QSpinBox(parent) {
+    // A typed change reaches the line edit's slots in connection order: ours
+    // before and after the spin box's own, which may raise textChanged for it.
+    // A value set from code changes the line edit with its signals blocked and
+    // raises only textChanged.
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QStringLiteral("qt_spinbox_lineedit"));
+    connect(edit, &QLineEdit::textChanged, this, [this] { typing_ = true; });
+    setLineEdit(edit);
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+        typing_ = false;
+        emit changed();
+    });
+    connect(this, &QSpinBox::textChanged, this, [this] {
+        if (!typing_) {
+            emit changed();
+        }
+    });
     setRange(minimum, maximum);
     setValue(value);
     setSingleStep(1);

@@ -18,11 +18,19 @@ class SpinEdit : public QSpinBox {
     // The value as an option: the integer in the text, or the minimum.
     int textValue() const;
 
+  signals:
+    // The text has changed, typed or set, whether or not it is an integer in
+    // the range (QSpinBox's own signals skip such texts); raised once a change.
+    void changed();
+
   protected:
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
     int valueFromText(const QString& text) const override;
     QString textFromValue(int value) const override;
+
+  private:
+    bool typing_ = false;  // a change of the line edit is being handled
 };
 
 }  // namespace c64::velmora

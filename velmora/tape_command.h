@@ -78,8 +78,8 @@ struct Composition {
 // (letters a to z only); empty when the file name has no point.
 std::string upperExtension(const std::string& path);
 
-// The byte that says a TAP image's version; 0 when the file cannot be read or
-// is too short.
+// The byte that says a TAP image's version; 0 when the file cannot be read, is
+// too short or is no regular file.
 int tapVersionByte(const std::string& path);
 
 Composition composeConversion(const ConversionOptions& options, ComposerDialogs& dialogs);

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -526,6 +532,22 @@ TEST(VersionByte, FolderNamedLikeATapImageIsNotAsked) {
     dialogs.files = {folder.path() + "/dir.tap", "/out/x.tap"};
     EXPECT_EQ(composeConversion({100}, dialogs).outcome, Outcome::Command);
     EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"input", "tap"}));
+}
+
+TEST(VersionByte, PipeNamedLikeATapImageIsNotWaitedFor) {
+    TempFolder folder;
+    const std::string pipe = folder.path() + "/pipe.tap";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&pipe] { return tapVersionByte(pipe); });
+    if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the blocked reader see the end of the pipe so the test can end.
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+        ADD_FAILURE() << "reading the version byte waited for a writer to the pipe";
+    }
+    EXPECT_EQ(reading.get(), 0);
 }
 
 TEST(UpperExtension, TakesTheLastPointOfTheFileName) {

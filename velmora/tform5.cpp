@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -86,6 +88,23 @@ QString banner(const QString& word, const QLocale& locale) {
            locale.toString(now.time(), longTimeFormat(locale)) + QLatin1Char(' ') + equals;
 }
 
+QFont TForm5::windowFont() const {
+    const QString face = QStringLiteral("MS Sans Serif");
+    QFont font = designFont(face, 11);
+    if (font.family() == face) {
+        return font;
+    }
+    // Two check boxes overlap the control to their right; their captions were
+    // sized to end before it in the window's own face.
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.rect = QRect(0, 0, 177, 17);
+    const int captionLeft =
+        296 + style()->subElementRect(QStyle::SE_CheckBoxContents, &option, nullptr).left();
+    font = narrowedToFit(font, QStringLiteral("Częstotliwość:"), 384 - captionLeft);
+    return narrowedToFit(font, QStringLiteral("Numeruj pliki P0x.  Prefiks:"), 440 - captionLeft);
+}
+
 TForm5::TForm5(const WindowContext& context, QWidget* parent)
     : ToolWindow(context, parent),
       OpenDialog1(FileDialogRequest::Kind::Open,
@@ -94,7 +113,7 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
       SaveDialog2(FileDialogRequest::Kind::Save, QStringLiteral("T64|*.T64|All|*.*"), {}, true) {
     setObjectName(QStringLiteral("TForm5"));
     setFixedWindowFrame(this, QStringLiteral("Velmora"), 537, 515, 107, 158);
-    setFont(designFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(windowFont());
     QPalette look = palette();
     look.setColor(QPalette::Window, look.color(QPalette::Button));
     setPalette(look);
@@ -151,7 +170,7 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     connect(Button5, &QPushButton::clicked, this, &TForm5::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm5::Button6Click);
     connect(TrackBar1, &QSlider::valueChanged, this, &TForm5::TrackBar1Change);
-    connect(SpinEdit3, &QSpinBox::textChanged, this, &TForm5::SpinEdit3Change);
+    connect(SpinEdit3, &SpinEdit::changed, this, &TForm5::SpinEdit3Change);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm5::SpeedButton1Click);
     connect(StaticText1, &TextButton::clicked, this, &TForm5::StaticText1Click);
     connect(StaticText2, &TextButton::clicked, this, &TForm5::StaticText2Click);

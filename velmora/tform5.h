@@ -6,6 +6,7 @@
 #include "tool_window.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QLocale>
 #include <QString>
 
@@ -49,6 +50,9 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // The window's face at its design size, narrowed where a stand-in face
+    // would run captions into their neighbours.
+    QFont windowFont() const;
     void buildConversionPage();
     void buildAnalysisPage();
     void applyTabOrder();

@@ -9,13 +9,17 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDate>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -264,6 +268,44 @@ class TForm5Test : public QObject {
         QCOMPARE(child<QToolButton>("SpeedButton1")->focusPolicy(), Qt::NoFocus);
     }
 
+    // Captions end before the control to their right, whatever face stands in
+    // for the one the window was laid out with.
+    void captionsFitBesideTheirNeighbours() {
+        open();
+        struct Pair {
+            const char* caption;
+            const char* neighbour;  // the control to the right, or nothing: the caption's own width
+        };
+        for (const Pair& p :
+             {Pair{"CheckBox1", "SpinEdit2"}, Pair{"CheckBox3", "Edit2"},
+              Pair{"CheckBox2", nullptr}, Pair{"CheckBox4", nullptr}, Pair{"Label1", "SpinEdit1"},
+              Pair{"Label5", "Edit3"}, Pair{"Label3", "Edit1"}, Pair{"Label2", "TrackBar1"}}) {
+            QWidget* widget = child<QWidget>(p.caption);
+            int textLeft = widget->x();
+            QString text = widget->property("text").toString();
+            if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+                QStyleOptionButton option;
+                option.initFrom(box);
+                option.rect = QRect(QPoint(0, 0), box->size());
+                textLeft +=
+                    box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).left();
+            }
+            const int right =
+                p.neighbour ? child<QWidget>(p.neighbour)->x() : widget->geometry().right() + 1;
+            const int textRight = textLeft + QFontMetrics(widget->font()).horizontalAdvance(text);
+            QVERIFY2(textRight <= right, qPrintable(QStringLiteral("%1 ends at %2, beyond %3")
+                                                        .arg(QLatin1String(p.caption))
+                                                        .arg(textRight)
+                                                        .arg(right)));
+        }
+        for (const char* name : {"StaticText1", "StaticText2", "StaticText3", "StaticText4"}) {
+            auto* button = child<TextButton>(name);
+            QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) <=
+                         button->contentsRect().width(),
+                     name);
+        }
+    }
+
     void tabOrderFollowsTheDesign() {
         open();
         const QStringList expected{"Memo1",
@@ -346,6 +388,18 @@ class TForm5Test : public QObject {
         start();
         QCOMPARE(dialogs_->fileRequests[2].initialPath, input);
         QCOMPARE(dialogs_->fileRequests[3].initialPath, output);
+    }
+
+    // The tool is only looked for at the first show; one that has gone since
+    // is reported in the log, and the run is framed as any other.
+    void toolGoneSinceTheCheck() {
+        open();
+        const QString input = typeInput();
+        QVERIFY(QFile::remove(tools_->path() + QStringLiteral("tape64")));
+        start();
+        const QString command = QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 ").arg(input);
+        verifyRun(log(), 1, command, {command + QStringLiteral(" doesn't exist.")});
+        QCOMPARE(child<TextButton>("StaticText3")->look(), TextButton::Look::Flat);
     }
 
     void versionOneQuestionYesGoesOn() {
@@ -541,11 +595,36 @@ class TForm5Test : public QObject {
         start();
         QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0", "-t:5"}));
 
-        // Typing follows each keystroke: "1" puts the slider at 1, "11" at 5.
+        // Typing follows each keystroke, also through texts that are out of
+        // the range or no integer: those count as typed, or as the minimum.
+        struct Typed {
+            const char* text;
+            int value, position;
+        };
+        for (const Typed& t : {Typed{"11", 11, 5}, Typed{"300", 300, 128}, Typed{"", 1, 1},
+                               Typed{"1,5", 1, 1}, Typed{"254", 254, 127}, Typed{"-", 1, 1}}) {
+            spin->selectAll();
+            QTest::keyClick(spin, Qt::Key_Delete);
+            QTest::keyClicks(spin, QString::fromLatin1(t.text));
+            QCOMPARE(spin->text(), QString::fromLatin1(t.text));
+            QCOMPARE(spin->textValue(), t.value);
+            QCOMPARE(slider->value(), t.position);
+        }
+
+        // The slider writes over a typed text whose value it already shows;
+        // typing on from there is followed again.
         spin->selectAll();
-        QTest::keyClicks(spin, QStringLiteral("11"));
-        QCOMPARE(spin->textValue(), 11);
-        QCOMPARE(slider->value(), 5);
+        QTest::keyClicks(spin, QStringLiteral("300"));
+        slider->setValue(30);
+        QCOMPARE(spin->text(), QStringLiteral("30"));
+        QTest::keyClick(spin, Qt::Key_End);
+        QSignalSpy changes(spin, &SpinEdit::changed);
+        QTest::keyClick(spin, Qt::Key_0);
+        QCOMPARE(spin->text(), QStringLiteral("300"));
+        QCOMPARE(slider->value(), 128);
+        QTest::keyClick(spin, Qt::Key_Backspace);  // "30", an integer in the range
+        spin->setValue(40);
+        QCOMPARE(changes.count(), 3);  // one for each change
     }
 
     void speedSteps_data() {

@@ -1,0 +1,211 @@
+// Velmora's window driving our real tape64: a sample tape analysed and
+// extracted to T64, and a version 0 image converted to version 1. The log must
+// hold exactly what the tool prints, framed by the window's own lines.
+#include "tform5.h"
+
+#include "output_log.h"
+#include "rom_tape_encoder.h"
+#include "scripted_dialogs.h"
+#include "spin_edit.h"
+#include "tap_pulses.h"
+#include "tape_samples.h"
+
+#include <QDate>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using c64::OutputLog;
+using c64::testing::ScriptedDialogs;
+using c64::velmora::SpinEdit;
+using c64::velmora::TForm5;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A TAP header of `version` for `length` bytes of data.
+QByteArray tapHeader(int version, int length) {
+    QByteArray header("C64-TAPE-RAW");
+    header += static_cast<char>(version);
+    header += QByteArray(3, '\0');
+    for (int i = 0; i < 4; ++i) {
+        header += static_cast<char>((length >> (8 * i)) & 0xFF);
+    }
+    return header;
+}
+
+}  // namespace
+
+class TForm5Tape64Test : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir dir_;
+    QString folder_;  // with a trailing separator; tape64 lies here
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<TForm5> window_;
+
+    template <typename T>
+    T* child(const char* name) {
+        T* widget = window_->findChild<T*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return widget;
+    }
+
+    QStringList log() {
+        auto* memo = child<OutputLog>("Memo1");
+        QStringList lines;
+        for (int i = 0; i < memo->lineCount(); ++i) {
+            lines << QString::fromLocal8Bit(memo->line(i));
+        }
+        return lines;
+    }
+
+    void start() { QTest::mouseClick(child<QWidget>("StaticText3"), Qt::LeftButton); }
+
+    // What tape64 prints when started directly with `arguments`, line by line.
+    QStringList toolLines(const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(folder_ + QStringLiteral("tape64"), arguments);
+        if (!tool.waitForFinished(30000)) {
+            tool.kill();
+            tool.waitForFinished();
+            return {QStringLiteral("tape64 did not finish")};
+        }
+        QStringList lines = QString::fromLocal8Bit(tool.readAll()).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty()) {
+            lines.removeLast();
+        }
+        return lines;
+    }
+
+    static void verifyBanner(const QString& line, const QString& word) {
+        const QString head = QStringLiteral("=================== %1: ").arg(word);
+        QVERIFY2(line.startsWith(head) && line.endsWith(QStringLiteral(" ===================")),
+                 qPrintable(line));
+        const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+        QVERIFY2(line.mid(head.size()).startsWith(date + QLatin1Char(' ')), qPrintable(line));
+    }
+
+    // The whole log after one run: found line, start banner, the command, what
+    // the tool prints run directly with `arguments`, end banner, empty line.
+    void verifyLog(const QString& command, const QStringList& arguments) {
+        const QStringList lines = log();
+        QVERIFY2(lines.size() >= 5, qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines[0], QStringLiteral("Tape64.exe OK"));
+        verifyBanner(lines[1], QStringLiteral("START"));
+        QCOMPARE(lines[2], command);
+        QCOMPARE(lines.mid(3, lines.size() - 5), toolLines(arguments));
+        verifyBanner(lines[lines.size() - 2], QStringLiteral("END"));
+        QCOMPARE(lines.last(), QString());
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        folder_ = dir_.path() + QLatin1Char('/');
+        const QString tool = folder_ + QStringLiteral("tape64");
+        QVERIFY(QFile::copy(QStringLiteral(TAPE64_PATH), tool));
+        QVERIFY(
+            QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    void init() {
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+        window_ = std::make_unique<TForm5>(c64::WindowContext{folder_, dialogs_.get()});
+        window_->show();
+    }
+
+    void cleanup() {
+        window_.reset();
+        dialogs_.reset();
+    }
+
+    void analysisExtractsTheSampleToT64() {
+        const c64::tape64::TapeProgram hello = c64::tape64::samplePrograms().front();
+        c64::tape64::RomTapeEncoder encoder;
+        encoder.addProgram(hello);
+        const std::vector<std::uint8_t> tap =
+            c64::tape64::tapFile(c64::tape64::version1Data(encoder.pulses()));
+        const QString input = folder_ + QStringLiteral("sample tape.tap");
+        QVERIFY(writeAll(input, QByteArray(reinterpret_cast<const char*>(tap.data()),
+                                           static_cast<qsizetype>(tap.size()))));
+        const QString t64 = folder_ + QStringLiteral("hello.t64");
+
+        child<QLineEdit>("Edit3")->setText(input);
+        child<QRadioButton>("RadioGroup1Item1")->click();
+        dialogs_->answerFile(t64);
+        start();
+
+        // The tool's report, in order: the histogram, the file, the summary.
+        const QStringList lines = log();
+        qsizetype histogram = -1;
+        qsizetype file = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (histogram < 0 && lines[i].startsWith(QStringLiteral("Pulse histogram"))) {
+                histogram = i;
+            } else if (file < 0 && lines[i].startsWith(QStringLiteral("File 1 at")) &&
+                       lines[i].contains(QStringLiteral("\"HELLO\""))) {
+                file = i;
+            }
+        }
+        QVERIFY2(histogram > 2 && file > histogram + 1, qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines[lines.size() - 3],
+                 QStringLiteral("Summary: 1 file found, 1 saved, 0 damaged"));
+
+        // The T64 file holds the program, before the direct run rewrites it.
+        const QByteArray written = readAll(t64);
+        QVERIFY(written.startsWith("C64"));
+        QVERIFY(written.contains(QByteArray(reinterpret_cast<const char*>(hello.data.data()),
+                                            static_cast<qsizetype>(hello.data.size()))));
+
+        verifyLog(QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 -ot:\"%2\"").arg(input, t64),
+                  {QStringLiteral("-i:") + input, QStringLiteral("-y"), QStringLiteral("-s:1.0"),
+                   QStringLiteral("-ot:") + t64});
+    }
+
+    void conversionMakesAVersion1Image() {
+        // Pulses 0x30 0x42, an overlong pulse (a zero byte), 0x56.
+        const QByteArray data("\x30\x42\x00\x56", 4);
+        const QString input = folder_ + QStringLiteral("old.tap");
+        QVERIFY(writeAll(input, tapHeader(0, data.size()) + data));
+        const QString output = folder_ + QStringLiteral("converted");  // tape64 adds ".tap"
+
+        child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        child<SpinEdit>("SpinEdit1")->setValue(50);
+        dialogs_->answerFile(input);
+        dialogs_->answerFile(output);
+        start();
+
+        QVERIFY(dialogs_->boxes.empty());  // a version 0 image asks nothing
+        // 50 ms for the zero byte: round(50 * 985.248) = 49262 = 0x00C06E cycles.
+        const QByteArray converted("\x30\x42\x00\x6E\xC0\x00\x56", 7);
+        QCOMPARE(readAll(output + QStringLiteral(".tap")),
+                 tapHeader(1, converted.size()) + converted);
+
+        verifyLog(QStringLiteral("tape64 -i:\"%1\" -v0:50 -y -or:\"%2\"").arg(input, output),
+                  {QStringLiteral("-i:") + input, QStringLiteral("-v0:50"), QStringLiteral("-y"),
+                   QStringLiteral("-or:") + output});
+    }
+};
+
+QTEST_MAIN(TForm5Tape64Test)
+#include "tform5_tape64_test.moc"
