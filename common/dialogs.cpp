@@ -51,6 +51,9 @@ QString existingFolder(const QString& path) {
 QStringList QtDialogHost::fileDialog(QWidget* parent, const FileDialogRequest& request) {
     QFileDialog dialog(parent);
     // The list shows the descriptions as given; the patterns work unseen.
+    // Qt's own dialog on every desktop: the same look, and the overwrite
+    // question sees the name with its default suffix.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = nameFiltersFromPairs(request.filter);
     dialog.setNameFilters(filters);
@@ -99,8 +102,9 @@ QStringList QtDialogHost::fileDialog(QWidget* parent, const FileDialogRequest& r
 
 QString QtDialogHost::folderDialog(QWidget* parent, const QString& initialFolder) {
     // A system dialog may let a typed name through; only an existing folder counts.
-    return existingFolder(QFileDialog::getExistingDirectory(parent, QString(), initialFolder,
-                                                            QFileDialog::ShowDirsOnly));
+    return existingFolder(QFileDialog::getExistingDirectory(
+        parent, QString(), initialFolder,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog));
 }
 
 void QtDialogHost::message(QWidget* parent, const QString& caption, const QString& text) {
