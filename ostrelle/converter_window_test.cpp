@@ -3,6 +3,7 @@
 #include "fake_tool_dir.h"
 #include "output_types.h"
 #include "scripted_dialogs.h"
+#include "window_probe.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -62,13 +63,7 @@ struct Fixture {
         return find<QPushButton>(QStringLiteral("Button%1").arg(n).toLatin1().constData());
     }
 
-    QStringList logLines() const {
-        QStringList lines;
-        for (int i = 0; i < log()->lineCount(); ++i) {
-            lines << QString::fromLocal8Bit(log()->line(i));
-        }
-        return lines;
-    }
+    QStringList logLines() const { return c64::testing::logLines(*log()); }
     QStringList toolArguments() const {
         QStringList args;
         for (const std::string& a : dir.lastArguments(kTool)) {
@@ -237,15 +232,7 @@ void ConverterWindowTest::tabOrder() {
     f.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.types()->setCurrentIndex(row);
-    f.log()->setFocus();
-    QStringList walked;
-    for (int i = 0; i < order.size(); ++i) {
-        QWidget* focus = QApplication::focusWidget();
-        QVERIFY(focus);
-        walked << focus->objectName();
-        QTest::keyClick(focus, Qt::Key_Tab);
-    }
-    QCOMPARE(walked, order);
+    QCOMPARE(c64::testing::tabWalk(f.log(), static_cast<int>(order.size())), order);
 }
 
 void ConverterWindowTest::typeChange_data() {

@@ -5,6 +5,7 @@
 #include "output_log.h"
 #include "radio_group.h"
 #include "scripted_dialogs.h"
+#include "window_probe.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -303,15 +304,7 @@ void CruncherWindowTest::tabOrder() {
             QTest::mouseClick(s.child<QAbstractButton>(QLatin1String(name)), Qt::LeftButton);
         }
     }
-    s.log()->setFocus();
-    QStringList walked;
-    for (int i = 0; i < order.size(); ++i) {
-        QWidget* focus = QApplication::focusWidget();
-        QVERIFY(focus);
-        walked << focus->objectName();
-        QTest::keyClick(focus, Qt::Key_Tab);
-    }
-    QCOMPARE(walked, order);
+    QCOMPARE(c64::testing::tabWalk(s.log(), static_cast<int>(order.size())), order);
     QCOMPARE(s.lines(), QByteArrayList({"PUCrunch.exe OK"}));
 }
 

@@ -9,6 +9,7 @@
 #include "spin_edit.h"
 #include "tap_pulses.h"
 #include "tape_samples.h"
+#include "window_probe.h"
 
 #include <QDate>
 #include <QFile>
@@ -69,14 +70,7 @@ class TForm5Tape64Test : public QObject {
         return widget;
     }
 
-    QStringList log() {
-        auto* memo = child<OutputLog>("Memo1");
-        QStringList lines;
-        for (int i = 0; i < memo->lineCount(); ++i) {
-            lines << QString::fromLocal8Bit(memo->line(i));
-        }
-        return lines;
-    }
+    QStringList log() { return c64::testing::logLines(*child<OutputLog>("Memo1")); }
 
     void start() { QTest::mouseClick(child<QWidget>("StaticText3"), Qt::LeftButton); }
 

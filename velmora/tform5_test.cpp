@@ -4,6 +4,7 @@
 #include "scripted_dialogs.h"
 #include "spin_edit.h"
 #include "text_button.h"
+#include "window_probe.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -82,14 +83,7 @@ class TForm5Test : public QObject {
         return widget;
     }
 
-    QStringList log() {
-        auto* memo = child<OutputLog>("Memo1");
-        QStringList lines;
-        for (int i = 0; i < memo->lineCount(); ++i) {
-            lines << QString::fromLocal8Bit(memo->line(i));
-        }
-        return lines;
-    }
+    QStringList log() { return c64::testing::logLines(*child<OutputLog>("Memo1")); }
 
     void click(const char* name) { QTest::mouseClick(child<QWidget>(name), Qt::LeftButton); }
     void start() { click("StaticText3"); }
