@@ -228,7 +228,8 @@ int Run::convert() {
         const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
         if (input->tap.version == 0) {
             const auto zeros = std::count(input->tap.data.begin(), input->tap.data.end(), 0);
-            line("Version 0 to 1: " + std::to_string(zeros) + " zero bytes become pauses of " +
+            line("Version 0 to 1: " + std::to_string(zeros) +
+                 (zeros == 1 ? " zero byte becomes a pause of " : " zero bytes become pauses of ") +
                  std::to_string(o_.zeroMilliseconds) + " ms (" + std::to_string(zero) + " cycles)");
         }
         std::vector<std::string> warnings;

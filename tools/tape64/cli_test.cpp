@@ -189,7 +189,7 @@ TEST(Cli, Version0BecomesVersion1WithTheZeroLength) {
     EXPECT_EQ(expected, readFile(dir / "old.tap1.tap"));
     EXPECT_EQ(
         (Lines{"Input \"" + (dir / "old.tap").string() + "\": TAP version 0, 4 bytes of pulse data",
-               "Version 0 to 1: 1 zero bytes become pauses of 100 ms (98525 cycles)",
+               "Version 0 to 1: 1 zero byte becomes a pause of 100 ms (98525 cycles)",
                "Wrote \"" + (dir / "old.tap1.tap").string() +
                    "\": TAP version 1, 7 bytes of pulse data"}),
         o.lines);

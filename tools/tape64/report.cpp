@@ -150,7 +150,8 @@ std::string entryLine(const TapeEntry& e, std::size_t fileNumber) {
             if (e.type == rom::kRelocatableProgram && e.start != rom::kBasicStart) {
                 line += " (loads at " + hexAddress(rom::kBasicStart) + ")";
             }
-            line += format(", %u bytes", rom::programLength(e.start, e.end));
+            const std::uint32_t length = rom::programLength(e.start, e.end);
+            line += format(", %u %s", length, length == 1 ? "byte" : "bytes");
             line += "; header copies " + copies(e.header);
             if (e.dataMissing) {
                 line += "; no data block";
@@ -191,8 +192,8 @@ std::string entryLine(const TapeEntry& e, std::size_t fileNumber) {
             return "Header of unknown type " + hexByte(e.type) + " at " + at + ", name " +
                    quotedName(e.name) + "; copies " + copies(e.header);
         case EntryKind::LoneBlock:
-            return format("Block of %zu bytes without a header at %s; copies ", e.data.expected,
-                          at.c_str()) +
+            return format("Block of %zu %s without a header at %s; copies ", e.data.expected,
+                          e.data.expected == 1 ? "byte" : "bytes", at.c_str()) +
                    copies(e.data) + ": " + blockVerdict(e.data);
         case EntryKind::Unrecognised:
             return format(

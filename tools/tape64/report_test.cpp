@@ -108,6 +108,13 @@ TEST(Report, EntryLinesNameTypeAddressesCopiesAndVerdict) {
         "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
         "ok, ok; no data block: DAMAGED, the data block is missing",
         entryLine(p, 2));
+    p.dataMissing = false;
+    p.end = 0x1002;
+    p.data = block(CopyState::Ok, CopyState::Ok, 1, true);
+    EXPECT_EQ(
+        "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1002, 1 byte; header copies "
+        "ok, ok; data copies ok, ok: ok",
+        entryLine(p, 2));
 
     TapeEntry u;
     u.kind = EntryKind::Unrecognised;
@@ -122,6 +129,9 @@ TEST(Report, EntryLinesNameTypeAddressesCopiesAndVerdict) {
     lone.kind = EntryKind::LoneBlock;
     lone.data = block(CopyState::Missing, CopyState::Ok, 300, true);
     EXPECT_EQ("Block of 300 bytes without a header at 0:00.0; copies missing, ok: ok",
+              entryLine(lone, 3));
+    lone.data = block(CopyState::Missing, CopyState::Ok, 1, true);
+    EXPECT_EQ("Block of 1 byte without a header at 0:00.0; copies missing, ok: ok",
               entryLine(lone, 3));
 }
 

@@ -41,6 +41,9 @@ constexpr int kCentroidWindow = 6;
 // Header blocks hold the countdown, 192 payload bytes and the checksum.
 constexpr std::size_t kHeaderBlockBytes = rom::kCountdownSize + rom::kHeaderSize + 1;
 constexpr std::size_t kHeaderFieldsSize = rom::kHeaderExtraOffset;
+// The longest block that can make sense: countdown, a whole 64 KB of memory
+// and the checksum. A copy that runs on beyond it ends there.
+constexpr std::size_t kMaxBlockBytes = rom::kCountdownSize + 0x10000 + 1;
 
 std::uint32_t unitsOf(std::uint32_t cycles) {
     return (cycles + 4) / 8;
@@ -104,7 +107,7 @@ class TimeIndex {
 class Decoder {
   public:
     Decoder(const Pulses& pulses, const PulseClasses& classes)
-        : pulses_(pulses), marks_(pulses.size(), 0) {
+        : pulses_(pulses), marks_(pulses.size(), 0), fillBudget_(pulses.size()) {
         std::array<std::uint8_t, 256> table{};
         for (std::uint32_t u = 0; u < 256; ++u) {
             table[u] = u < classes.shortMin     ? kOther
@@ -149,6 +152,10 @@ class Decoder {
     std::vector<std::uint8_t> symbols_;
     std::vector<std::uint8_t> marks_;
     double nominalByteCycles_ = 0;
+    // Byte places that damaged stretches may still fill on the whole tape.
+    // Counted by time, a stretch of long pulses would otherwise stand for far
+    // more bytes than the input holds pulses (hostile files ran out of memory).
+    std::size_t fillBudget_ = 0;
 };
 
 bool Decoder::endConfirmed(std::size_t at) const {
@@ -172,7 +179,7 @@ RawBlock Decoder::decodeBlock(std::size_t start) {
     std::size_t pos = start;
     double goodCycles = 0;
     std::size_t goodBytes = 0;
-    while (pos < n) {
+    while (pos < n && block.bytes.size() < kMaxBlockBytes) {
         if (sym[pos] == kLong && pos + 1 < n && sym[pos + 1] == kShort && endConfirmed(pos + 2)) {
             pos += 2;
             break;
@@ -251,6 +258,8 @@ RawBlock Decoder::decodeBlock(std::size_t start) {
             block.good.push_back(0);
             --places;
         }
+        places = std::min({places, fillBudget_, kMaxBlockBytes - block.bytes.size()});
+        fillBudget_ -= places;
         block.bytes.insert(block.bytes.end(), places, 0);
         block.good.insert(block.good.end(), places, 0);
         if (stop || k >= n) {

@@ -330,6 +330,36 @@ TEST(RomTapeDecoder, ProgramEndingAtTheTopOfMemory) {
     EXPECT_EQ(p.data, a.entries[0].data.payload);
 }
 
+TEST(RomTapeDecoder, WholeMemoryProgramDecodes) {
+    RomTapeEncoder encoder(kSmall);
+    const TapeProgram p = programOf("ALL", 0x0000, 0x10000, 9);
+    encoder.addProgram(p);
+    const TapeAnalysis a = analyseTape(encoder.pulses());
+    ASSERT_EQ(1u, a.entries.size());
+    EXPECT_TRUE(a.entries[0].fileOk());
+    EXPECT_EQ(p.data, a.entries[0].data.payload);
+}
+
+// Damaged stretches are counted in byte places by the time they take; a file
+// of long pulses between byte markers must not make the decoder hold far more
+// bytes than the tape has pulses, nor a block longer than 64 KB.
+TEST(RomTapeDecoder, HostileLongPulsesStayBounded) {
+    constexpr std::uint32_t L = 0x56 * 8;
+    Pulses pulses(20, S);
+    for (int round = 0; round < 40; ++round) {
+        pulses.push_back(L);
+        pulses.push_back(M);
+        pulses.insert(pulses.end(), 1996, 600000);  // just under the gap limit
+    }
+    const TapeAnalysis a = analyseTape(pulses);
+    std::size_t held = 0;
+    for (const TapeEntry& e : a.entries) {
+        held += e.data.payload.size();
+        EXPECT_LE(e.data.payload.size(), 0x10000u + 1);
+    }
+    EXPECT_LE(held, pulses.size());
+}
+
 TEST(RomTapeDecoder, HistogramCountsUnitsAndLongerPulses) {
     const Histogram h = pulseHistogram({3, 384, 388, 2043, 2044, 0xFFFFFF});
     EXPECT_EQ(6u, h.total);

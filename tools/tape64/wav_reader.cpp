@@ -160,8 +160,9 @@ WavHeaderResult readWavHeader(std::istream& in, std::uint64_t fileSize) {
     if (format.blockAlign != format.channels * (bits / 8)) {
         result.error = "the WAV format chunk is inconsistent (block size " +
                        std::to_string(format.blockAlign) + " for " +
-                       std::to_string(format.channels) + " channels of " + std::to_string(bits) +
-                       " bits)";
+                       std::to_string(format.channels) +
+                       (format.channels == 1 ? " channel of " : " channels of ") +
+                       std::to_string(bits) + " bits)";
         return result;
     }
     if (format.sampleRate == 0) {

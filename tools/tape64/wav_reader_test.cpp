@@ -180,6 +180,11 @@ Bytes cut(Bytes b, std::size_t size) {
     b.resize(size);
     return b;
 }
+Bytes withBlockAlign(Bytes fmt, unsigned align) {
+    fmt[12] = static_cast<std::uint8_t>(align);
+    fmt[13] = static_cast<std::uint8_t>(align >> 8);
+    return fmt;
+}
 
 class WavRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -211,6 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "the WAV recording has 12-bit samples; 8, 16, 24 and 32 bits are supported"},
         RefusedCase{"ZeroRate", withFmt(fmtBody(1, 1, 0, 16)),
                     "the WAV format chunk gives a sample rate of 0"},
+        RefusedCase{"NoChannels", withFmt(fmtBody(1, 0, 44100, 16)),
+                    "the WAV format chunk gives no channels"},
+        RefusedCase{"BlockAlignZero", withFmt(withBlockAlign(fmtBody(1, 1, 44100, 16), 0)),
+                    "the WAV format chunk is inconsistent (block size 0 for 1 channel of 16 bits)"},
         RefusedCase{"OnlyRiffHeader", riff({}), "the WAV header is cut short: no format chunk"},
         RefusedCase{"FormatCut", cut(withFmt(fmtBody(1, 1, 44100, 16)), 12 + 8 + 10),
                     "the WAV format chunk is cut short"},
