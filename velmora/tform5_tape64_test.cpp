@@ -63,11 +63,7 @@ class TForm5Tape64Test : public QObject {
 
     template <typename T>
     T* child(const char* name) {
-        T* widget = window_->findChild<T*>(QString::fromLatin1(name));
-        if (widget == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return widget;
+        return c64::testing::requireChild<T>(window_.get(), name);
     }
 
     QStringList log() { return c64::testing::logLines(*child<OutputLog>("Memo1")); }

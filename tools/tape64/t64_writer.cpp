@@ -1,5 +1,7 @@
 #include "t64_writer.h"
 
+#include "little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -21,14 +23,8 @@ constexpr std::size_t kEntryEnd = 4;
 constexpr std::size_t kEntryOffset = 8;
 constexpr std::size_t kEntryName = 16;
 
-void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
+using le::put16;
+using le::put32;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "tap_pulses.h"
 
+#include "little_endian.h"
 #include "tap_image.h"
 
 #include <algorithm>
@@ -16,10 +17,7 @@ constexpr std::size_t kVideoOffset = 14;
 constexpr std::uint64_t kMaxByteUnits = 255;
 constexpr std::uint64_t kCyclesPerUnit = 8;
 
-std::uint32_t read24(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16);
-}
+using le::read24;
 
 // The length of the version 1 data that forms whole pulses: a record cut off
 // at the end is not part of it.

@@ -1,5 +1,7 @@
 #include "wav_reader.h"
 
+#include "little_endian.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -20,13 +22,8 @@ constexpr std::array<std::uint8_t, 14> kGuidTail = {0x00, 0x00, 0x00, 0x00, 0x10
                                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr std::size_t kFramesPerRead = 1 << 16;
 
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using le::read16;
+using le::read32;
 
 bool readAt(std::istream& in, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
     in.clear();
@@ -99,7 +96,7 @@ WavHeaderResult readWavHeader(std::istream& in, std::uint64_t fileSize) {
                                       : "the WAV header is cut short: no format chunk";
             return result;
         }
-        const std::uint64_t size = le32(chunk.data() + 4);
+        const std::uint64_t size = read32(chunk.data() + 4);
         const std::uint64_t body = offset + kChunkHeaderSize;
         if (std::memcmp(chunk.data(), "fmt ", 4) == 0 && !haveFormat) {
             if (size < kFmtMinSize || body + kFmtMinSize > fileSize) {
@@ -112,18 +109,18 @@ WavHeaderResult readWavHeader(std::istream& in, std::uint64_t fileSize) {
                 result.error = "the WAV format chunk cannot be read";
                 return result;
             }
-            tag = le16(fmt.data());
-            format.channels = le16(fmt.data() + 2);
-            format.sampleRate = le32(fmt.data() + 4);
-            format.blockAlign = le16(fmt.data() + 12);
-            format.bitsPerSample = le16(fmt.data() + 14);
+            tag = read16(fmt.data());
+            format.channels = read16(fmt.data() + 2);
+            format.sampleRate = read32(fmt.data() + 4);
+            format.blockAlign = read16(fmt.data() + 12);
+            format.bitsPerSample = read16(fmt.data() + 14);
             if (tag == kFormatExtensible) {
                 if (toRead < kFmtExtensibleSize) {
                     result.error = "the WAV format chunk is cut short (extensible format)";
                     return result;
                 }
                 const std::uint8_t* guid = fmt.data() + kSubFormatOffset;
-                const std::uint16_t sub = le16(guid);
+                const std::uint16_t sub = read16(guid);
                 if (std::memcmp(guid + 2, kGuidTail.data(), kGuidTail.size()) != 0) {
                     result.error =
                         "the WAV recording uses an unknown sub-format; only PCM samples "

@@ -1,5 +1,6 @@
 #include "wav_writer.h"
 
+#include "little_endian.h"
 #include "tap_image.h"
 
 #include <algorithm>
@@ -17,15 +18,6 @@ constexpr std::size_t kExtensibleFmtSize = 40;
 constexpr double kPauseCycles = 255.5 * 8;
 constexpr double kDipCycles = 0x30 * 8 / 2.0;
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 std::vector<std::uint8_t> header(const WavRenderOptions& o, std::uint64_t frames) {
     const std::uint32_t bytesPerSample = static_cast<std::uint32_t>(o.bitsPerSample / 8);
     const std::uint32_t blockAlign = bytesPerSample * static_cast<std::uint32_t>(o.channels);
@@ -39,27 +31,27 @@ std::vector<std::uint8_t> header(const WavRenderOptions& o, std::uint64_t frames
         }
     };
     tag("RIFF");
-    put32(out, 4 + 8 + fmtSize + 8 + dataBytes + (dataBytes & 1));
+    le::append32(out, 4 + 8 + fmtSize + 8 + dataBytes + (dataBytes & 1));
     tag("WAVE");
     tag("fmt ");
-    put32(out, fmtSize);
-    put16(out, o.extensible ? 0xFFFE : 1);
-    put16(out, static_cast<std::uint32_t>(o.channels));
-    put32(out, o.sampleRate);
-    put32(out, o.sampleRate * blockAlign);
-    put16(out, blockAlign);
-    put16(out, static_cast<std::uint32_t>(o.bitsPerSample));
+    le::append32(out, fmtSize);
+    le::append16(out, o.extensible ? 0xFFFE : 1);
+    le::append16(out, static_cast<std::uint32_t>(o.channels));
+    le::append32(out, o.sampleRate);
+    le::append32(out, o.sampleRate * blockAlign);
+    le::append16(out, blockAlign);
+    le::append16(out, static_cast<std::uint32_t>(o.bitsPerSample));
     if (o.extensible) {
-        put16(out, 22);
-        put16(out, static_cast<std::uint32_t>(o.bitsPerSample));
-        put32(out, o.channels == 1 ? 0x4 : 0x3);
+        le::append16(out, 22);
+        le::append16(out, static_cast<std::uint32_t>(o.bitsPerSample));
+        le::append32(out, o.channels == 1 ? 0x4 : 0x3);
         static constexpr std::array<std::uint8_t, 16> kPcmGuid = {
             0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
             0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         out.insert(out.end(), kPcmGuid.begin(), kPcmGuid.end());
     }
     tag("data");
-    put32(out, dataBytes);
+    le::append32(out, dataBytes);
     return out;
 }
 
@@ -76,7 +68,7 @@ void putFrame(std::vector<std::uint8_t>& out, double value, const WavRenderOptio
             }
             case 16: {
                 const long s = std::clamp(std::lround(v), -32768L, 32767L);
-                put16(out, static_cast<std::uint32_t>(s) & 0xFFFF);
+                le::append16(out, static_cast<std::uint32_t>(s) & 0xFFFF);
                 break;
             }
             case 24: {
@@ -90,7 +82,7 @@ void putFrame(std::vector<std::uint8_t>& out, double value, const WavRenderOptio
             default: {
                 const long long s =
                     std::clamp(std::llround(v * 65536.0), -2147483648LL, 2147483647LL);
-                put32(out, static_cast<std::uint32_t>(s));
+                le::append32(out, static_cast<std::uint32_t>(s));
                 break;
             }
         }
