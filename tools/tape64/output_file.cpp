@@ -332,11 +332,19 @@ std::optional<WriteResult> writeUnnamed(const fs::path& target, const fs::path& 
 
 // Writes through a named temporary file beside the target, removed on failure.
 WriteResult writeNamed(const fs::path& target, std::span<const std::uint8_t> bytes, bool overwrite,
-                       [[maybe_unused]] bool replacing) {
+                       bool replacing) {
     RemovalOnExit removal;
     TemporaryNames names(target);
     fs::path temporary;
 #ifdef _WIN32
+    // A read-only file is not replaced, as on Windows generally; checked here
+    // because not every file system's replace refuses it.
+    if (replacing) {
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            return failed(systemMessage(ERROR_ACCESS_DENIED));
+        }
+    }
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = names.next();

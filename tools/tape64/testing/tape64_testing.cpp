@@ -1,11 +1,14 @@
 #include "tape64_testing.h"
 
+#ifndef _WIN32  // running programs: POSIX only; the process tests are not built on Windows
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <unistd.h>
+#define TAPE64_TESTING_PROCESSES
+#endif
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +16,9 @@
 #include <random>
 #include <stdexcept>
 
+#ifdef TAPE64_TESTING_PROCESSES
 extern char** environ;
+#endif
 
 namespace c64::tape64::testing {
 
@@ -54,6 +59,8 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
+
+#ifdef TAPE64_TESTING_PROCESSES
 
 ProcessResult runProgram(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
@@ -112,5 +119,7 @@ std::optional<std::filesystem::path> findInPath(const std::string& name) {
     }
     return std::nullopt;
 }
+
+#endif
 
 }  // namespace c64::tape64::testing
