@@ -1,4 +1,4 @@
-#include "tform5.h"
+#include "tape_window.h"
 #include "fake_tool_dir.h"
 #include "output_log.h"
 #include "scripted_dialogs.h"
@@ -55,7 +55,7 @@ QByteArray tapHeader(char version) {
 
 }  // namespace
 
-class TForm5Test : public QObject {
+class TapeWindowTest : public QObject {
     Q_OBJECT
 
   private:
@@ -133,7 +133,7 @@ class TForm5Test : public QObject {
 
     void windowLooksAsDesigned() {
         open();
-        QCOMPARE(window_->objectName(), QStringLiteral("TForm5"));
+        QCOMPARE(window_->objectName(), QStringLiteral("Form5"));
         QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora"));
         QCOMPARE(window_->size(), QSize(537, 515));
         QCOMPARE(window_->minimumSize(), window_->maximumSize());
@@ -816,5 +816,5 @@ class TForm5Test : public QObject {
     }
 };
 
-QTEST_MAIN(TForm5Test)
-#include "tform5_test.moc"
+QTEST_MAIN(TapeWindowTest)
+#include "tape_window_test.moc"
