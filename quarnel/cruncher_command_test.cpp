@@ -3,8 +3,6 @@
 #include "fake_tool_dir.h"
 #include "tool_run.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -215,9 +213,3 @@ INSTANTIATE_TEST_SUITE_P(quarnel_command, CruncherCommand, ::testing::ValuesIn(k
 
 }  // namespace
 }  // namespace c64::quarnel
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
