@@ -106,6 +106,28 @@ TEST(TapHeader, DataLengthIsLittleEndianAndParsesBack) {
     EXPECT_FALSE(parseHeader(h.data(), kHeaderSize - 1).has_value());
 }
 
+TEST(TapHeader, MachineAndVideoBytesSitAt13And14) {
+    const auto h = header(3, 0, 1, 2);
+    EXPECT_EQ(Bytes(h.begin() + 12, h.begin() + 16), (Bytes{0x00, 0x01, 0x02, 0x00}));
+    const auto info = parseHeader(h.data(), h.size());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->version, 0);
+    EXPECT_EQ(info->machine, 1);
+    EXPECT_EQ(info->video, 2);
+    EXPECT_EQ(info->dataLength, 3u);
+}
+
+TEST(TapUnits, RoundToTheNearestEightCyclesHalvesUp) {
+    EXPECT_EQ(unitsOf(3), 0u);
+    EXPECT_EQ(unitsOf(4), 1u);
+    EXPECT_EQ(unitsOf(387), 0x30u);
+    EXPECT_EQ(unitsOf(388), 0x31u);
+    // 2043 cycles still fit a data byte; 2044 need a long-pulse record.
+    EXPECT_EQ(unitsOf(kLongPulseCycles - 1), kMaxByteUnits);
+    EXPECT_EQ(unitsOf(kLongPulseCycles), kMaxByteUnits + 1);
+    EXPECT_EQ(kLongPulseCycles, 2044u);
+}
+
 struct PauseCase {
     int seconds;
     Bytes records;
@@ -149,6 +171,16 @@ TEST(LongPulseRecords, SplitAtTheLargestCount) {
     EXPECT_EQ(longPulseRecords(0xFFFFFF), (Bytes{0x00, 0xFF, 0xFF, 0xFF}));
     // 16777216 cycles do not fit one record: a full one and one of 1 cycle.
     EXPECT_EQ(longPulseRecords(0x1000000), (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00}));
+}
+
+TEST(TapOutputName, GetsTapUnlessItEndsSo) {
+    EXPECT_EQ("game.tap", tapOutputName("game"));
+    EXPECT_EQ("game.tap", tapOutputName("game.tap"));
+    EXPECT_EQ("GAME.TaP", tapOutputName("GAME.TaP"));
+    EXPECT_EQ("game.tap1.tap", tapOutputName("game.tap1"));
+    EXPECT_EQ("/x/old.tap1.tap", tapOutputName("/x/old.tap1"));
+    EXPECT_EQ("game.wav.tap", tapOutputName("game.wav"));
+    EXPECT_EQ(".tap", tapOutputName(".tap"));
 }
 
 TEST(DataSection, IsEverythingAfterTheHeader) {
