@@ -1,5 +1,7 @@
 #include "tap_image.h"
 
+#include "test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,9 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -23,37 +23,20 @@ using Bytes = std::vector<std::uint8_t>;
 // A fresh folder per test for the files the version test reads.
 class TapFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tap_image_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path file(const std::string& name, const Bytes& bytes) const {
-        const fs::path path = dir_ / name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
     // `size` bytes of an image whose byte 12 is `version` (when it has one).
     fs::path image(const std::string& name, std::size_t size, std::uint8_t version) const {
-        Bytes bytes(size, 0x30);
-        if (size > kVersionOffset) {
-            bytes[kVersionOffset] = version;
-        }
-        return file(name, bytes);
+        const Bytes data(size > kHeaderSize ? size - kHeaderSize : 0, 0x30);
+        return dir_.file(name, c64::testing::TapBytes(data).version(version).cutTo(size).bytes());
     }
 
-    fs::path dir_;
+    c64::testing::TempDir dir_;
 };
 
 TEST_F(TapFiles, FilesWithoutAVersionByteCountAsVersion1) {
     EXPECT_TRUE(isVersion1(dir_ / "missing.tap"));
     EXPECT_TRUE(isVersion1(image("empty.tap", 0, 0)));
     EXPECT_TRUE(isVersion1(image("twelve.tap", 12, 0)));
-    EXPECT_TRUE(isVersion1(dir_));  // a folder cannot be read either
+    EXPECT_TRUE(isVersion1(dir_.path()));  // a folder cannot be read either
     EXPECT_FALSE(readVersionByte(image("short.tap", 12, 0)).has_value());
 }
 
