@@ -29,10 +29,6 @@ constexpr std::size_t kRecordSize = 4;
 // cannot be opened or has no byte there.
 std::optional<std::uint8_t> readVersionByte(const std::filesystem::path& path);
 
-// The linker's version test: true when the version byte is 1, and also when
-// there is no version byte to read (a missing, unreadable or short file).
-bool isVersion1(const std::filesystem::path& path);
-
 // The 20 header bytes: signature, version, three zero bytes, data length
 // little-endian.
 std::array<std::uint8_t, kHeaderSize> header(std::uint32_t dataLength, std::uint8_t version = 1);
@@ -40,10 +36,6 @@ std::array<std::uint8_t, kHeaderSize> header(std::uint32_t dataLength, std::uint
 // Version 1 long-pulse records for `cycles`: full 0xFFFFFF records while more
 // remain, then one with the rest. Zero cycles give no record.
 std::vector<std::uint8_t> longPulseRecords(std::uint64_t cycles);
-
-// The records of one of the seven pauses (1, 2, 4, 5, 10, 20 or 40 seconds);
-// empty for any other length.
-std::vector<std::uint8_t> pauseRecords(int seconds);
 
 // The length of the data section of a file of `fileSize` bytes: everything
 // after the header, none for a file of 20 bytes or fewer.

@@ -51,11 +51,16 @@ class WindowBase : public QWidget {
 
     // A handler for a control's signal that does nothing while the window is
     // busy: `connect(button, &QToolButton::clicked, this, unlessBusy(&W::act))`.
+    // The signal's arguments are dropped.
     template <typename W>
     auto unlessBusy(void (W::*handler)()) {
+        return unlessBusy([this, handler] { (static_cast<W*>(this)->*handler)(); });
+    }
+    template <typename Handler>
+    auto unlessBusy(Handler handler) {
         return [this, handler] {
             if (!busy_) {
-                (static_cast<W*>(this)->*handler)();
+                handler();
             }
         };
     }
