@@ -173,6 +173,17 @@ TEST(Cli, Version1IsCopiedWithACorrectHeader) {
                         "left out"));
 }
 
+// Bytes that a file opened in text mode would change on Windows (CR LF, a
+// lone CR, Ctrl+Z) pass through the reader and the writer as they are.
+TEST(Cli, LineEndAndEndOfFileBytesPassUnchanged) {
+    TempDir dir;
+    const Bytes data = {0x0D, 0x0A, 0x1A, 0x0A, 0x0D, 0x30, 0x0D, 0x0A, 0x1A};
+    writeFile(dir / "in.tap", TapBytes(data).bytes());
+    const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-or:", dir / "out")});
+    EXPECT_EQ(ExitStatus::Done, o.code);
+    EXPECT_EQ(TapBytes(data).bytes(), readFile(dir / "out.tap"));
+}
+
 TEST(Cli, NamingRuleInARealRun) {
     TempDir dir;
     writeFile(dir / "in.tap", TapBytes({0x30}).bytes());

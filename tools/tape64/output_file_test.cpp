@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Temporary, OutputFile,
 
 TEST_P(OutputFile, WritesAndLeavesNoTemporaryFile) {
     TempDir dir;
-    const Bytes data = {1, 2, 3};
+    const Bytes data = {0x0D, 0x0A, 0x1A, 0x0A, 0x0D};  // changed by a text-mode file on Windows
     EXPECT_EQ(WriteOutcome::Written, write(dir / "out.tap", data, false).outcome);
     EXPECT_EQ(data, readFile(dir / "out.tap"));
     EXPECT_EQ(Names{"out.tap"}, dir.fileNames());
