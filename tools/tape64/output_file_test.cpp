@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 #ifndef _WIN32
@@ -90,6 +91,22 @@ TEST_P(OutputFile, ReadOnlyTargetIsRefusedAndNothingIsLeft) {
     EXPECT_EQ(Names{"out.t64"}, dir.fileNames());
     std::filesystem::permissions(dir / "out.t64", std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
+}
+
+// A target that another program holds open cannot be replaced on Windows:
+// the write fails, and its temporary file is gone.
+TEST_P(OutputFile, TargetInUseIsNotReplacedAndNothingIsLeft) {
+    TempDir dir;
+    writeFile(dir / "out.t64", {9});
+    std::ifstream reader(dir / "out.t64", std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+    const WriteResult result = write(dir / "out.t64", Bytes{1}, true);
+    EXPECT_EQ(WriteOutcome::Failed, result.outcome);
+    EXPECT_TRUE(result.message == "Permission denied" ||
+                result.message == "the file is in use by another program")
+        << result.message;
+    EXPECT_EQ(Bytes{9}, readFile(dir / "out.t64"));
+    EXPECT_EQ(Names{"out.t64"}, dir.fileNames());
 }
 
 #else
