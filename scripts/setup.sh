@@ -10,6 +10,9 @@ build_type="${2:-RelWithDebInfo}"
 # metainfo and the manual pages in the test suite.
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev cbmconvert fonts-liberation
           desktop-file-utils appstream groff-base)
+# Callers may ask for more (scripts/screenshots.sh wants an X server).
+read -r -a extra <<<"${C64_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
