@@ -185,8 +185,17 @@ ExitStatus Run::convert() {
     std::vector<std::uint8_t> data;
     std::uint8_t machine = 0;
     std::uint8_t video = 0;
+    const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
+    // Counted first: a short version 0 image with long zero bytes can stand
+    // for more data than a TAP image holds.
+    const std::uint64_t length =
+        input->isTap ? version1Length(input->tap, zero) : version1Length(input->pulses);
+    if (length > kMaxVersion1Length) {
+        return fail("the pulse data would take " + std::to_string(length) +
+                    " bytes, more than the " + std::to_string(kMaxVersion1Length) +
+                    " a TAP image can hold; nothing written");
+    }
     if (input->isTap) {
-        const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
         if (input->tap.version == 0) {
             const auto zeros = std::count(input->tap.data.begin(), input->tap.data.end(), 0);
             line("Version 0 to 1: " + std::to_string(zeros) +
@@ -202,9 +211,6 @@ ExitStatus Run::convert() {
         video = input->tap.video;
     } else {
         data = version1Data(input->pulses);
-    }
-    if (data.size() > 0xFFFFFFFFull - tap::kHeaderSize) {
-        return fail("the pulse data are too long for a TAP image");
     }
     const std::vector<std::uint8_t> file = tapFile(data, machine, video);
     const WriteResult written = writeFileSafely(target, file, o_.overwrite);
