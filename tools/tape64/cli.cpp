@@ -331,6 +331,9 @@ ExitStatus Run::analyse() {
 ExitStatus Run::writeT64(const std::vector<ProgramImage>& programs,
                          const std::vector<bool>& damaged) {
     const std::string& target = *o_.t64Output;
+    if (const std::optional<std::string> refusal = t64Refusal(programs)) {
+        return fail(*refusal + "; nothing written");
+    }
     const std::vector<std::uint8_t> image = t64Image(programs, fs::path(target).stem().string());
     const WriteResult written = writeFileSafely(target, image, o_.overwrite);
     if (written.outcome == WriteOutcome::Exists) {
@@ -358,7 +361,14 @@ ExitStatus Run::writeP00(const std::vector<ProgramImage>& programs,
     P00Namer namer(target.prefix, o_.numbered);
     std::vector<fs::path> paths;
     for (std::size_t i = 0; i < programs.size(); ++i) {
-        paths.push_back(fs::path(target.folder) / namer.next(programs[i].name, positions[i]));
+        const std::optional<std::string> name = namer.next(programs[i].name, positions[i]);
+        if (!name) {
+            return fail("more than " + std::to_string(kLastP00Extension + 1) +
+                        " programs are named " + inQuotes(nameAsAscii(programs[i].name)) +
+                        " (the P00 extensions end at \".P" + std::to_string(kLastP00Extension) +
+                        "\"); give -n to number the files; no P00 file written");
+        }
+        paths.push_back(fs::path(target.folder) / *name);
     }
     if (!o_.overwrite) {
         std::vector<std::string> existing;

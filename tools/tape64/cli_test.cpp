@@ -344,6 +344,29 @@ TEST(Cli, SameNamesTakeTheNextP00Extension) {
     EXPECT_EQ(0x3000, readP00(readFile(dir / "part.P02"))->load);
 }
 
+// After ".P99" a name has no extension left: the run stops before writing any
+// P00 file. Numbered files never share a name.
+TEST(Cli, P00ExtensionsEndAtP99) {
+    TempDir dir;
+    std::vector<TapeProgram> programs;
+    for (std::uint8_t i = 0; i < 101; ++i) {
+        programs.push_back(testProgram("PART", 0x1000, 2, i));
+    }
+    writeFile(dir / "in.tap", tapOf(encodeTape(programs).pulses()));
+    std::filesystem::create_directory(dir / "p");
+    const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "p/")});
+    EXPECT_EQ(ExitStatus::Failed, o.code);
+    EXPECT_TRUE(hasLine(o,
+                        "Error: more than 100 programs are named \"PART\" (the P00 extensions end "
+                        "at \".P99\"); give -n to number the files; no P00 file written"));
+    EXPECT_EQ("Summary: 101 files found, 0 saved, 0 damaged", o.lines.back());
+    EXPECT_TRUE(TempDir::namesIn(dir / "p").empty());
+
+    EXPECT_EQ(ExitStatus::Done,
+              runTool({arg("-i:", dir / "in.tap"), "-n", arg("-op:", dir / "p/")}).code);
+    EXPECT_EQ(101u, TempDir::namesIn(dir / "p").size());
+}
+
 TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
     TempDir dir;
     const std::vector<TapeProgram> programs = threePrograms();
