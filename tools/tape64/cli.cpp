@@ -3,6 +3,7 @@
 #include "options.h"
 #include "output_names.h"
 
+#include "input_file.h"
 #include "output_file.h"
 #include "p00_writer.h"
 #include "report.h"
@@ -13,11 +14,8 @@
 #include "wav_pulses.h"
 #include "wav_reader.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <system_error>
 
@@ -82,19 +80,12 @@ class Run {
 
 LoadedInput Run::load() const {
     auto failed = [](std::string error) { return LoadedInput{std::nullopt, std::move(error)}; };
-    const fs::path path(o_.input);
-    std::error_code code;
-    if (fs::is_directory(path, code)) {
-        return failed("cannot read " + inQuotes(o_.input) + ": it is a folder");
+    InputFile file = openInputFile(fs::path(o_.input));
+    if (!file.stream) {
+        return failed(file.error);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return failed("cannot open " + inQuotes(o_.input) + ": " + std::strerror(errno));
-    }
-    const std::uintmax_t size = fs::file_size(path, code);
-    if (code) {
-        return failed("cannot read " + inQuotes(o_.input) + ": " + code.message());
-    }
+    std::istream& in = *file.stream;
+    const std::uint64_t size = file.size;
     std::vector<std::uint8_t> probe(kSignatureProbe, 0);
     in.read(reinterpret_cast<char*>(probe.data()), static_cast<std::streamsize>(probe.size()));
     probe.resize(static_cast<std::size_t>(in.gcount()));

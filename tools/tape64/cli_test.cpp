@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -192,10 +198,13 @@ TEST(Cli, NamingRuleInARealRun) {
     EXPECT_EQ((Lines{"Other.TAP", "game.tap", "game.tap1.tap", "in.tap"}), dir.fileNames());
 }
 
+// What the input path names.
+enum class InputKind { File, Missing, Folder, Pipe, LinkToPipe, LinkToDevice };
+
 struct BadInputCase {
     const char* name;
-    Bytes file;  // empty name means: no file at all
-    bool folder;
+    Bytes file;  // for InputKind::File
+    InputKind kind;
     std::string error;  // after "Error: " and the quoted path
 };
 
@@ -212,24 +221,63 @@ Bytes wavWithFormat(unsigned tag) {
 
 class BadInputTest : public ::testing::TestWithParam<BadInputCase> {};
 
+void makeInput(const BadInputCase& c, const std::filesystem::path& input) {
+    switch (c.kind) {
+        case InputKind::File:
+            writeFile(input, c.file);
+            break;
+        case InputKind::Missing:
+            break;
+        case InputKind::Folder:
+            std::filesystem::create_directory(input);
+            break;
+        case InputKind::Pipe:
+            ASSERT_EQ(0, mkfifo(input.c_str(), 0600));
+            break;
+        case InputKind::LinkToPipe: {
+            const std::filesystem::path pipe = input.parent_path() / "pipe";
+            ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+            std::filesystem::create_symlink(pipe, input);
+            break;
+        }
+        case InputKind::LinkToDevice:
+            std::filesystem::create_symlink("/dev/null", input);
+            break;
+    }
+}
+
+// Runs the tool on a thread of its own. A run that still waits after a
+// generous while fails the test; writers that close at once on the named
+// pipe at `pipe` then let it end.
+Outcome runUnlessItWaits(const Lines& args, const std::filesystem::path& pipe) {
+    std::future<Outcome> running =
+        std::async(std::launch::async, [&args] { return runTool(args); });
+    if (running.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the run waits on " << pipe;
+        while (running.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    return running.get();
+}
+
 // For conversion and analysis alike: one error line, status 1, nothing
 // written.
 TEST_P(BadInputTest, OneErrorLineAndNoOutput) {
     const BadInputCase& c = GetParam();
     TempDir dir;
     const std::filesystem::path input = dir / "input";
-    if (c.folder) {
-        std::filesystem::create_directory(input);
-    } else if (std::string(c.name) != "Missing") {
-        writeFile(input, c.file);
-    }
+    makeInput(c, input);
     const Lines before = dir.fileNames();
     const std::string expected = "Error: " + c.error;
     const std::string path = "\"" + input.string() + "\"";
     for (const Lines& args : {Lines{arg("-i:", input), arg("-or:", dir / "out")},
                               Lines{arg("-i:", input), arg("-ot:", dir / "out.t64")},
                               Lines{arg("-i:", input), "-y", arg("-op:", dir / "p")}}) {
-        const Outcome o = runTool(args);
+        const Outcome o = runUnlessItWaits(args, input);
         EXPECT_EQ(ExitStatus::Failed, o.code);
         ASSERT_EQ(1u, o.lines.size());
         std::string line = o.lines[0];
@@ -244,23 +292,31 @@ TEST_P(BadInputTest, OneErrorLineAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, BadInputTest,
     ::testing::Values(
-        BadInputCase{"Version2", tap(2, {0x30}), false,
+        BadInputCase{"Version2", tap(2, {0x30}), InputKind::File,
                      ": TAP version 2 (half-wave pulses, for other machines) is not supported; "
                      "versions 0 and 1 are"},
-        BadInputCase{"Version5", tap(5, {0x30}), false,
+        BadInputCase{"Version5", tap(5, {0x30}), InputKind::File,
                      ": TAP version 5 is not supported; versions 0 and 1 are"},
-        BadInputCase{"CutTapHeader", cut(tap(1, {}), 16), false,
+        BadInputCase{"CutTapHeader", cut(tap(1, {}), 16), InputKind::File,
                      ": the TAP header is cut short (16 of 20 bytes)"},
-        BadInputCase{"FloatWav", wavWithFormat(3), false,
+        BadInputCase{"FloatWav", wavWithFormat(3), InputKind::File,
                      ": the WAV recording holds IEEE floating point samples; only PCM samples (8, "
                      "16, 24 or 32 bits) are supported"},
-        BadInputCase{"CutWavHeader", cut(wavWithFormat(1), 30), false,
+        BadInputCase{"CutWavHeader", cut(wavWithFormat(1), 30), InputKind::File,
                      ": the WAV format chunk is cut short"},
-        BadInputCase{"NotATape", Bytes{'h', 'e', 'l', 'l', 'o'}, false,
+        BadInputCase{"NotATape", Bytes{'h', 'e', 'l', 'l', 'o'}, InputKind::File,
                      " is neither a TAP image nor a WAV recording"},
-        BadInputCase{"Empty", Bytes{}, false, " is neither a TAP image nor a WAV recording"},
-        BadInputCase{"Missing", Bytes{}, false, "cannot open : No such file or directory"},
-        BadInputCase{"Folder", Bytes{}, true, "cannot read : it is a folder"}),
+        BadInputCase{"Empty", Bytes{}, InputKind::File,
+                     " is neither a TAP image nor a WAV recording"},
+        BadInputCase{"Missing", Bytes{}, InputKind::Missing,
+                     "cannot open : No such file or directory"},
+        BadInputCase{"Folder", Bytes{}, InputKind::Folder, "cannot read : it is a folder"},
+        BadInputCase{"NamedPipe", Bytes{}, InputKind::Pipe,
+                     "cannot read : it is a named pipe, not a file"},
+        BadInputCase{"LinkToANamedPipe", Bytes{}, InputKind::LinkToPipe,
+                     "cannot read : it is a named pipe, not a file"},
+        BadInputCase{"LinkToADevice", Bytes{}, InputKind::LinkToDevice,
+                     "cannot read : it is a device, not a file"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
