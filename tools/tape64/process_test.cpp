@@ -125,12 +125,21 @@ TEST(Process, ExitStatusesAndNoKeyboardWait) {
     EXPECT_EQ(Bytes{1}, readFile(dir / "x.tap"));
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAPE64_CLANG_ASAN 1
+#endif
+#endif
+#ifndef TAPE64_CLANG_ASAN
+#define TAPE64_CLANG_ASAN 0
+#endif
+
 // A version 0 image of 2^28 zero bytes (a sparse file: next to nothing on
 // disk) stands, with 60-second zero bytes, for 4 GiB of version 1 records. The
 // tool counts before it converts: it refuses within a 1 GiB address space
 // instead of running out of memory there.
 TEST(Process, OverlongConversionIsRefusedBeforeItIsMade) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || TAPE64_CLANG_ASAN
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
 #else
     const std::optional<std::filesystem::path> prlimit = testing::findInPath("prlimit");
