@@ -24,10 +24,6 @@ std::optional<std::uint8_t> readVersionByte(const std::filesystem::path& path) {
     return static_cast<std::uint8_t>(byte);
 }
 
-bool isVersion1(const std::filesystem::path& path) {
-    return readVersionByte(path).value_or(1) == 1;
-}
-
 std::array<std::uint8_t, kHeaderSize> header(std::uint32_t dataLength, std::uint8_t version,
                                              std::uint8_t machine, std::uint8_t video) {
     std::array<std::uint8_t, kHeaderSize> h{};
@@ -52,21 +48,6 @@ std::vector<std::uint8_t> longPulseRecords(std::uint64_t cycles) {
         out.push_back(static_cast<std::uint8_t>(count >> 16));
     });
     return out;
-}
-
-std::vector<std::uint8_t> pauseRecords(int seconds) {
-    switch (seconds) {
-        case 1:
-        case 2:
-        case 4:
-        case 5:
-        case 10:
-        case 20:
-        case 40:
-            return longPulseRecords(static_cast<std::uint64_t>(seconds) * kPalClock);
-        default:
-            return {};
-    }
 }
 
 std::uint64_t dataSectionSize(std::uint64_t fileSize) {

@@ -60,10 +60,6 @@ void splitLongPulse(std::uint64_t cycles, Part&& part) {
 // cannot be opened or has no byte there.
 std::optional<std::uint8_t> readVersionByte(const std::filesystem::path& path);
 
-// The linker's version test: true when the version byte is 1, and also when
-// there is no version byte to read (a missing, unreadable or short file).
-bool isVersion1(const std::filesystem::path& path);
-
 // The 20 header bytes: signature, version, machine and video bytes, one zero
 // byte, data length little-endian.
 std::array<std::uint8_t, kHeaderSize> header(std::uint32_t dataLength, std::uint8_t version = 1,
@@ -71,10 +67,6 @@ std::array<std::uint8_t, kHeaderSize> header(std::uint32_t dataLength, std::uint
 
 // Version 1 long-pulse records for `cycles`, one per part of splitLongPulse.
 std::vector<std::uint8_t> longPulseRecords(std::uint64_t cycles);
-
-// The records of one of the seven pauses (1, 2, 4, 5, 10, 20 or 40 seconds);
-// empty for any other length.
-std::vector<std::uint8_t> pauseRecords(int seconds);
 
 // The length of the data section of a file of `fileSize` bytes: everything
 // after the header, none for a file of 20 bytes or fewer.

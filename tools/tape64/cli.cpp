@@ -411,6 +411,10 @@ ExitStatus run(std::span<const std::string> arguments, const LineSink& out) {
             }
             return ExitStatus::Done;
         }
+        if (parsed.options->version) {
+            out(versionLine());
+            return ExitStatus::Done;
+        }
         Run runner(*parsed.options, out);
         return runner.execute();
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include "tap_image.h"
 #include "tap_pulses.h"
 #include "tape_samples.h"
+#include "tapegen_usage.h"
 #include "wav_writer.h"
 
 #include <charconv>
@@ -28,18 +29,9 @@ void say(const std::string& text) {
 }
 
 void usage() {
-    say("Usage: tapegen -o:OUTPUT [-p:PROGRAM.prg]... [options]");
-    say("Puts programs on a tape in the standard ROM format: the built-in samples");
-    say("\"HELLO\" and \"COLOURS\", or the PRG files given. OUTPUT ending in \".wav\" is");
-    say("written as a WAV recording, anything else as a TAP version 1 image.");
-    say("  -p:PATH       add a PRG file (load address and data), named after the file");
-    say("  -pause:SEC    silence between programs (default 2)");
-    say("  -rate:HZ      WAV: sample rate, e.g. 22050, 44100, 48000 (default 44100)");
-    say("  -bits:N       WAV: 8, 16, 24 or 32 bits per sample (default 16)");
-    say("  -invert       WAV: signal upside down");
-    say("  -speed:F      WAV: tape runs F times as fast (default 1.0)");
-    say("  -noise:STEPS  WAV: add noise of this peak in 8-bit steps (default 0)");
-    say("  -y            overwrite an existing output");
+    for (std::string_view line : c64::doc::tapegen::kUsage) {
+        say(std::string(line));
+    }
 }
 
 int usageError(const std::string& message) {
@@ -84,6 +76,9 @@ int main(int argc, char** argv) {
         const std::optional<double> n = number(value);
         if (arg == "-h" || arg == "--help") {
             usage();
+            return 0;
+        } else if (arg == "--version") {
+            say("tapegen " C64PREP_VERSION);
             return 0;
         } else if (arg == "-y") {
             overwrite = true;
