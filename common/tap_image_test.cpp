@@ -1,5 +1,7 @@
 #include "tap_image.h"
 
+#include "test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,9 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -23,37 +23,20 @@ using Bytes = std::vector<std::uint8_t>;
 // A fresh folder per test for the files the version test reads.
 class TapFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tap_image_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path file(const std::string& name, const Bytes& bytes) const {
-        const fs::path path = dir_ / name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
     // `size` bytes of an image whose byte 12 is `version` (when it has one).
     fs::path image(const std::string& name, std::size_t size, std::uint8_t version) const {
-        Bytes bytes(size, 0x30);
-        if (size > kVersionOffset) {
-            bytes[kVersionOffset] = version;
-        }
-        return file(name, bytes);
+        const Bytes data(size > kHeaderSize ? size - kHeaderSize : 0, 0x30);
+        return dir_.file(name, c64::testing::TapBytes(data).version(version).cutTo(size).bytes());
     }
 
-    fs::path dir_;
+    c64::testing::TempDir dir_;
 };
 
 TEST_F(TapFiles, FilesWithoutAVersionByteCountAsVersion1) {
     EXPECT_TRUE(isVersion1(dir_ / "missing.tap"));
     EXPECT_TRUE(isVersion1(image("empty.tap", 0, 0)));
     EXPECT_TRUE(isVersion1(image("twelve.tap", 12, 0)));
-    EXPECT_TRUE(isVersion1(dir_));  // a folder cannot be read either
+    EXPECT_TRUE(isVersion1(dir_.path()));  // a folder cannot be read either
     EXPECT_FALSE(readVersionByte(image("short.tap", 12, 0)).has_value());
 }
 
@@ -106,6 +89,28 @@ TEST(TapHeader, DataLengthIsLittleEndianAndParsesBack) {
     EXPECT_FALSE(parseHeader(h.data(), kHeaderSize - 1).has_value());
 }
 
+TEST(TapHeader, MachineAndVideoBytesSitAt13And14) {
+    const auto h = header(3, 0, 1, 2);
+    EXPECT_EQ(Bytes(h.begin() + 12, h.begin() + 16), (Bytes{0x00, 0x01, 0x02, 0x00}));
+    const auto info = parseHeader(h.data(), h.size());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->version, 0);
+    EXPECT_EQ(info->machine, 1);
+    EXPECT_EQ(info->video, 2);
+    EXPECT_EQ(info->dataLength, 3u);
+}
+
+TEST(TapUnits, RoundToTheNearestEightCyclesHalvesUp) {
+    EXPECT_EQ(unitsOf(3), 0u);
+    EXPECT_EQ(unitsOf(4), 1u);
+    EXPECT_EQ(unitsOf(387), 0x30u);
+    EXPECT_EQ(unitsOf(388), 0x31u);
+    // 2043 cycles still fit a data byte; 2044 need a long-pulse record.
+    EXPECT_EQ(unitsOf(kLongPulseCycles - 1), kMaxByteUnits);
+    EXPECT_EQ(unitsOf(kLongPulseCycles), kMaxByteUnits + 1);
+    EXPECT_EQ(kLongPulseCycles, 2044u);
+}
+
 struct PauseCase {
     int seconds;
     Bytes records;
@@ -149,6 +154,16 @@ TEST(LongPulseRecords, SplitAtTheLargestCount) {
     EXPECT_EQ(longPulseRecords(0xFFFFFF), (Bytes{0x00, 0xFF, 0xFF, 0xFF}));
     // 16777216 cycles do not fit one record: a full one and one of 1 cycle.
     EXPECT_EQ(longPulseRecords(0x1000000), (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00}));
+}
+
+TEST(TapOutputName, GetsTapUnlessItEndsSo) {
+    EXPECT_EQ("game.tap", tapOutputName("game"));
+    EXPECT_EQ("game.tap", tapOutputName("game.tap"));
+    EXPECT_EQ("GAME.TaP", tapOutputName("GAME.TaP"));
+    EXPECT_EQ("game.tap1.tap", tapOutputName("game.tap1"));
+    EXPECT_EQ("/x/old.tap1.tap", tapOutputName("/x/old.tap1"));
+    EXPECT_EQ("game.wav.tap", tapOutputName("game.wav"));
+    EXPECT_EQ(".tap", tapOutputName(".tap"));
 }
 
 TEST(DataSection, IsEverythingAfterTheHeader) {

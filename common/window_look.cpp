@@ -42,6 +42,18 @@ QFont narrowedToFit(QFont font, const QString& sample, int width) {
     return font;
 }
 
+QFont windowFont(const QList<CaptionFit>& fits) {
+    const QString face = QStringLiteral("MS Sans Serif");
+    QFont font = designFont(face, 11);
+    if (font.family() == face) {
+        return font;
+    }
+    for (const CaptionFit& fit : fits) {
+        font = narrowedToFit(font, fit.caption, fit.width);
+    }
+    return font;
+}
+
 void setFixedWindowFrame(QWidget* window, const QString& caption, int width, int height, int left,
                          int top) {
     window->setWindowTitle(caption);
@@ -50,14 +62,6 @@ void setFixedWindowFrame(QWidget* window, const QString& caption, int width, int
                            Qt::WindowCloseButtonHint);
     window->setFixedSize(width, height);
     window->move(left, top);
-}
-
-std::string toLocal8Bit(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
-
-QByteArray toBytes(const std::string& text) {
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace c64

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QFont>
+#include <QList>
 #include <QString>
-
-#include <string>
 
 class QWidget;
 
@@ -20,13 +18,21 @@ QFont designFont(const QString& family, int pixelSize, bool fixedPitch = false);
 // it is in the face the layout was drawn for; never widens it.
 QFont narrowedToFit(QFont font, const QString& sample, int width);
 
+// A caption that must fit in `width` pixels, as it does in the face the
+// window was laid out with.
+struct CaptionFit {
+    QString caption;
+    int width = 0;
+};
+
+// The front ends' window face, "MS Sans Serif" at 11 pixels. Where a stand-in
+// face is used, it is narrowed until every caption of `fits` fits its width:
+// the controls were sized for the captions in the design face.
+QFont windowFont(const QList<CaptionFit>& fits);
+
 // Gives a main window its fixed client size, screen position and title bar
 // (system menu, minimise and close; no maximise).
 void setFixedWindowFrame(QWidget* window, const QString& caption, int width, int height, int left,
                          int top);
-
-// 8-bit text of the system's code page, as command lines and log lines hold it.
-std::string toLocal8Bit(const QString& text);
-QByteArray toBytes(const std::string& text);
 
 }  // namespace c64

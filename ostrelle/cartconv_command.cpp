@@ -6,7 +6,7 @@ namespace c64::ostrelle {
 
 Command composeCommand(const ConversionRequest& request) {
     Command command;
-    command.text("cartconv -t ");
+    command.text(kCommandPrefix);
     if (const OutputTypeRow* row = outputTypeRow(request.typeIndex)) {
         command.text(row->code);
     }

@@ -3,8 +3,14 @@
 #include "command.h"
 
 #include <string>
+#include <string_view>
 
 namespace c64::ostrelle {
+
+// The tool's file name as the tool folder holds it, and the start of every
+// command line composed for it (the type code follows at once).
+inline constexpr std::string_view kToolFile = "cartconv.exe";
+inline constexpr std::string_view kCommandPrefix = "cartconv -t ";
 
 // Everything one cartconv run is composed from, as the window fills it in.
 // An option is on only when its check box is both enabled and checked; the

@@ -20,7 +20,8 @@ namespace c64::ostrelle {
 // Ostrelle's window: picks the output type and its option, asks for the input
 // and output files, runs cartconv and shows its output in the log. The tool
 // check runs while the window is created, so a missing tool is reported
-// before the window appears and leaves only Close in use.
+// before the window appears and leaves only Close in use. Each control keeps
+// its design name as its object name ("Memo1", "ComboBox1", ...).
 class TForm4 : public ToolWindow {
     Q_OBJECT
   public:
@@ -32,28 +33,30 @@ class TForm4 : public ToolWindow {
 
   private:
     void buildControls();
-    void FormCreate();
-    void ComboBox1Change();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void DosCommand1NewLine(const QByteArray& line);
+    // Empties the log and looks for the tool: its found lines, or the
+    // missing-tool warning.
+    void checkTool();
+    void typeChanged();
+    void clearLog();
+    void copyLog();
+    void start();
+    void closeWindow();
+    void onRunnerLine(const QByteArray& line);
 
-    OutputLog* Memo1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QPushButton* Button4 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    FileDialog OpenDialog1;
-    FileDialog SaveDialog1;
+    OutputLog* log_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QComboBox* typeBox_ = nullptr;
+    QCheckBox* loadAddressOn_ = nullptr;
+    QLineEdit* loadAddress_ = nullptr;
+    QCheckBox* cartridgeNameOn_ = nullptr;
+    QLineEdit* cartridgeName_ = nullptr;
+    QLabel* destinationLabel_ = nullptr;
+    QLabel* missingToolText_ = nullptr;
+    FileDialog inputDialog_;
+    FileDialog outputDialog_;
 
     int selectedType_ = 1;
     std::string outputExtension_;  // extension of the last row chosen

@@ -25,7 +25,9 @@
 
 using c64::OutputLog;
 using c64::ostrelle::TForm4;
+using c64::testing::EnableRecorder;
 using c64::testing::FakeToolDir;
+using c64::testing::requireChild;
 using c64::testing::ScriptedDialogs;
 
 namespace {
@@ -49,11 +51,7 @@ struct Fixture {
 
     template <typename T>
     T* find(const char* name) const {
-        T* child = window->findChild<T*>(QString::fromLatin1(name));
-        if (child == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return child;
+        return requireChild<T>(window.get(), name);
     }
     OutputLog* log() const { return find<OutputLog>("Memo1"); }
     QComboBox* types() const { return find<QComboBox>("ComboBox1"); }
@@ -81,21 +79,6 @@ struct Fixture {
     FakeToolDir dir;
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm4> window;
-};
-
-// Records the order in which watched controls are disabled.
-class DisableRecorder : public QObject {
-  public:
-    QStringList order;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::EnabledChange &&
-            !static_cast<QWidget*>(watched)->isEnabled()) {
-            order << watched->objectName();
-        }
-        return false;
-    }
 };
 
 }  // namespace
@@ -170,7 +153,7 @@ void ConverterWindowTest::startUpWithTool() {
 void ConverterWindowTest::toolMissing() {
     FakeToolDir dir;
     ScriptedDialogs dialogs;
-    DisableRecorder recorder;
+    EnableRecorder recorder;
     bool windowShownDuringBox = false;
     bool startEnabledDuringBox = false;
     dialogs.whileOpen = [&] {
@@ -179,10 +162,10 @@ void ConverterWindowTest::toolMissing() {
                 continue;
             }
             windowShownDuringBox = top->isVisible();
-            startEnabledDuringBox = top->findChild<QPushButton*>("Button3")->isEnabled();
+            startEnabledDuringBox = requireChild<QPushButton>(top, "Button3")->isEnabled();
             for (const char* name : {"Button1", "Button2", "Button3", "Button4", "ComboBox1",
                                      "CheckBox1", "CheckBox2", "Edit1", "Edit2", "Memo1"}) {
-                top->findChild<QWidget*>(QString::fromLatin1(name))->installEventFilter(&recorder);
+                recorder.watch(requireChild<QWidget>(top, name));
             }
         }
     };
@@ -193,21 +176,22 @@ void ConverterWindowTest::toolMissing() {
     QCOMPARE(dialogs.boxes[0].kind, ScriptedDialogs::Box::Kind::Message);
     QCOMPARE(dialogs.boxes[0].caption, QStringLiteral("Warinig"));
     QCOMPARE(dialogs.boxes[0].text, kWarning);
-    QCOMPARE(window.findChild<QLabel*>("Label2")->text(), kWarning);
+    QCOMPARE(requireChild<QLabel>(&window, "Label2")->text(), kWarning);
     QVERIFY(!windowShownDuringBox);
     QVERIFY(startEnabledDuringBox);
     // CheckBox2 and Edit2 are out of use from the start already.
-    QCOMPARE(recorder.order,
+    QCOMPARE(recorder.disabled(),
              (QStringList{"Button1", "Button2", "Button3", "ComboBox1", "CheckBox1", "Edit1"}));
+    QVERIFY(recorder.enabled().isEmpty());
     for (const char* name : {"CheckBox2", "Edit2"}) {
-        QVERIFY(!window.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled());
+        QVERIFY(!requireChild<QWidget>(&window, name)->isEnabled());
     }
-    QCOMPARE(window.findChild<OutputLog*>("Memo1")->lineCount(), 0);
+    QCOMPARE(requireChild<OutputLog>(&window, "Memo1")->lineCount(), 0);
 
     window.show();
-    auto* close = window.findChild<QPushButton*>("Button4");
+    auto* close = requireChild<QPushButton>(&window, "Button4");
     QVERIFY(close->isEnabled());
-    window.findChild<QPushButton*>("Button3")->click();
+    requireChild<QPushButton>(&window, "Button3")->click();
     QVERIFY(dialogs.fileRequests.empty());
     close->click();
     QVERIFY(!window.isVisible());

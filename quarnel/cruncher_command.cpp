@@ -51,28 +51,28 @@ std::string_view maxLengthSwitch(MaxLength length) {
 Command composeCommand(const CruncherOptions& o, std::string_view inputPath,
                        std::string_view outputPath) {
     Command command;
-    command.text(kCruncherTool).text(" ");
-    command.text(machineSwitch(o.RadioGroup1));
-    if (o.CheckBox2 && o.RadioGroup1 == Machine::VIC20) {
+    command.text(kToolFile).text(" ");
+    command.text(machineSwitch(o.machine));
+    if (o.avoidVideoMatrix && o.machine == Machine::VIC20) {
         command.text(" -a");
     }
     // Edit texts are unquoted text: a blank inside one starts a new argument.
-    if (!o.CheckBox3 && !o.Edit1.empty()) {
-        command.text(" -l").text(o.Edit1);
+    if (!o.defaultLoadAddress && !o.loadAddress.empty()) {
+        command.text(" -l").text(o.loadAddress);
     }
-    if (!o.CheckBox4 && !o.Edit2.empty()) {
-        command.text(" -x").text(o.Edit2);
+    if (!o.defaultExecutionAddress && !o.executionAddress.empty()) {
+        command.text(" -x").text(o.executionAddress);
     }
-    if (o.CheckBox5 && (o.RadioGroup1 == Machine::C128 || o.RadioGroup1 == Machine::C16Plus4)) {
+    if (o.disableFastMode && (o.machine == Machine::C128 || o.machine == Machine::C16Plus4)) {
         command.text(" +f");
     }
-    command.text(decompressorSwitch(o.RadioGroup2));
-    if (o.CheckBox6) {
+    command.text(decompressorSwitch(o.decompressor));
+    if (o.deltaMatching) {
         command.text(" -fdelta");
     }
-    command.text(maxLengthSwitch(o.RadioGroup3));
-    if (o.CheckBox7 && !o.Edit3.empty()) {
-        command.text(" -p").text(o.Edit3);
+    command.text(maxLengthSwitch(o.maxLength));
+    if (o.pOptionWanted && !o.pOption.empty()) {
+        command.text(" -p").text(o.pOption);
     }
     command.text(" ").quoted(inputPath).text(" ").quoted(outputPath);
     return command;

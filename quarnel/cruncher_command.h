@@ -20,24 +20,25 @@ enum class Decompressor { Basic = 0, Fast = 1, Short = 2, Medium = 3 };
 enum class MaxLength { M5 = 0, M6 = 1, M7 = 2 };
 
 // The cruncher's options as the window's option controls hold them, one field
-// per control, named after it. Texts are 8-bit, as the window encodes them.
+// per option. Texts are 8-bit, as the window encodes them.
 struct CruncherOptions {
-    Machine RadioGroup1 = Machine::C64;
-    bool CheckBox2 = false;  // avoid the video matrix (VIC20 only)
-    bool CheckBox3 = true;   // default load address; when false Edit1 gives it
-    std::string Edit1 = "0x258";
-    bool CheckBox4 = true;  // default execution address; when false Edit2 gives it
-    std::string Edit2;
-    bool CheckBox5 = false;  // disable the 2 MHz / 2X mode (C128 and C16/+4 only)
-    Decompressor RadioGroup2 = Decompressor::Short;
-    bool CheckBox6 = false;  // delta matching
-    MaxLength RadioGroup3 = MaxLength::M5;
-    bool CheckBox7 = false;  // the P option; when true Edit3 gives its value
-    std::string Edit3;
+    Machine machine = Machine::C64;
+    bool avoidVideoMatrix = false;   // VIC20 only
+    bool defaultLoadAddress = true;  // when false, `loadAddress` gives it
+    std::string loadAddress = "0x258";
+    bool defaultExecutionAddress = true;  // when false, `executionAddress` gives it
+    std::string executionAddress;
+    bool disableFastMode = false;  // the 2 MHz / 2X mode (C128 and C16/+4 only)
+    Decompressor decompressor = Decompressor::Short;
+    bool deltaMatching = false;
+    MaxLength maxLength = MaxLength::M5;
+    bool pOptionWanted = false;  // when true, `pOption` gives its value
+    std::string pOption;
 };
 
-// The tool's file name as the command line names it.
-inline constexpr std::string_view kCruncherTool = "pucrunch.exe";
+// The tool's file name, as the tool folder holds it and as every command line
+// composed for it starts.
+inline constexpr std::string_view kToolFile = "pucrunch.exe";
 
 // Composes the cruncher's command line from the options and the two paths.
 // Switches that do not apply to the chosen machine are left out; edit texts

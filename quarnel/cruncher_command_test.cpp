@@ -3,8 +3,6 @@
 #include "fake_tool_dir.h"
 #include "tool_run.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -45,126 +43,126 @@ std::vector<std::string> args(std::vector<std::string> switches) {
 const std::vector<CommandCase> kCases = {
     {"Defaults", [](CruncherOptions&) {}, "pucrunch.exe -c64 -fshort -m5" + paths(),
      args({"-c64", "-fshort", "-m5"})},
-    {"MediumAddsNoDecompressor", [](CruncherOptions& o) { o.RadioGroup2 = Decompressor::Medium; },
+    {"MediumAddsNoDecompressor", [](CruncherOptions& o) { o.decompressor = Decompressor::Medium; },
      "pucrunch.exe -c64 -m5" + paths(), args({"-c64", "-m5"})},
-    {"Basic", [](CruncherOptions& o) { o.RadioGroup2 = Decompressor::Basic; },
+    {"Basic", [](CruncherOptions& o) { o.decompressor = Decompressor::Basic; },
      "pucrunch.exe -c64 -fbasic -m5" + paths(), args({"-c64", "-fbasic", "-m5"})},
-    {"Fast", [](CruncherOptions& o) { o.RadioGroup2 = Decompressor::Fast; },
+    {"Fast", [](CruncherOptions& o) { o.decompressor = Decompressor::Fast; },
      "pucrunch.exe -c64 -ffast -m5" + paths(), args({"-c64", "-ffast", "-m5"})},
     {"Vic20WithAvoidVideoMatrix",
      [](CruncherOptions& o) {
-         o.RadioGroup1 = Machine::VIC20;
-         o.CheckBox2 = true;
+         o.machine = Machine::VIC20;
+         o.avoidVideoMatrix = true;
      },
      "pucrunch.exe -c20 -a -fshort -m5" + paths(), args({"-c20", "-a", "-fshort", "-m5"})},
-    {"Vic20WithoutAvoidVideoMatrix", [](CruncherOptions& o) { o.RadioGroup1 = Machine::VIC20; },
+    {"Vic20WithoutAvoidVideoMatrix", [](CruncherOptions& o) { o.machine = Machine::VIC20; },
      "pucrunch.exe -c20 -fshort -m5" + paths(), args({"-c20", "-fshort", "-m5"})},
-    {"AvoidVideoMatrixIgnoredForC64", [](CruncherOptions& o) { o.CheckBox2 = true; },
+    {"AvoidVideoMatrixIgnoredForC64", [](CruncherOptions& o) { o.avoidVideoMatrix = true; },
      "pucrunch.exe -c64 -fshort -m5" + paths(), args({"-c64", "-fshort", "-m5"})},
     {"AvoidVideoMatrixIgnoredForC128",
      [](CruncherOptions& o) {
-         o.RadioGroup1 = Machine::C128;
-         o.CheckBox2 = true;
+         o.machine = Machine::C128;
+         o.avoidVideoMatrix = true;
      },
      "pucrunch.exe -c128 -fshort -m5" + paths(), args({"-c128", "-fshort", "-m5"})},
     {"AvoidVideoMatrixIgnoredForC16",
      [](CruncherOptions& o) {
-         o.RadioGroup1 = Machine::C16Plus4;
-         o.CheckBox2 = true;
+         o.machine = Machine::C16Plus4;
+         o.avoidVideoMatrix = true;
      },
      "pucrunch.exe -c16 -fshort -m5" + paths(), args({"-c16", "-fshort", "-m5"})},
     {"AvoidVideoMatrixIgnoredForStandAlone",
      [](CruncherOptions& o) {
-         o.RadioGroup1 = Machine::StandAlone;
-         o.CheckBox2 = true;
+         o.machine = Machine::StandAlone;
+         o.avoidVideoMatrix = true;
      },
      "pucrunch.exe -c0 -fshort -m5" + paths(), args({"-c0", "-fshort", "-m5"})},
     {"FastModeOffForC128",
      [](CruncherOptions& o) {
-         o.RadioGroup1 = Machine::C128;
-         o.CheckBox5 = true;
+         o.machine = Machine::C128;
+         o.disableFastMode = true;
      },
      "pucrunch.exe -c128 +f -fshort -m5" + paths(), args({"-c128", "+f", "-fshort", "-m5"})},
     {"FastModeOffForC16",
      [](CruncherOptions& o) {
-         o.RadioGroup1 = Machine::C16Plus4;
-         o.CheckBox5 = true;
+         o.machine = Machine::C16Plus4;
+         o.disableFastMode = true;
      },
      "pucrunch.exe -c16 +f -fshort -m5" + paths(), args({"-c16", "+f", "-fshort", "-m5"})},
-    {"FastModeOffIgnoredForC64", [](CruncherOptions& o) { o.CheckBox5 = true; },
+    {"FastModeOffIgnoredForC64", [](CruncherOptions& o) { o.disableFastMode = true; },
      "pucrunch.exe -c64 -fshort -m5" + paths(), args({"-c64", "-fshort", "-m5"})},
     {"FastModeOffIgnoredForVic20",
      [](CruncherOptions& o) {
-         o.RadioGroup1 = Machine::VIC20;
-         o.CheckBox5 = true;
+         o.machine = Machine::VIC20;
+         o.disableFastMode = true;
      },
      "pucrunch.exe -c20 -fshort -m5" + paths(), args({"-c20", "-fshort", "-m5"})},
     {"FastModeOffIgnoredForStandAlone",
      [](CruncherOptions& o) {
-         o.RadioGroup1 = Machine::StandAlone;
-         o.CheckBox5 = true;
+         o.machine = Machine::StandAlone;
+         o.disableFastMode = true;
      },
      "pucrunch.exe -c0 -fshort -m5" + paths(), args({"-c0", "-fshort", "-m5"})},
-    {"DefaultLoadText", [](CruncherOptions& o) { o.CheckBox3 = false; },
+    {"DefaultLoadText", [](CruncherOptions& o) { o.defaultLoadAddress = false; },
      "pucrunch.exe -c64 -l0x258 -fshort -m5" + paths(),
      args({"-c64", "-l0x258", "-fshort", "-m5"})},
     {"EditTextsIgnoredWhileTheirBoxSaysDefault",
      [](CruncherOptions& o) {
-         o.Edit1 = "0x801";
-         o.Edit2 = "0x80d";
-         o.Edit3 = "2";
+         o.loadAddress = "0x801";
+         o.executionAddress = "0x80d";
+         o.pOption = "2";
      },
      "pucrunch.exe -c64 -fshort -m5" + paths(), args({"-c64", "-fshort", "-m5"})},
     {"EmptyEdits",
      [](CruncherOptions& o) {
-         o.CheckBox3 = false;
-         o.Edit1.clear();
-         o.CheckBox4 = false;
-         o.CheckBox7 = true;
+         o.defaultLoadAddress = false;
+         o.loadAddress.clear();
+         o.defaultExecutionAddress = false;
+         o.pOptionWanted = true;
      },
      "pucrunch.exe -c64 -fshort -m5" + paths(), args({"-c64", "-fshort", "-m5"})},
     {"ExecutionAddress",
      [](CruncherOptions& o) {
-         o.CheckBox4 = false;
-         o.Edit2 = "$080d";
+         o.defaultExecutionAddress = false;
+         o.executionAddress = "$080d";
      },
      "pucrunch.exe -c64 -x$080d -fshort -m5" + paths(),
      args({"-c64", "-x$080d", "-fshort", "-m5"})},
     {"DeltaAndLongerMatches",
      [](CruncherOptions& o) {
-         o.CheckBox6 = true;
-         o.RadioGroup3 = MaxLength::M6;
+         o.deltaMatching = true;
+         o.maxLength = MaxLength::M6;
      },
      "pucrunch.exe -c64 -fshort -fdelta -m6" + paths(),
      args({"-c64", "-fshort", "-fdelta", "-m6"})},
     {"POption",
      [](CruncherOptions& o) {
-         o.CheckBox7 = true;
-         o.Edit3 = "3";
+         o.pOptionWanted = true;
+         o.pOption = "3";
      },
      "pucrunch.exe -c64 -fshort -m5 -p3" + paths(), args({"-c64", "-fshort", "-m5", "-p3"})},
     // Edit texts go in as typed: blanks inside (or before) split arguments.
     {"EditTextWithBlanksSplitsArguments",
      [](CruncherOptions& o) {
-         o.CheckBox3 = false;
-         o.Edit1 = " 0x801 -fdelta";
+         o.defaultLoadAddress = false;
+         o.loadAddress = " 0x801 -fdelta";
      },
      "pucrunch.exe -c64 -l 0x801 -fdelta -fshort -m5" + paths(),
      args({"-c64", "-l", "0x801", "-fdelta", "-fshort", "-m5"})},
     {"FullC128",
      [](CruncherOptions& o) {
-         o.RadioGroup1 = Machine::C128;
-         o.CheckBox2 = true;
-         o.CheckBox3 = false;
-         o.Edit1 = "0x1c01";
-         o.CheckBox4 = false;
-         o.Edit2 = "0x1c0d";
-         o.CheckBox5 = true;
-         o.RadioGroup2 = Decompressor::Fast;
-         o.CheckBox6 = true;
-         o.RadioGroup3 = MaxLength::M7;
-         o.CheckBox7 = true;
-         o.Edit3 = "2";
+         o.machine = Machine::C128;
+         o.avoidVideoMatrix = true;
+         o.defaultLoadAddress = false;
+         o.loadAddress = "0x1c01";
+         o.defaultExecutionAddress = false;
+         o.executionAddress = "0x1c0d";
+         o.disableFastMode = true;
+         o.decompressor = Decompressor::Fast;
+         o.deltaMatching = true;
+         o.maxLength = MaxLength::M7;
+         o.pOptionWanted = true;
+         o.pOption = "2";
      },
      "pucrunch.exe -c128 -l0x1c01 -x0x1c0d +f -ffast -fdelta -m7 -p2" + paths(),
      args({"-c128", "-l0x1c01", "-x0x1c0d", "+f", "-ffast", "-fdelta", "-m7", "-p2"})},
@@ -215,9 +213,3 @@ INSTANTIATE_TEST_SUITE_P(quarnel_command, CruncherCommand, ::testing::ValuesIn(k
 
 }  // namespace
 }  // namespace c64::quarnel
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

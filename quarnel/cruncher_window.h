@@ -23,7 +23,8 @@ class RadioGroup;
 // Quarnel's one window: the cruncher's options, the Run button that crunches
 // one program file with the tool, and the log pane in which the tool's output
 // appears with short fragments joined onto the line before. The log pane is
-// editable. The controls hold all option state; the runner and the done flag
+// editable. The controls hold all option state; each keeps its design name as
+// its object name ("Memo1", "Button5", ...). The runner and the done flag
 // belong to the base class.
 class TForm3 : public ToolWindow {
     Q_OBJECT
@@ -37,38 +38,40 @@ class TForm3 : public ToolWindow {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void FormCreate();
-    void FormShow();
-    void Button1Click();
-    void Button2Click();
-    void Button5Click();
-    void Button6Click();
-    void CheckBox3Click();
-    void CheckBox4Click();
-    void CheckBox7Click();
-    void DosCommand1NewLine(const QByteArray& line, c64::OutputType type);
+    // Empties the log; without the marker file beside the tool the Basic
+    // decompressor is out of use.
+    void checkMarker();
+    void onFirstShow();
+    void clearLog();
+    void copyLog();
+    void start();
+    void closeWindow();
+    void defaultLoadAddressToggled();
+    void defaultExecutionAddressToggled();
+    void pOptionWantedToggled();
+    void onRunnerLine(const QByteArray& line, c64::OutputType type);
 
-    OutputLog* Memo1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button5 = nullptr;
-    QPushButton* Button6 = nullptr;
-    RadioGroup* RadioGroup1 = nullptr;
-    RadioGroup* RadioGroup2 = nullptr;
-    RadioGroup* RadioGroup3 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;
-    QCheckBox* CheckBox4 = nullptr;
-    QCheckBox* CheckBox5 = nullptr;
-    QCheckBox* CheckBox6 = nullptr;
-    QCheckBox* CheckBox7 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLineEdit* Edit3 = nullptr;
-    QLabel* Label1 = nullptr;
+    OutputLog* log_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    QPushButton* runButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
+    RadioGroup* machine_ = nullptr;
+    RadioGroup* decompressor_ = nullptr;
+    RadioGroup* maxLength_ = nullptr;
+    QCheckBox* avoidVideoMatrix_ = nullptr;
+    QCheckBox* defaultLoadAddress_ = nullptr;
+    QCheckBox* defaultExecutionAddress_ = nullptr;
+    QCheckBox* disableFastMode_ = nullptr;
+    QCheckBox* deltaMatching_ = nullptr;
+    QCheckBox* pOptionWanted_ = nullptr;
+    QLineEdit* loadAddress_ = nullptr;
+    QLineEdit* executionAddress_ = nullptr;
+    QLineEdit* pOption_ = nullptr;
+    QLabel* missingToolText_ = nullptr;
 
-    FileDialog OpenDialog1;
-    FileDialog SaveDialog1;
+    FileDialog inputDialog_;
+    FileDialog outputDialog_;
     bool shown_ = false;
 };
 

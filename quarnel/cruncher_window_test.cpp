@@ -19,12 +19,14 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using c64::OutputLog;
 using c64::OutputType;
 using c64::quarnel::RadioGroup;
 using c64::quarnel::TForm3;
+using c64::testing::EnableRecorder;
 using c64::testing::FakeToolDir;
 using c64::testing::ScriptedDialogs;
 
@@ -50,18 +52,22 @@ struct Setup {
 
     template <class T>
     T* child(const QString& name) const {
-        return window->findChild<T*>(name);
+        return c64::testing::requireChild<T>(window.get(), name);
     }
     OutputLog* log() const { return child<OutputLog>(QStringLiteral("Memo1")); }
     QWidget* control(const QString& name) const { return child<QWidget>(name); }
 
-    QByteArrayList lines() const {
-        QByteArrayList result;
-        OutputLog* memo = log();
-        for (int i = 0; i < memo->lineCount(); ++i) {
-            result << memo->line(i);
-        }
-        return result;
+    QByteArrayList lines() const { return c64::testing::logBytes(*log()); }
+
+    // Clicks a check box or radio button.
+    void check(const char* name) const {
+        QTest::mouseClick(child<QAbstractButton>(QLatin1String(name)), Qt::LeftButton);
+    }
+    // Replaces an edit's text by typing.
+    void type(const char* name, const QString& text) const {
+        auto* edit = child<QLineEdit>(QLatin1String(name));
+        edit->clear();
+        QTest::keyClicks(edit, text);
     }
 
     QString input() const { return dir.path() + QStringLiteral("my game.prg"); }
@@ -81,18 +87,8 @@ struct Setup {
     }
 };
 
-// Records the order in which watched controls are put out of use.
-class DisableRecorder : public QObject {
-  public:
-    QStringList order;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::EnabledChange &&
-            !static_cast<QWidget*>(watched)->isEnabled()) {
-            order << watched->objectName();
-        }
-        return false;
-    }
-};
+// Sets options through the controls before a run.
+using Settings = std::function<void(const Setup&)>;
 
 QString controlText(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
@@ -120,6 +116,8 @@ const QStringList kRunControls = {QStringLiteral("Button5"),     QStringLiteral(
                                   QStringLiteral("CheckBox6"),   QStringLiteral("CheckBox7")};
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Settings)
 
 class CruncherWindowTest : public QObject {
     Q_OBJECT
@@ -301,7 +299,7 @@ void CruncherWindowTest::tabOrder() {
     if (editsInUse) {
         for (const char* name :
              {"RadioGroup1_3", "RadioGroup3_2", "CheckBox3", "CheckBox4", "CheckBox7"}) {
-            QTest::mouseClick(s.child<QAbstractButton>(QLatin1String(name)), Qt::LeftButton);
+            s.check(name);
         }
     }
     QCOMPARE(c64::testing::tabWalk(s.log(), static_cast<int>(order.size())), order);
@@ -383,9 +381,9 @@ void CruncherWindowTest::toolFound() {
 
 void CruncherWindowTest::toolMissing() {
     Setup s(false, true);
-    DisableRecorder recorder;
+    EnableRecorder recorder;
     for (const QString& name : kRunControls) {
-        s.control(name)->installEventFilter(&recorder);
+        recorder.watch(s.control(name));
     }
     bool allEnabledWhileBoxOpen = true;
     s.dialogs.whileOpen = [&] {
@@ -401,7 +399,8 @@ void CruncherWindowTest::toolMissing() {
     QCOMPARE(s.dialogs.boxes[0].caption, QStringLiteral("Warinig"));
     QCOMPARE(s.dialogs.boxes[0].text, s.child<QLabel>(QStringLiteral("Label1"))->text());
     QVERIFY(allEnabledWhileBoxOpen);
-    QCOMPARE(recorder.order, kRunControls);
+    QCOMPARE(recorder.disabled(), kRunControls);
+    QVERIFY(recorder.enabled().isEmpty());
     QCOMPARE(s.lines(), QByteArrayList());
     for (const char* name : {"Edit1", "Edit2", "Edit3"}) {
         QVERIFY(!s.control(QLatin1String(name))->isEnabled());
@@ -470,53 +469,43 @@ void CruncherWindowTest::runLog() {
 }
 
 void CruncherWindowTest::runArguments_data() {
-    QTest::addColumn<QString>("setting");
+    QTest::addColumn<Settings>("settings");
     QTest::addColumn<QStringList>("switches");
 
-    QTest::newRow("defaults") << "" << QStringList({"-c64", "-fshort", "-m5"});
-    QTest::newRow("VIC20 with blanks in the load address")
-        << "vic20" << QStringList({"-c20", "-a", "-l", "0x1001", "-m6"});
-    QTest::newRow("full C128") << "c128"
-                               << QStringList({"-c128", "-l0x1c01", "-x0x1c0d", "+f", "-ffast",
-                                               "-fdelta", "-m7", "-p2"});
+    QTest::newRow("defaults") << Settings([](const Setup&) {})
+                              << QStringList({"-c64", "-fshort", "-m5"});
+    QTest::newRow("VIC20 with blanks in the load address") << Settings([](const Setup& s) {
+        s.check("RadioGroup1_2");
+        s.check("CheckBox2");
+        s.check("CheckBox5");  // no effect on the VIC20
+        s.check("CheckBox3");
+        s.type("Edit1", QStringLiteral(" 0x1001"));
+        s.check("RadioGroup2_3");
+        s.check("RadioGroup3_1");
+    }) << QStringList({"-c20", "-a", "-l", "0x1001", "-m6"});
+    QTest::newRow("full C128") << Settings([](const Setup& s) {
+        s.check("RadioGroup1_1");
+        s.check("CheckBox2");  // no effect on the C128
+        s.check("CheckBox3");
+        s.type("Edit1", QStringLiteral("0x1c01"));
+        s.check("CheckBox4");
+        s.type("Edit2", QStringLiteral("0x1c0d"));
+        s.check("CheckBox5");
+        s.check("RadioGroup2_1");
+        s.check("CheckBox6");
+        s.check("RadioGroup3_2");
+        s.check("CheckBox7");
+        s.type("Edit3", QStringLiteral("2"));
+    }) << QStringList({"-c128", "-l0x1c01", "-x0x1c0d", "+f", "-ffast", "-fdelta", "-m7", "-p2"});
 }
 
 void CruncherWindowTest::runArguments() {
-    QFETCH(QString, setting);
+    QFETCH(Settings, settings);
     QFETCH(QStringList, switches);
 
     Setup s;
     s.window->show();
-    const auto check = [&s](const char* name) {
-        QTest::mouseClick(s.child<QAbstractButton>(QLatin1String(name)), Qt::LeftButton);
-    };
-    const auto type = [&s](const char* name, const QString& text) {
-        auto* edit = s.child<QLineEdit>(QLatin1String(name));
-        edit->clear();
-        QTest::keyClicks(edit, text);
-    };
-    if (setting == QStringLiteral("vic20")) {
-        check("RadioGroup1_2");
-        check("CheckBox2");
-        check("CheckBox5");  // no effect on the VIC20
-        check("CheckBox3");
-        type("Edit1", QStringLiteral(" 0x1001"));
-        check("RadioGroup2_3");
-        check("RadioGroup3_1");
-    } else if (setting == QStringLiteral("c128")) {
-        check("RadioGroup1_1");
-        check("CheckBox2");  // no effect on the C128
-        check("CheckBox3");
-        type("Edit1", QStringLiteral("0x1c01"));
-        check("CheckBox4");
-        type("Edit2", QStringLiteral("0x1c0d"));
-        check("CheckBox5");
-        check("RadioGroup2_1");
-        check("CheckBox6");
-        check("RadioGroup3_2");
-        check("CheckBox7");
-        type("Edit3", QStringLiteral("2"));
-    }
+    settings(s);
     s.run();
 
     std::vector<std::string> want;

@@ -1,5 +1,5 @@
 #include "dialogs.h"
-#include "tform5.h"
+#include "tape_window.h"
 #include "tool_dir.h"
 
 #include <QApplication>

@@ -17,7 +17,9 @@ bool isDigit(char c) {
 // stops growing the number there so a long run of digits cannot overflow.
 constexpr int kExponentCap = 100000;
 
-// Characters in a UTF-8 text: every byte that does not continue a sequence.
+// Characters in a speed text: every byte that does not continue a UTF-8
+// sequence. The texts hold digits, signs and a decimal separator; only a UTF-8
+// code page writes any of them with more than one byte.
 std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;
     for (char c : text) {

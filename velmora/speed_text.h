@@ -31,10 +31,11 @@ long double decimalValue(const DecimalText& decimal);
 // small values ("1E20", "1E-5").
 std::string writeGeneral(long double value, std::string_view separator);
 
-// One press of a speed step button on the UTF-8 speed text. Adds `step` when
-// the sum is above zero (written with `localeSeparator`), then appends ",0"
-// when the text holds fewer than three characters. Nothing when the text is
-// not a number; the text then stays as it was.
+// One press of a speed step button on the speed text (8-bit, as the window
+// encodes it). Adds `step` when the sum is above zero (written with
+// `localeSeparator`), then appends ",0" when the text holds fewer than three
+// characters. Nothing when the text is not a number; the text then stays as
+// it was.
 std::optional<std::string> stepSpeedText(std::string_view text, long double step,
                                          std::string_view localeSeparator);
 

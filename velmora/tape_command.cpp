@@ -58,7 +58,7 @@ Composition composeConversion(const ConversionOptions& options, ComposerDialogs&
         return {Outcome::NoCommand, {}};
     }
     Command command;
-    command.text("tape64 -i:")
+    command.text(kCommandPrefix)
         .quoted(*input)
         .text(" -v0:" + std::to_string(options.zeroLength) + " -y -or:")
         .quoted(*output);
@@ -97,7 +97,7 @@ Composition composeAnalysis(const AnalysisOptions& options, ComposerDialogs& dia
     }
 
     Command command;
-    command.text("tape64 -i:").quoted(options.inputPath).text(" -y " + flags);
+    command.text(kCommandPrefix).quoted(options.inputPath).text(" -y " + flags);
 
     if (options.outputKind == OutputKind::T64) {
         const std::optional<std::string> t64 = dialogs.chooseT64OutputFile();
@@ -114,10 +114,15 @@ Composition composeAnalysis(const AnalysisOptions& options, ComposerDialogs& dia
     return {Outcome::Command, command};
 }
 
-Composition composeForPage(int pageIndex, const ConversionOptions& conversion,
-                           const AnalysisOptions& analysis, ComposerDialogs& dialogs) {
-    return pageIndex == 0 ? composeConversion(conversion, dialogs)
-                          : composeAnalysis(analysis, dialogs);
+Composition compose(Operation operation, const ConversionOptions& conversion,
+                    const AnalysisOptions& analysis, ComposerDialogs& dialogs) {
+    switch (operation) {
+        case Operation::Conversion:
+            return composeConversion(conversion, dialogs);
+        case Operation::Analysis:
+            break;
+    }
+    return composeAnalysis(analysis, dialogs);
 }
 
 }  // namespace c64::velmora

@@ -5,8 +5,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace c64::velmora {
+
+// The tool's file name as the tool folder holds it, and the start of every
+// command line composed for it (the input option follows at once).
+inline constexpr std::string_view kToolFile = "tape64.exe";
+inline constexpr std::string_view kCommandPrefix = "tape64 -i:";
 
 // The answer of the version 1 question.
 enum class Confirmation { Yes, No, Closed };
@@ -82,10 +88,16 @@ std::string upperExtension(const std::string& path);
 // too short or is no regular file.
 int tapVersionByte(const std::string& path);
 
+// What a press of Start asks the tool to do: one operation per page.
+enum class Operation {
+    Conversion,  // a WAV or version 0 TAP file to a version 1 TAP image
+    Analysis,    // analyse a recording, optionally extracting to T64 or P00
+};
+
 Composition composeConversion(const ConversionOptions& options, ComposerDialogs& dialogs);
 Composition composeAnalysis(const AnalysisOptions& options, ComposerDialogs& dialogs);
-// Page 0 is the conversion page; every other index the analysis page.
-Composition composeForPage(int pageIndex, const ConversionOptions& conversion,
-                           const AnalysisOptions& analysis, ComposerDialogs& dialogs);
+// The composition of `operation` from its page's options.
+Composition compose(Operation operation, const ConversionOptions& conversion,
+                    const AnalysisOptions& analysis, ComposerDialogs& dialogs);
 
 }  // namespace c64::velmora

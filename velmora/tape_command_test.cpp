@@ -104,7 +104,7 @@ std::string tapBytes(std::size_t size, char version) {
 // stands for an existing file of the test's folder.
 struct ComposeCase {
     const char* name;
-    int page;
+    Operation operation;
     ConversionOptions conversion;
     AnalysisOptions analysis;
     std::vector<std::optional<std::string>> files;
@@ -146,7 +146,7 @@ std::vector<ComposeCase> composeCases() {
     const std::optional<std::string> cancel;
 
     cases.push_back({"ConversionWorkedExample",
-                     0,
+                     Operation::Conversion,
                      {100},
                      {},
                      {"C:\\tapes\\game.wav", "C:\\tapes\\game.tap"},
@@ -155,7 +155,7 @@ std::vector<ComposeCase> composeCases() {
                      R"(tape64 -i:"C:\tapes\game.wav" -v0:100 -y -or:"C:\tapes\game.tap")",
                      {"input", "tap"}});
     cases.push_back({"ConversionAddsNoExtensionAndTakesTheValueUnchanged",
-                     0,
+                     Operation::Conversion,
                      {5},
                      {},
                      {"/home/u/game.wav", "/home/u/out"},
@@ -164,7 +164,7 @@ std::vector<ComposeCase> composeCases() {
                      R"(tape64 -i:"/home/u/game.wav" -v0:5 -y -or:"/home/u/out")",
                      {"input", "tap"}});
     cases.push_back({"ConversionInputCancelled",
-                     0,
+                     Operation::Conversion,
                      {100},
                      {},
                      {cancel},
@@ -173,7 +173,7 @@ std::vector<ComposeCase> composeCases() {
                      "",
                      {"input"}});
     cases.push_back({"ConversionOutputCancelled",
-                     0,
+                     Operation::Conversion,
                      {100},
                      {},
                      {"/home/u/game.wav", cancel},
@@ -183,16 +183,7 @@ std::vector<ComposeCase> composeCases() {
                      {"input", "tap"}});
 
     cases.push_back({"AnalysisDefaults",
-                     1,
-                     {},
-                     analysisAtDefaults(),
-                     {},
-                     {},
-                     Outcome::Command,
-                     R"(tape64 -i:"{in}" -y -s:1.0 )",
-                     {}});
-    cases.push_back({"AnyPageButZeroIsTheAnalysisPage",
-                     7,
+                     Operation::Analysis,
                      {},
                      analysisAtDefaults(),
                      {},
@@ -210,7 +201,7 @@ std::vector<ComposeCase> composeCases() {
         o.numberFiles.checked = true;
         o.saveDamaged.checked = true;
         cases.push_back({"AnalysisWorkedExampleP00",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {},
@@ -226,7 +217,7 @@ std::vector<ComposeCase> composeCases() {
         o.numberFiles = {true, false};
         o.saveDamaged = {false, true};
         cases.push_back({"AnalysisWorkedExampleT64",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {"D:\\out\\all.t64"},
@@ -239,7 +230,7 @@ std::vector<ComposeCase> composeCases() {
         AnalysisOptions o = analysisAtDefaults();
         o.speedText = "1,00";
         cases.push_back({"SpeedOneCommaZeroZeroGivesNoSpeed",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {},
@@ -249,7 +240,7 @@ std::vector<ComposeCase> composeCases() {
                          {}});
         o.speedText = "10,0";
         cases.push_back({"SpeedTenKeepsItsValue",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {},
@@ -259,7 +250,7 @@ std::vector<ComposeCase> composeCases() {
                          {}});
         o.speedText = "1,25";
         cases.push_back({"SpeedFurtherDigitsAreCut",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {},
@@ -269,7 +260,7 @@ std::vector<ComposeCase> composeCases() {
                          {}});
         o.speedText = "fast";
         cases.push_back({"SpeedThatIsNoNumberIsRefused",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {},
@@ -283,7 +274,7 @@ std::vector<ComposeCase> composeCases() {
         o.volumeDifference = volume;
         const std::string v = std::to_string(volume);
         cases.push_back({"VolumeDifferenceOtherThanTen",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {},
@@ -297,7 +288,7 @@ std::vector<ComposeCase> composeCases() {
         o.numberFiles = {true, false};
         o.saveDamaged = {true, false};
         cases.push_back({"DisabledBoxesAreNotSent",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {},
@@ -308,7 +299,7 @@ std::vector<ComposeCase> composeCases() {
         o.outputKind = OutputKind::T64;
         o.saveDamaged.enabled = true;
         cases.push_back({"T64SendsSaveDamagedButNotNumbering",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {"/out/all.t64"},
@@ -316,14 +307,21 @@ std::vector<ComposeCase> composeCases() {
                          Outcome::Command,
                          R"(tape64 -i:"{in}" -y -s:1.0 -e -ot:"/out/all.t64")",
                          {"t64"}});
-        cases.push_back(
-            {"T64DialogCancelled", 1, {}, o, {cancel}, {}, Outcome::Abandoned, "", {"t64"}});
+        cases.push_back({"T64DialogCancelled",
+                         Operation::Analysis,
+                         {},
+                         o,
+                         {cancel},
+                         {},
+                         Outcome::Abandoned,
+                         "",
+                         {"t64"}});
     }
     {
         AnalysisOptions o = analysisAtDefaults();
         o.frequencyWanted = true;
         cases.push_back({"FrequencyWantedAtItsDefault",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {},
@@ -334,7 +332,7 @@ std::vector<ComposeCase> composeCases() {
         o.frequencyWanted = false;
         o.frequency = 22050;
         cases.push_back({"FrequencyNotWanted",
-                         1,
+                         Operation::Analysis,
                          {},
                          o,
                          {},
@@ -344,7 +342,7 @@ std::vector<ComposeCase> composeCases() {
                          {}});
     }
     cases.push_back({"P00EmptyPrefix",
-                     1,
+                     Operation::Analysis,
                      {},
                      withP00(analysisAtDefaults(), "", '\\'),
                      {},
@@ -353,7 +351,7 @@ std::vector<ComposeCase> composeCases() {
                      R"(tape64 -i:"{in}" -y -s:1.0 -op:"D:\out\")",
                      {"p00"}});
     cases.push_back({"P00DriveRoot",
-                     1,
+                     Operation::Analysis,
                      {},
                      withP00(analysisAtDefaults(), "demo", '\\'),
                      {},
@@ -362,7 +360,7 @@ std::vector<ComposeCase> composeCases() {
                      R"(tape64 -i:"{in}" -y -s:1.0 -op:"C:\\demo")",
                      {"p00"}});
     cases.push_back({"P00NativeFolder",
-                     1,
+                     Operation::Analysis,
                      {},
                      withP00(analysisAtDefaults(), "demo", '/'),
                      {},
@@ -371,7 +369,7 @@ std::vector<ComposeCase> composeCases() {
                      R"(tape64 -i:"{in}" -y -s:1.0 -op:"/home/u/out/demo")",
                      {"p00"}});
     cases.push_back({"P00NativeRoot",
-                     1,
+                     Operation::Analysis,
                      {},
                      withP00(analysisAtDefaults(), "demo", '/'),
                      {},
@@ -380,7 +378,7 @@ std::vector<ComposeCase> composeCases() {
                      R"(tape64 -i:"{in}" -y -s:1.0 -op:"//demo")",
                      {"p00"}});
     cases.push_back({"P00PickerCancelledRunsWithoutOutput",
-                     1,
+                     Operation::Analysis,
                      {},
                      withP00(analysisAtDefaults(), "demo", '/'),
                      {},
@@ -393,11 +391,35 @@ std::vector<ComposeCase> composeCases() {
         o.inputPath = "{in}.missing";
         o.speedText = "fast";  // the missing input is reported first
         o.outputKind = OutputKind::T64;
-        cases.push_back({"MissingInput", 1, {}, o, {}, {}, Outcome::Abandoned, "", {"missing"}});
+        cases.push_back({"MissingInput",
+                         Operation::Analysis,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Abandoned,
+                         "",
+                         {"missing"}});
         o.inputPath = "";
-        cases.push_back({"EmptyInput", 1, {}, o, {}, {}, Outcome::Abandoned, "", {"missing"}});
+        cases.push_back({"EmptyInput",
+                         Operation::Analysis,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Abandoned,
+                         "",
+                         {"missing"}});
         o.inputPath = fs::temp_directory_path().string();
-        cases.push_back({"FolderAsInput", 1, {}, o, {}, {}, Outcome::Abandoned, "", {"missing"}});
+        cases.push_back({"FolderAsInput",
+                         Operation::Analysis,
+                         {},
+                         o,
+                         {},
+                         {},
+                         Outcome::Abandoned,
+                         "",
+                         {"missing"}});
     }
     return cases;
 }
@@ -415,7 +437,7 @@ TEST_P(ComposeTest, ComposesTheCommandLine) {
     AnalysisOptions analysis = c.analysis;
     analysis.inputPath = replaceInput(analysis.inputPath, input);
 
-    const Composition result = composeForPage(c.page, c.conversion, analysis, dialogs);
+    const Composition result = compose(c.operation, c.conversion, analysis, dialogs);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.command.line(), replaceInput(c.line, input));
     EXPECT_EQ(dialogs.shown, c.shown);

@@ -52,9 +52,9 @@ double seconds(const Pulses& p) {
 // Runs the tool in this process; gives the seconds taken and the last line.
 double timed(const std::vector<std::string>& args, std::string& last) {
     const auto start = std::chrono::steady_clock::now();
-    const int status = run(args, [&last](std::string_view line) { last = line; });
+    const ExitStatus status = run(args, [&last](std::string_view line) { last = line; });
     const auto end = std::chrono::steady_clock::now();
-    if (status != 0) {
+    if (status != ExitStatus::Done) {
         std::printf("tape64 failed: %s\n", last.c_str());
     }
     return std::chrono::duration<double>(end - start).count();

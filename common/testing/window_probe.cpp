@@ -3,18 +3,39 @@
 #include "output_log.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTest>
 #include <QWidget>
 
 namespace c64::testing {
 
-QStringList logLines(OutputLog& log) {
-    QStringList lines;
+QByteArrayList logBytes(OutputLog& log) {
+    QByteArrayList lines;
     const int count = log.lineCount();
     for (int i = 0; i < count; ++i) {
-        lines << QString::fromLocal8Bit(log.line(i));
+        lines << log.line(i);
     }
     return lines;
+}
+
+QStringList logLines(OutputLog& log) {
+    QStringList lines;
+    for (const QByteArray& line : logBytes(log)) {
+        lines << QString::fromLocal8Bit(line);
+    }
+    return lines;
+}
+
+void EnableRecorder::watch(QWidget* widget) {
+    widget->installEventFilter(this);
+}
+
+bool EnableRecorder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        (widget->isEnabled() ? enabled_ : disabled_) << widget->objectName();
+    }
+    return false;
 }
 
 QStringList tabWalk(QWidget* start, int steps) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+class QEvent;
 class QWidget;
 
 namespace c64 {
@@ -14,16 +17,41 @@ namespace c64::testing {
 
 // The child control of that object name; a test cannot go on without it.
 template <typename T>
-T* requireChild(const QObject* parent, const char* name) {
-    T* widget = parent->findChild<T*>(QString::fromLatin1(name));
+T* requireChild(const QObject* parent, const QString& name) {
+    T* widget = parent->findChild<T*>(name);
     if (widget == nullptr) {
-        qFatal("no control %s", name);
+        qFatal("no control %s", qPrintable(name));
     }
     return widget;
 }
 
+template <typename T>
+T* requireChild(const QObject* parent, const char* name) {
+    return requireChild<T>(parent, QString::fromLatin1(name));
+}
+
+// The log's lines as the bytes it holds.
+QByteArrayList logBytes(OutputLog& log);
+
 // The log's lines, decoded as the pane shows them.
 QStringList logLines(OutputLog& log);
+
+// Records, in order, the object names of the watched widgets as they are put
+// out of use and back into use. Watching ends when either side is destroyed.
+class EnableRecorder : public QObject {
+  public:
+    void watch(QWidget* widget);
+
+    const QStringList& disabled() const { return disabled_; }
+    const QStringList& enabled() const { return enabled_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QStringList disabled_;
+    QStringList enabled_;
+};
 
 // Presses Tab `steps` times starting from `start` (which gets the focus
 // first) and gives the object names of the widgets that held the focus, in

@@ -1,5 +1,8 @@
 #include "cli.h"
 
+#include "options.h"
+#include "output_names.h"
+
 #include "output_file.h"
 #include "p00_writer.h"
 #include "report.h"
@@ -11,7 +14,6 @@
 #include "wav_reader.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,49 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMinZeroMs = 1;
-constexpr int kMaxZeroMs = 60000;
-constexpr double kMinSpeed = 0.01;
-constexpr double kMaxSpeed = 100.0;
-constexpr std::uint32_t kMaxSampleRate = 10000000;
-constexpr int kMaxHysteresis = 255;
 constexpr std::size_t kMaxUnrecognisedLines = 20;
 constexpr std::size_t kSignatureProbe = 12;
-
-std::string inQuotes(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
-}
-
-std::optional<long long> parseInteger(std::string_view text) {
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// Digits with at most one decimal point.
-std::optional<double> parseDecimal(std::string_view text) {
-    std::size_t digits = 0;
-    std::size_t points = 0;
-    for (const char c : text) {
-        digits += (c >= '0' && c <= '9');
-        points += c == '.';
-        if (!((c >= '0' && c <= '9') || c == '.')) {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0 || points > 1) {
-        return std::nullopt;
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::string secondsText(double seconds) {
     char text[32];
@@ -82,52 +43,57 @@ struct Input {
     Pulses pulses;
 };
 
+// The input, or why it could not be read.
+struct LoadedInput {
+    std::optional<Input> input;
+    std::string error;
+};
+
 // Reports go through this; it remembers nothing but the sink.
 class Run {
   public:
     Run(const Options& options, const LineSink& out) : o_(options), out_(out) {}
 
-    int execute() { return o_.tapOutput ? convert() : analyse(); }
+    ExitStatus execute() { return o_.tapOutput ? convert() : analyse(); }
 
   private:
     void line(std::string_view text) const { out_(text); }
-    int fail(const std::string& message) const {
+    ExitStatus fail(const std::string& message) const {
         line("Error: " + message);
-        return kExitFailed;
+        return ExitStatus::Failed;
     }
     void warn(const std::string& message) const { line("Warning: " + message); }
-    int exists(const std::string& path) const {
+    ExitStatus exists(const std::string& path) const {
         return fail(inQuotes(path) + " already exists; give -y to overwrite it");
     }
 
-    std::optional<Input> load(std::string& error);
-    int convert();
-    int analyse();
-    int writeT64(const std::vector<ProgramImage>& programs, const std::vector<bool>& damaged);
+    LoadedInput load() const;
+    ExitStatus convert();
+    ExitStatus analyse();
+    ExitStatus writeT64(const std::vector<ProgramImage>& programs,
+                        const std::vector<bool>& damaged);
     // Writes the P00 files; `saved` is raised to the number written.
-    int writeP00(const std::vector<ProgramImage>& programs, const std::vector<bool>& damaged,
-                 const std::vector<std::size_t>& positions, std::size_t& saved);
+    ExitStatus writeP00(const std::vector<ProgramImage>& programs, const std::vector<bool>& damaged,
+                        const std::vector<std::size_t>& positions, std::size_t& saved);
 
     const Options& o_;
     const LineSink& out_;
 };
 
-std::optional<Input> Run::load(std::string& error) {
+LoadedInput Run::load() const {
+    auto failed = [](std::string error) { return LoadedInput{std::nullopt, std::move(error)}; };
     const fs::path path(o_.input);
     std::error_code code;
     if (fs::is_directory(path, code)) {
-        error = "cannot read " + inQuotes(o_.input) + ": it is a folder";
-        return std::nullopt;
+        return failed("cannot read " + inQuotes(o_.input) + ": it is a folder");
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot open " + inQuotes(o_.input) + ": " + std::strerror(errno);
-        return std::nullopt;
+        return failed("cannot open " + inQuotes(o_.input) + ": " + std::strerror(errno));
     }
     const std::uintmax_t size = fs::file_size(path, code);
     if (code) {
-        error = "cannot read " + inQuotes(o_.input) + ": " + code.message();
-        return std::nullopt;
+        return failed("cannot read " + inQuotes(o_.input) + ": " + code.message());
     }
     std::vector<std::uint8_t> probe(kSignatureProbe, 0);
     in.read(reinterpret_cast<char*>(probe.data()), static_cast<std::streamsize>(probe.size()));
@@ -140,13 +106,11 @@ std::optional<Input> Run::load(std::string& error) {
         in.seekg(0);
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (static_cast<std::uintmax_t>(in.gcount()) != size) {
-            error = "cannot read " + inQuotes(o_.input) + ": read error";
-            return std::nullopt;
+            return failed("cannot read " + inQuotes(o_.input) + ": read error");
         }
         TapReadResult tap = parseTap(std::move(bytes));
         if (!tap.image) {
-            error = inQuotes(o_.input) + ": " + tap.error;
-            return std::nullopt;
+            return failed(inQuotes(o_.input) + ": " + tap.error);
         }
         line("Input " + inQuotes(o_.input) + ": TAP version " + std::to_string(tap.image->version) +
              ", " + std::to_string(tap.image->data.size()) + " bytes of pulse data");
@@ -165,16 +129,14 @@ std::optional<Input> Run::load(std::string& error) {
         }
         input.isTap = true;
         input.tap = std::move(*tap.image);
-        return input;
+        return {std::move(input), {}};
     }
     if (!hasWavSignature(probe)) {
-        error = inQuotes(o_.input) + " is neither a TAP image nor a WAV recording";
-        return std::nullopt;
+        return failed(inQuotes(o_.input) + " is neither a TAP image nor a WAV recording");
     }
     const WavHeaderResult header = readWavHeader(in, size);
     if (!header.format) {
-        error = inQuotes(o_.input) + ": " + header.error;
-        return std::nullopt;
+        return failed(inQuotes(o_.input) + ": " + header.error);
     }
     const WavFormat& f = *header.format;
     const std::uint32_t rate = o_.sampleRate.value_or(f.sampleRate);
@@ -198,8 +160,7 @@ std::optional<Input> Run::load(std::string& error) {
     WavSampleReader reader(in, f);
     RecordingPulses recording = readRecordingPulses(reader, edges);
     if (recording.readFailed) {
-        error = "cannot read " + inQuotes(o_.input) + ": read error in the samples";
-        return std::nullopt;
+        return failed("cannot read " + inQuotes(o_.input) + ": read error in the samples");
     }
     char settings[160];
     std::snprintf(settings, sizeof settings,
@@ -208,19 +169,19 @@ std::optional<Input> Run::load(std::string& error) {
                   o_.speed);
     line(settings);
     input.pulses = std::move(recording.pulses);
-    return input;
+    return {std::move(input), {}};
 }
 
-int Run::convert() {
-    const std::string target = tapOutputName(*o_.tapOutput);
+ExitStatus Run::convert() {
+    const std::string target = tap::tapOutputName(*o_.tapOutput);
     if (!o_.overwrite && pathExists(target)) {
         return exists(target);
     }
-    std::string error;
-    std::optional<Input> input = load(error);
-    if (!input) {
-        return fail(error);
+    LoadedInput loaded = load();
+    if (!loaded.input) {
+        return fail(loaded.error);
     }
+    Input* const input = &*loaded.input;
     std::vector<std::uint8_t> data;
     std::uint8_t machine = 0;
     std::uint8_t video = 0;
@@ -255,10 +216,10 @@ int Run::convert() {
     }
     line("Wrote " + inQuotes(target) + ": TAP version 1, " + std::to_string(data.size()) +
          " bytes of pulse data");
-    return kExitDone;
+    return ExitStatus::Done;
 }
 
-int Run::analyse() {
+ExitStatus Run::analyse() {
     std::optional<P00Target> p00;
     if (o_.t64Output && !o_.overwrite && pathExists(*o_.t64Output)) {
         return exists(*o_.t64Output);
@@ -270,11 +231,11 @@ int Run::analyse() {
             return fail("the P00 folder " + inQuotes(p00->folder) + " does not exist");
         }
     }
-    std::string error;
-    std::optional<Input> input = load(error);
-    if (!input) {
-        return fail(error);
+    LoadedInput loaded = load();
+    if (!loaded.input) {
+        return fail(loaded.error);
     }
+    Input* const input = &*loaded.input;
     const Pulses pulses = input->isTap ? pulsesOf(input->tap, zeroByteCycles(o_.zeroMilliseconds))
                                        : std::move(input->pulses);
     const TapeAnalysis analysis = analyseTape(pulses);
@@ -337,7 +298,7 @@ int Run::analyse() {
              " pulses)");
     }
 
-    int status = kExitDone;
+    ExitStatus status = ExitStatus::Done;
     std::size_t saved = 0;
     if (o_.t64Output || p00) {
         for (const std::string& name : skipped) {
@@ -349,9 +310,9 @@ int Run::analyse() {
         } else {
             if (o_.t64Output) {
                 status = writeT64(programs, damagedFlags);
-                saved = status == kExitDone ? programs.size() : 0;
+                saved = status == ExitStatus::Done ? programs.size() : 0;
             }
-            if (p00 && status == kExitDone) {
+            if (p00 && status == ExitStatus::Done) {
                 status = writeP00(programs, damagedFlags, positions, saved);
             }
         }
@@ -361,7 +322,8 @@ int Run::analyse() {
     return status;
 }
 
-int Run::writeT64(const std::vector<ProgramImage>& programs, const std::vector<bool>& damaged) {
+ExitStatus Run::writeT64(const std::vector<ProgramImage>& programs,
+                         const std::vector<bool>& damaged) {
     const std::string& target = *o_.t64Output;
     const std::vector<std::uint8_t> image = t64Image(programs, fs::path(target).stem().string());
     const WriteResult written = writeFileSafely(target, image, o_.overwrite);
@@ -380,11 +342,12 @@ int Run::writeT64(const std::vector<ProgramImage>& programs, const std::vector<b
     line("Wrote " + inQuotes(target) + ": " + std::to_string(programs.size()) +
          (programs.size() == 1 ? " program" : " programs") +
          (marks.empty() ? "" : "; damaged, saved with -e: " + marks));
-    return kExitDone;
+    return ExitStatus::Done;
 }
 
-int Run::writeP00(const std::vector<ProgramImage>& programs, const std::vector<bool>& damaged,
-                  const std::vector<std::size_t>& positions, std::size_t& saved) {
+ExitStatus Run::writeP00(const std::vector<ProgramImage>& programs,
+                         const std::vector<bool>& damaged,
+                         const std::vector<std::size_t>& positions, std::size_t& saved) {
     const P00Target target = splitP00Target(*o_.p00Output);
     P00Namer namer(target.prefix, o_.numbered);
     std::vector<fs::path> paths;
@@ -420,188 +383,12 @@ int Run::writeP00(const std::vector<ProgramImage>& programs, const std::vector<b
         line("Wrote " + inQuotes(path) + (damaged[i] ? " (damaged, saved with -e)" : ""));
         saved = std::max(saved, i + 1);
     }
-    return kExitDone;
+    return ExitStatus::Done;
 }
 
 }  // namespace
 
-ParsedArguments parseArguments(std::span<const std::string> arguments) {
-    ParsedArguments result;
-    Options o;
-    bool haveInput = false;
-    bool zeroGiven = false;
-    bool speedGiven = false;
-    bool hysteresisGiven = false;
-    auto failWith = [&result](std::string message) {
-        result.error = std::move(message);
-        return result;
-    };
-    for (const std::string& arg : arguments) {
-        if (arg == "-h" || arg == "--help" || arg == "-?") {
-            o.help = true;
-            continue;
-        }
-        if (arg.size() < 2 || arg[0] != '-') {
-            return failWith("unexpected argument " + inQuotes(arg) +
-                            "; every option starts with a dash");
-        }
-        const std::size_t colon = arg.find(':');
-        const std::string name =
-            arg.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
-        const bool hasValue = colon != std::string::npos;
-        const std::string value = hasValue ? arg.substr(colon + 1) : std::string();
-
-        bool* flag = name == "y"   ? &o.overwrite
-                     : name == "r" ? &o.invert
-                     : name == "n" ? &o.numbered
-                     : name == "e" ? &o.saveDamaged
-                                   : nullptr;
-        if (flag) {
-            if (hasValue) {
-                return failWith("option -" + name + " takes no value");
-            }
-            *flag = true;
-            continue;
-        }
-        const bool known = name == "i" || name == "or" || name == "v0" || name == "s" ||
-                           name == "f" || name == "t" || name == "ot" || name == "op";
-        if (!known) {
-            return failWith("unknown option " + inQuotes(arg));
-        }
-        const std::string option = "-" + name + ":";
-        if (!hasValue || value.empty()) {
-            return failWith("option " + option + " needs a value");
-        }
-        auto twice = [&] { return failWith("option " + option + " is given twice"); };
-        if (name == "i") {
-            if (haveInput) {
-                return failWith("a second input is given (" + inQuotes(arg) + ")");
-            }
-            o.input = value;
-            haveInput = true;
-        } else if (name == "or" || name == "ot" || name == "op") {
-            std::optional<std::string>& slot = name == "or"   ? o.tapOutput
-                                               : name == "ot" ? o.t64Output
-                                                              : o.p00Output;
-            if (slot) {
-                return twice();
-            }
-            slot = value;
-        } else if (name == "v0") {
-            const auto ms = parseInteger(value);
-            if (zeroGiven) {
-                return twice();
-            }
-            if (!ms || *ms < kMinZeroMs || *ms > kMaxZeroMs) {
-                return failWith(
-                    "option -v0: needs a whole number of milliseconds from 1 to 60000, not " +
-                    inQuotes(value));
-            }
-            o.zeroMilliseconds = static_cast<int>(*ms);
-            zeroGiven = true;
-        } else if (name == "s") {
-            const auto speed = parseDecimal(value);
-            if (speedGiven) {
-                return twice();
-            }
-            if (!speed || *speed < kMinSpeed || *speed > kMaxSpeed) {
-                return failWith(
-                    "option -s: needs a speed factor such as 1.0 (above 0, at most 100), not " +
-                    inQuotes(value));
-            }
-            o.speed = *speed;
-            speedGiven = true;
-        } else if (name == "f") {
-            const auto rate = parseInteger(value);
-            if (o.sampleRate) {
-                return twice();
-            }
-            if (!rate || *rate < 1 || *rate > kMaxSampleRate) {
-                return failWith("option -f: needs a sample rate in Hz from 1 to 10000000, not " +
-                                inQuotes(value));
-            }
-            o.sampleRate = static_cast<std::uint32_t>(*rate);
-        } else {  // "t"
-            const auto steps = parseInteger(value);
-            if (hysteresisGiven) {
-                return twice();
-            }
-            if (!steps || *steps < 1 || *steps > kMaxHysteresis) {
-                return failWith("option -t: needs a volume difference from 1 to 255, not " +
-                                inQuotes(value));
-            }
-            o.hysteresis = static_cast<int>(*steps);
-            hysteresisGiven = true;
-        }
-    }
-    if (o.help) {
-        result.options = o;
-        return result;
-    }
-    if (!haveInput) {
-        return failWith("no input given (-i:path)");
-    }
-    if (o.tapOutput && (o.t64Output || o.p00Output)) {
-        return failWith("-or: converts and -ot:/-op: analyse; give one or the other");
-    }
-    result.options = std::move(o);
-    return result;
-}
-
-std::string tapOutputName(std::string_view path) {
-    auto lower = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    const std::string_view suffix = ".tap";
-    bool ends = path.size() >= suffix.size();
-    for (std::size_t i = 0; ends && i < suffix.size(); ++i) {
-        ends = lower(path[path.size() - suffix.size() + i]) == suffix[i];
-    }
-    return ends ? std::string(path) : std::string(path) + ".tap";
-}
-
-P00Target splitP00Target(std::string_view value) {
-#ifdef _WIN32
-    std::size_t at = value.find_last_of("/\\");
-#else
-    std::size_t at = value.rfind('/');
-    if (at == std::string_view::npos) {
-        at = value.rfind('\\');
-    }
-#endif
-    if (at == std::string_view::npos) {
-        return {".", std::string(value)};
-    }
-    std::string folder(value.substr(0, at));
-    if (folder.empty()) {
-        folder = value.substr(0, 1);  // the root folder
-    }
-    return {folder, std::string(value.substr(at + 1))};
-}
-
-std::vector<std::string> usageLines() {
-    return {
-        "Usage: tape64 -i:INPUT [options]",
-        "Converts a C64 tape (WAV recording or TAP image) to a TAP version 1 image, or",
-        "analyses it and extracts the programs saved in the standard ROM format.",
-        "  -i:PATH       input: WAV recording, or TAP image of version 0 or 1",
-        "  -or:PATH      convert to TAP version 1 (\".tap\" is added unless present)",
-        "  -v0:MS        TAP version 0: the length a zero byte stands for (default 100)",
-        "  -ot:PATH      analyse, and write the programs found into one T64 file",
-        "  -op:DIR/PRE   analyse, and write each program as a P00 file in DIR,",
-        "                its name starting with PRE (which may be empty)",
-        "  -n            number the P00 files in tape order",
-        "  -e            also save damaged files",
-        "  -r            WAV: invert the signal (measure between rising edges)",
-        "  -s:SPEED      WAV: multiply pulse lengths by SPEED (default 1.0)",
-        "  -f:HZ         WAV: assume this sample rate",
-        "  -t:STEPS      WAV: volume difference an edge must exceed, 1-255 (default 10)",
-        "  -y            overwrite existing output files",
-        "Without -or:, -ot: or -op: the input is only analysed.",
-    };
-}
-
-int run(std::span<const std::string> arguments, const LineSink& out) {
+ExitStatus run(std::span<const std::string> arguments, const LineSink& out) {
     try {
         const ParsedArguments parsed = parseArguments(arguments);
         if (!parsed.options) {
@@ -609,13 +396,13 @@ int run(std::span<const std::string> arguments, const LineSink& out) {
             for (const std::string& l : usageLines()) {
                 out(l);
             }
-            return kExitUsage;
+            return ExitStatus::Usage;
         }
         if (parsed.options->help) {
             for (const std::string& l : usageLines()) {
                 out(l);
             }
-            return kExitDone;
+            return ExitStatus::Done;
         }
         Run runner(*parsed.options, out);
         return runner.execute();
@@ -624,7 +411,7 @@ int run(std::span<const std::string> arguments, const LineSink& out) {
     } catch (const std::exception& e) {
         out(std::string("Error: ") + e.what());
     }
-    return kExitFailed;
+    return ExitStatus::Failed;
 }
 
 }  // namespace c64::tape64

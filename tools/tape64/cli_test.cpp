@@ -1,32 +1,37 @@
 #include "cli.h"
 
+#include "options.h"
+
 #include "tap_pulses.h"
 #include "tape64_testing.h"
 #include "tape_files.h"
+#include "test_files.h"
 #include "wav_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace c64::tape64 {
 namespace {
 
+using c64::testing::readFile;
+using c64::testing::TapBytes;
+using c64::testing::TempDir;
+using c64::testing::writeFile;
 using testing::encodeTape;
 using testing::imageOf;
-using testing::readFile;
 using testing::readP00;
 using testing::readT64;
 using testing::tapOf;
-using testing::TempDir;
 using testing::testProgram;
-using testing::writeFile;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
 struct Outcome {
-    int code = -1;
+    ExitStatus code = ExitStatus::Failed;
     Lines lines;
 };
 
@@ -38,12 +43,6 @@ Outcome runTool(const Lines& args) {
 
 std::string arg(const std::string& option, const std::filesystem::path& path) {
     return option + path.string();
-}
-
-Bytes tap(std::uint8_t version, const Bytes& data) {
-    Bytes file = tapFile(data);
-    file[12] = version;
-    return file;
 }
 
 Bytes cut(Bytes b, std::size_t size) {
@@ -75,7 +74,7 @@ class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageErrorTest, OneLineThenTheUsageAndStatus2) {
     const Outcome o = runTool(GetParam().args);
-    EXPECT_EQ(kExitUsage, o.code);
+    EXPECT_EQ(ExitStatus::Usage, o.code);
     ASSERT_GE(o.lines.size(), 2u);
     EXPECT_EQ("Error: " + GetParam().error, o.lines[0]);
     EXPECT_EQ("Usage: tape64 -i:INPUT [options]", o.lines[1]);
@@ -122,66 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "-or: converts and -ot:/-op: analyse; give one or the other"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Cli, ParsesEveryOptionTheFrontEndsGive) {
-    const Lines velmora = {"-i:D:\\in.wav", "-y", "-r", "-s:1.2",           "-f:22050",
-                           "-t:20",         "-n", "-e", "-op:D:\\out\\demo"};
-    const ParsedArguments p = parseArguments(velmora);
-    ASSERT_TRUE(p.options) << p.error;
-    EXPECT_EQ("D:\\in.wav", p.options->input);
-    EXPECT_TRUE(p.options->overwrite);
-    EXPECT_TRUE(p.options->invert);
-    EXPECT_DOUBLE_EQ(1.2, p.options->speed);
-    EXPECT_EQ(22050u, p.options->sampleRate);
-    EXPECT_EQ(20, p.options->hysteresis);
-    EXPECT_TRUE(p.options->numbered);
-    EXPECT_TRUE(p.options->saveDamaged);
-    EXPECT_EQ("D:\\out\\demo", p.options->p00Output);
-    EXPECT_FALSE(p.options->tapOutput);
-
-    // A value may hold anything, colons and dashes included; order is free.
-    const ParsedArguments q = parseArguments(Lines{"-or:C:\\a -b:c", "-v0:1000", "-i:-x"});
-    ASSERT_TRUE(q.options) << q.error;
-    EXPECT_EQ("-x", q.options->input);
-    EXPECT_EQ("C:\\a -b:c", q.options->tapOutput);
-    EXPECT_EQ(1000, q.options->zeroMilliseconds);
-    EXPECT_FALSE(q.options->overwrite);
-
-    // Analysis options without an output (a cancelled folder picker) are fine.
-    EXPECT_TRUE(parseArguments(Lines{"-i:a", "-n", "-e"}).options);
-    EXPECT_EQ(kExitDone, runTool({"-h"}).code);
-}
-
-TEST(Cli, OutputNameGetsTapUnlessItEndsSo) {
-    EXPECT_EQ("game.tap", tapOutputName("game"));
-    EXPECT_EQ("game.tap", tapOutputName("game.tap"));
-    EXPECT_EQ("GAME.TaP", tapOutputName("GAME.TaP"));
-    EXPECT_EQ("game.tap1.tap", tapOutputName("game.tap1"));
-    EXPECT_EQ("/x/old.tap1.tap", tapOutputName("/x/old.tap1"));
-    EXPECT_EQ("game.wav.tap", tapOutputName("game.wav"));
-    EXPECT_EQ(".tap", tapOutputName(".tap"));
-}
-
-TEST(Cli, P00TargetSplitsAtTheLastSeparator) {
-    auto split = [](const char* v) {
-        const P00Target t = splitP00Target(v);
-        return t.folder + "|" + t.prefix;
-    };
-    EXPECT_EQ("/home/u/out|demo", split("/home/u/out/demo"));
-    EXPECT_EQ("/home/u/out|", split("/home/u/out/"));
-    EXPECT_EQ("/|demo", split("//demo"));  // the root folder
-    EXPECT_EQ("/|", split("/"));
-    EXPECT_EQ("out|back\\slash", split("out/back\\slash"));
-    EXPECT_EQ("D:\\out|demo", split("D:\\out\\demo"));  // no "/" at all
-    EXPECT_EQ(".|demo", split("demo"));
+TEST(Cli, HelpPrintsTheUsageAndSucceeds) {
+    const Outcome o = runTool({"-h"});
+    EXPECT_EQ(ExitStatus::Done, o.code);
+    EXPECT_EQ(usageLines(), o.lines);
 }
 
 // ---- Conversion.
 
 TEST(Cli, Version0BecomesVersion1WithTheZeroLength) {
     TempDir dir;
-    writeFile(dir / "old.tap", tap(0, {0x30, 0x42, 0x00, 0x56}));
+    writeFile(dir / "old.tap", TapBytes({0x30, 0x42, 0x00, 0x56}).version(0).bytes());
     const Outcome o = runTool({arg("-i:", dir / "old.tap"), arg("-or:", dir / "old.tap1")});
-    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ(ExitStatus::Done, o.code);
     // 100 ms = 98525 cycles = 0x0180DD.
     const Bytes expected = {'C', '6', '4',  '-',  'T',  'A',  'P',  'E',  '-',
                             'R', 'A', 'W',  1,    0,    0,    0,    7,    0,
@@ -195,7 +147,7 @@ TEST(Cli, Version0BecomesVersion1WithTheZeroLength) {
         o.lines);
 
     // 250 ms = 246312 cycles = 0x03C228.
-    EXPECT_EQ(kExitDone,
+    EXPECT_EQ(ExitStatus::Done,
               runTool({arg("-i:", dir / "old.tap"), "-v0:250", "-y", arg("-or:", dir / "old.tap1")})
                   .code);
     EXPECT_EQ((Bytes{0x30, 0x42, 0x00, 0x28, 0xC2, 0x03, 0x56}),
@@ -205,15 +157,14 @@ TEST(Cli, Version0BecomesVersion1WithTheZeroLength) {
 
 TEST(Cli, Version1IsCopiedWithACorrectHeader) {
     TempDir dir;
-    Bytes input = tap(1, {0x30, 0x00, 0x10, 0x27, 0x00, 0x42, 0x00, 0x05});
-    input[16] = 99;  // wrong data length
-    input[14] = 1;   // NTSC: kept
-    writeFile(dir / "in.tap", input);
+    writeFile(dir / "in.tap", TapBytes({0x30, 0x00, 0x10, 0x27, 0x00, 0x42, 0x00, 0x05})
+                                  .declaredLength(99)  // wrong
+                                  .video(1)            // NTSC: kept
+                                  .bytes());
     const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-or:", dir / "out")});
-    EXPECT_EQ(kExitDone, o.code);
-    Bytes expected = tap(1, {0x30, 0x00, 0x10, 0x27, 0x00, 0x42});
-    expected[14] = 1;
-    EXPECT_EQ(expected, readFile(dir / "out.tap"));
+    EXPECT_EQ(ExitStatus::Done, o.code);
+    EXPECT_EQ(TapBytes({0x30, 0x00, 0x10, 0x27, 0x00, 0x42}).video(1).bytes(),
+              readFile(dir / "out.tap"));
     EXPECT_TRUE(hasLine(o,
                         "Warning: the header gives a data length of 99 bytes, but 8 follow it; "
                         "all of them are used"));
@@ -224,23 +175,35 @@ TEST(Cli, Version1IsCopiedWithACorrectHeader) {
 
 TEST(Cli, NamingRuleInARealRun) {
     TempDir dir;
-    writeFile(dir / "in.tap", tap(1, {0x30}));
+    writeFile(dir / "in.tap", TapBytes({0x30}).bytes());
     for (const auto& [given, written] :
          std::vector<std::pair<std::string, std::string>>{{"game", "game.tap"},
                                                           {"game.tap", "game.tap"},
                                                           {"Other.TAP", "Other.TAP"},
                                                           {"game.tap1", "game.tap1.tap"}}) {
-        EXPECT_EQ(kExitDone,
+        EXPECT_EQ(ExitStatus::Done,
                   runTool({arg("-i:", dir / "in.tap"), "-y", arg("-or:", dir / given)}).code);
         EXPECT_TRUE(std::filesystem::exists(dir / written)) << written;
     }
     EXPECT_EQ((Lines{"Other.TAP", "game.tap", "game.tap1.tap", "in.tap"}), dir.fileNames());
 }
 
+// How a row puts its input in place.
+using MakeInput = std::function<void(const std::filesystem::path&)>;
+
+MakeInput fileWith(Bytes bytes) {
+    return [bytes](const std::filesystem::path& path) { writeFile(path, bytes); };
+}
+
+void noFile(const std::filesystem::path&) {}
+
+void aFolder(const std::filesystem::path& path) {
+    std::filesystem::create_directory(path);
+}
+
 struct BadInputCase {
     const char* name;
-    Bytes file;  // empty name means: no file at all
-    bool folder;
+    MakeInput make;
     std::string error;  // after "Error: " and the quoted path
 };
 
@@ -263,11 +226,7 @@ TEST_P(BadInputTest, OneErrorLineAndNoOutput) {
     const BadInputCase& c = GetParam();
     TempDir dir;
     const std::filesystem::path input = dir / "input";
-    if (c.folder) {
-        std::filesystem::create_directory(input);
-    } else if (std::string(c.name) != "Missing") {
-        writeFile(input, c.file);
-    }
+    c.make(input);
     const Lines before = dir.fileNames();
     const std::string expected = "Error: " + c.error;
     const std::string path = "\"" + input.string() + "\"";
@@ -275,7 +234,7 @@ TEST_P(BadInputTest, OneErrorLineAndNoOutput) {
                               Lines{arg("-i:", input), arg("-ot:", dir / "out.t64")},
                               Lines{arg("-i:", input), "-y", arg("-op:", dir / "p")}}) {
         const Outcome o = runTool(args);
-        EXPECT_EQ(kExitFailed, o.code);
+        EXPECT_EQ(ExitStatus::Failed, o.code);
         ASSERT_EQ(1u, o.lines.size());
         std::string line = o.lines[0];
         const std::size_t at = line.find(path);
@@ -289,23 +248,23 @@ TEST_P(BadInputTest, OneErrorLineAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, BadInputTest,
     ::testing::Values(
-        BadInputCase{"Version2", tap(2, {0x30}), false,
+        BadInputCase{"Version2", fileWith(TapBytes({0x30}).version(2).bytes()),
                      ": TAP version 2 (half-wave pulses, for other machines) is not supported; "
                      "versions 0 and 1 are"},
-        BadInputCase{"Version5", tap(5, {0x30}), false,
+        BadInputCase{"Version5", fileWith(TapBytes({0x30}).version(5).bytes()),
                      ": TAP version 5 is not supported; versions 0 and 1 are"},
-        BadInputCase{"CutTapHeader", cut(tap(1, {}), 16), false,
+        BadInputCase{"CutTapHeader", fileWith(TapBytes().cutTo(16).bytes()),
                      ": the TAP header is cut short (16 of 20 bytes)"},
-        BadInputCase{"FloatWav", wavWithFormat(3), false,
+        BadInputCase{"FloatWav", fileWith(wavWithFormat(3)),
                      ": the WAV recording holds IEEE floating point samples; only PCM samples (8, "
                      "16, 24 or 32 bits) are supported"},
-        BadInputCase{"CutWavHeader", cut(wavWithFormat(1), 30), false,
+        BadInputCase{"CutWavHeader", fileWith(cut(wavWithFormat(1), 30)),
                      ": the WAV format chunk is cut short"},
-        BadInputCase{"NotATape", Bytes{'h', 'e', 'l', 'l', 'o'}, false,
+        BadInputCase{"NotATape", fileWith({'h', 'e', 'l', 'l', 'o'}),
                      " is neither a TAP image nor a WAV recording"},
-        BadInputCase{"Empty", Bytes{}, false, " is neither a TAP image nor a WAV recording"},
-        BadInputCase{"Missing", Bytes{}, false, "cannot open : No such file or directory"},
-        BadInputCase{"Folder", Bytes{}, true, "cannot read : it is a folder"}),
+        BadInputCase{"Empty", fileWith({}), " is neither a TAP image nor a WAV recording"},
+        BadInputCase{"Missing", noFile, "cannot open : No such file or directory"},
+        BadInputCase{"Folder", aFolder, "cannot read : it is a folder"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
@@ -319,13 +278,13 @@ TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
     const std::string exists = "\" already exists; give -y to overwrite it";
 
     Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-or:", dir / "out")});
-    EXPECT_EQ(kExitFailed, o.code);
+    EXPECT_EQ(ExitStatus::Failed, o.code);
     EXPECT_EQ((Lines{"Error: \"" + (dir / "out.tap").string() + exists}), o.lines);
     o = runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "out.t64")});
-    EXPECT_EQ(kExitFailed, o.code);
+    EXPECT_EQ(ExitStatus::Failed, o.code);
     EXPECT_EQ((Lines{"Error: \"" + (dir / "out.t64").string() + exists}), o.lines);
     o = runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "p" / "")});
-    EXPECT_EQ(kExitFailed, o.code);
+    EXPECT_EQ(ExitStatus::Failed, o.code);
     EXPECT_EQ("Error: \"" + (dir / "p" / "one.P00").string() +
                   "\" already exists; give -y to overwrite; no P00 file written",
               o.lines.at(o.lines.size() - 2));
@@ -335,9 +294,9 @@ TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
     }
     EXPECT_EQ((Lines{"in.tap", "out.t64", "out.tap", "p"}), dir.fileNames());
 
-    EXPECT_EQ(kExitDone,
+    EXPECT_EQ(ExitStatus::Done,
               runTool({arg("-i:", dir / "in.tap"), "-y", arg("-or:", dir / "out")}).code);
-    EXPECT_EQ(kExitDone,
+    EXPECT_EQ(ExitStatus::Done,
               runTool({arg("-i:", dir / "in.tap"), "-y", arg("-op:", dir / "p" / "")}).code);
     EXPECT_NE(old, readFile(dir / "out.tap"));
     EXPECT_NE(old, readFile(dir / "p" / "one.P00"));
@@ -357,7 +316,7 @@ TEST(Cli, ProgramsComeBackFromTapIntoT64AndP00) {
     std::filesystem::create_directory(dir / "p");
 
     Outcome o = runTool({arg("-i:", dir / "in.tap"), "-y", "-s:1.0", arg("-ot:", dir / "all.t64")});
-    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ(ExitStatus::Done, o.code);
     EXPECT_EQ("Summary: 3 files found, 3 saved, 0 damaged", o.lines.back());
     const auto t64 = readT64(readFile(dir / "all.t64"));
     ASSERT_TRUE(t64);
@@ -367,7 +326,7 @@ TEST(Cli, ProgramsComeBackFromTapIntoT64AndP00) {
     }
 
     o = runTool({arg("-i:", dir / "in.tap"), "-n", arg("-op:", dir / "p" / "tape")});
-    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ(ExitStatus::Done, o.code);
     EXPECT_EQ((Lines{"tape01_first_game.P00", "tape02_loader.P00", "tape03_top.P00"}),
               TempDir::namesIn(dir / "p"));
     for (std::size_t i = 0; i < 3; ++i) {
@@ -384,7 +343,7 @@ TEST(Cli, SameNamesTakeTheNextP00Extension) {
                                                 testProgram("PART", 0x2000, 10, 2),
                                                 testProgram("PART", 0x3000, 10, 3)})
                                         .pulses()));
-    EXPECT_EQ(kExitDone, runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "")}).code);
+    EXPECT_EQ(ExitStatus::Done, runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "")}).code);
     EXPECT_EQ((Lines{"in.tap", "part.P00", "part.P01", "part.P02"}), dir.fileNames());
     EXPECT_EQ(0x3000, readP00(readFile(dir / "part.P02"))->load);
 }
@@ -404,7 +363,7 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
     writeFile(dir / "in.tap", tapOf(pulses));
 
     Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "good.t64")});
-    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ(ExitStatus::Done, o.code);
     EXPECT_TRUE(hasLine(o, "Not saved: \"LOADER\" is damaged (give -e to save damaged files)"));
     EXPECT_EQ("Summary: 3 files found, 2 saved, 1 damaged", o.lines.back());
     auto t64 = readT64(readFile(dir / "good.t64"));
@@ -412,7 +371,7 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
     EXPECT_EQ((std::vector<ProgramImage>{imageOf(programs[0]), imageOf(programs[2])}), *t64);
 
     o = runTool({arg("-i:", dir / "in.tap"), "-e", arg("-ot:", dir / "all.t64")});
-    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ(ExitStatus::Done, o.code);
     EXPECT_TRUE(hasLine(o, "Wrote \"" + (dir / "all.t64").string() +
                                "\": 3 programs; damaged, saved with -e: \"LOADER\""));
     EXPECT_EQ("Summary: 3 files found, 3 saved, 1 damaged", o.lines.back());
@@ -432,9 +391,9 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
 
 TEST(Cli, P00FolderMustExist) {
     TempDir dir;
-    writeFile(dir / "in.tap", tap(1, {0x30}));
+    writeFile(dir / "in.tap", TapBytes({0x30}).bytes());
     const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "nowhere" / "demo")});
-    EXPECT_EQ(kExitFailed, o.code);
+    EXPECT_EQ(ExitStatus::Failed, o.code);
     EXPECT_EQ(
         (Lines{"Error: the P00 folder \"" + (dir / "nowhere").string() + "\" does not exist"}),
         o.lines);
@@ -442,7 +401,7 @@ TEST(Cli, P00FolderMustExist) {
 
 TEST(Cli, RecordingOptionsOnATapImageAreNoted) {
     TempDir dir;
-    writeFile(dir / "in.tap", tap(1, {0x30}));
+    writeFile(dir / "in.tap", TapBytes({0x30}).bytes());
     const std::string note =
         "Note: -r, -s:, -f: and -t: apply to WAV recordings; this TAP image is read as it is";
     // The analysis page always gives -s:1.0: no note for that.
@@ -452,14 +411,14 @@ TEST(Cli, RecordingOptionsOnATapImageAreNoted) {
 
 TEST(Cli, NothingToSaveWritesNothing) {
     TempDir dir;
-    writeFile(dir / "in.tap", tap(1, Bytes(3000, 0x30)));
+    writeFile(dir / "in.tap", TapBytes(Bytes(3000, 0x30)).bytes());
     const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "x.t64")});
-    EXPECT_EQ(kExitFailed, o.code);
+    EXPECT_EQ(ExitStatus::Failed, o.code);
     EXPECT_EQ("Error: no programs found; nothing written", o.lines.at(o.lines.size() - 2));
     EXPECT_EQ("Summary: 0 files found, 0 saved, 0 damaged", o.lines.back());
     EXPECT_EQ(Lines{"in.tap"}, dir.fileNames());
     // Plain analysis of the same tape is no failure.
-    EXPECT_EQ(kExitDone, runTool({arg("-i:", dir / "in.tap")}).code);
+    EXPECT_EQ(ExitStatus::Done, runTool({arg("-i:", dir / "in.tap")}).code);
 }
 
 // ---- Through recordings.
@@ -499,16 +458,16 @@ TEST_P(RecordingTest, ProgramsComeBack) {
     Lines args = {arg("-i:", dir / "in.wav"), "-y", arg("-ot:", dir / "direct.t64")};
     args.insert(args.end(), c.options.begin(), c.options.end());
     Outcome o = runTool(args);
-    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ(ExitStatus::Done, o.code);
     EXPECT_EQ("Summary: 2 files found, 2 saved, 0 damaged", o.lines.back());
     const std::vector<ProgramImage> expected = {imageOf(programs[0]), imageOf(programs[1])};
     EXPECT_EQ(expected, readT64(readFile(dir / "direct.t64")));
 
     args = {arg("-i:", dir / "in.wav"), "-y", arg("-or:", dir / "converted")};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    EXPECT_EQ(kExitDone, runTool(args).code);
+    EXPECT_EQ(ExitStatus::Done, runTool(args).code);
     o = runTool({arg("-i:", dir / "converted.tap"), arg("-ot:", dir / "via.t64")});
-    EXPECT_EQ(kExitDone, o.code);
+    EXPECT_EQ(ExitStatus::Done, o.code);
     EXPECT_EQ(expected, readT64(readFile(dir / "via.t64")));
 }
 
@@ -548,7 +507,7 @@ TEST(Cli, VolumeDifferenceAndSampleRateOptionsMatter) {
     for (const auto& [rate, units] :
          std::vector<std::pair<std::string, int>>{{"-f:48000", 0x30}, {"-f:44100", 0x34}}) {
         EXPECT_EQ(
-            kExitDone,
+            ExitStatus::Done,
             runTool({arg("-i:", dir / "label.wav"), "-y", rate, arg("-or:", dir / "out")}).code);
         const Bytes out = readFile(dir / "out.tap");
         ASSERT_GT(out.size(), 1000u);

@@ -8,9 +8,10 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return c64::tape64::run(arguments, [](std::string_view text) {
+    const auto status = c64::tape64::run(arguments, [](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     });
+    return static_cast<int>(status);
 }

@@ -29,25 +29,12 @@ constexpr double kMaxGapBytes = 64;
 constexpr std::size_t kMinUnrecognised = 32;
 // A leader shorter than this comes before a repeated copy.
 constexpr std::size_t kRepeatLeaderLimit = 1000;
-// Pulses above this many cycles are pauses, not data.
-constexpr std::uint32_t kPauseCycles = 255 * 8 + 4;
-// Histogram analysis.
-constexpr int kShortSearchMin = 0x20;
-constexpr int kShortSearchMax = 0x44;
-constexpr std::uint64_t kMinShortPulses = 64;
-constexpr std::uint64_t kMinPeakPulses = 16;
-constexpr int kPeakWindow = 2;
-constexpr int kCentroidWindow = 6;
 // Header blocks hold the countdown, 192 payload bytes and the checksum.
 constexpr std::size_t kHeaderBlockBytes = rom::kCountdownSize + rom::kHeaderSize + 1;
 constexpr std::size_t kHeaderFieldsSize = rom::kHeaderExtraOffset;
 // The longest block that can make sense: countdown, a whole 64 KB of memory
 // and the checksum. A copy that runs on beyond it ends there.
 constexpr std::size_t kMaxBlockBytes = rom::kCountdownSize + 0x10000 + 1;
-
-std::uint32_t unitsOf(std::uint32_t cycles) {
-    return (cycles + 4) / 8;
-}
 
 // One decoded copy of a block, as read.
 struct RawBlock {
@@ -118,13 +105,13 @@ class Decoder {
         }
         symbols_.resize(pulses.size());
         for (std::size_t i = 0; i < pulses.size(); ++i) {
-            const std::uint32_t u = unitsOf(pulses[i]);
-            symbols_[i] = u < 256 ? table[u] : std::uint8_t{kOther};
+            const std::uint64_t u = tap::unitsOf(pulses[i]);
+            symbols_[i] = u < table.size() ? table[u] : std::uint8_t{kOther};
         }
         const double s = classes.fromHistogram ? classes.shortPeak : rom::kShortUnits;
         const double m = classes.fromHistogram ? classes.mediumPeak : rom::kMediumUnits;
         const double l = classes.fromHistogram ? classes.longPeak : rom::kLongUnits;
-        nominalByteCycles_ = (l + 10 * m + 9 * s) * rom::kCyclesPerUnit;
+        nominalByteCycles_ = (l + 10 * m + 9 * s) * tap::kCyclesPerUnit;
     }
 
     std::vector<RawBlock> findBlocks();
@@ -146,7 +133,8 @@ class Decoder {
         std::fill(marks_.begin() + static_cast<std::ptrdiff_t>(from),
                   marks_.begin() + static_cast<std::ptrdiff_t>(to), m);
     }
-    bool isPause(std::size_t i) const { return pulses_[i] > kPauseCycles; }
+    // Pulses beyond what a data byte holds are pauses, not data.
+    bool isPause(std::size_t i) const { return pulses_[i] > tap::kLongPulseCycles; }
 
     const Pulses& pulses_;
     std::vector<std::uint8_t> symbols_;
@@ -505,120 +493,6 @@ bool TapeEntry::fileOk() const {
 
 std::uint16_t TapeEntry::loadAddress() const {
     return type == rom::kRelocatableProgram ? rom::kBasicStart : start;
-}
-
-Histogram pulseHistogram(const Pulses& pulses) {
-    Histogram h;
-    for (const std::uint32_t p : pulses) {
-        const std::uint32_t u = unitsOf(p);
-        if (u > 255) {
-            ++h.longer;
-        } else {
-            ++h.units[std::max<std::uint32_t>(u, 1)];
-        }
-    }
-    h.total = pulses.size();
-    return h;
-}
-
-PulseClasses fixedClasses() {
-    return PulseClasses{};
-}
-
-PulseClasses classesFromHistogram(const Histogram& h) {
-    auto count = [&h](int u) -> std::uint64_t { return u >= 1 && u <= 255 ? h.units[u] : 0; };
-    auto window = [&](int center, int half) {
-        std::uint64_t sum = 0;
-        for (int u = center - half; u <= center + half; ++u) {
-            sum += count(u);
-        }
-        return sum;
-    };
-    auto peakIn = [&](int from, int to) {
-        int best = from;
-        std::uint64_t bestCount = 0;
-        for (int u = from; u <= to; ++u) {
-            const std::uint64_t w = window(u, kPeakWindow);
-            if (w > bestCount) {
-                bestCount = w;
-                best = u;
-            }
-        }
-        return std::pair(best, bestCount);
-    };
-    auto centroid = [&](int center, int from, int to) {
-        double sum = 0;
-        double weight = 0;
-        for (int u = std::max(from, center - kCentroidWindow);
-             u <= std::min(to, center + kCentroidWindow); ++u) {
-            sum += static_cast<double>(u) * static_cast<double>(count(u));
-            weight += static_cast<double>(count(u));
-        }
-        return weight > 0 ? sum / weight : center;
-    };
-
-    // Try every local peak in the short range as the short pulses and look
-    // for the medium and long peaks where the format puts them; the triple
-    // with the most pulses wins.
-    struct Triple {
-        double s = 0, m = 0, l = 0;
-        std::uint64_t count = 0;
-    };
-    Triple best;
-    for (int u = kShortSearchMin; u <= kShortSearchMax; ++u) {
-        const std::uint64_t here = window(u, kPeakWindow);
-        if (here < kMinShortPulses || here < window(u - 1, kPeakWindow) ||
-            here < window(u + 1, kPeakWindow)) {
-            continue;
-        }
-        const double s = centroid(u, 1, 255);
-        const int mediumFrom = static_cast<int>(std::ceil(s * 1.2));
-        const int mediumTo = static_cast<int>(std::floor(s * 1.58));
-        const int longFrom = mediumTo + 1;
-        const int longTo = std::min(255, static_cast<int>(std::floor(s * 2.1)));
-        const auto [mediumAt, mediumCount] = peakIn(mediumFrom, mediumTo);
-        const auto [longAt, longCount] = peakIn(longFrom, longTo);
-        if (mediumCount < kMinPeakPulses || longCount < kMinPeakPulses) {
-            continue;
-        }
-        const double m = centroid(mediumAt, mediumFrom, mediumTo);
-        const double l = centroid(longAt, longFrom, longTo);
-        if (!(m / s >= 1.2 && m / s <= 1.6 && l / m >= 1.1 && l / m <= 1.5)) {
-            continue;
-        }
-        // Clear peaks have valleys between them.
-        auto valley = [&](double from, double to) {
-            std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
-            for (int v = static_cast<int>(std::ceil(from)); v <= static_cast<int>(to); ++v) {
-                least = std::min(least, window(v, kPeakWindow));
-            }
-            return least;
-        };
-        if (valley(s, m) * 2 > std::min(here, mediumCount) ||
-            valley(m, l) * 2 > std::min(mediumCount, longCount)) {
-            continue;
-        }
-        const std::uint64_t count = here + mediumCount + longCount;
-        if (count > best.count) {
-            best = {s, m, l, count};
-        }
-    }
-    if (best.count == 0) {
-        return fixedClasses();
-    }
-    const double s = best.s;
-    const double m = best.m;
-    const double l = best.l;
-    PulseClasses c;
-    c.fromHistogram = true;
-    c.shortPeak = s;
-    c.mediumPeak = m;
-    c.longPeak = l;
-    c.shortMin = static_cast<std::uint32_t>(std::max(1.0, std::floor(s * 0.75)));
-    c.shortMax = static_cast<std::uint32_t>(std::floor((s + m) / 2));
-    c.mediumMax = static_cast<std::uint32_t>(std::floor((m + l) / 2));
-    c.longMax = static_cast<std::uint32_t>(std::min(255.0, std::ceil(l * 1.17)));
-    return c;
 }
 
 TapeAnalysis analyseTape(const Pulses& pulses) {

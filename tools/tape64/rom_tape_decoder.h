@@ -1,6 +1,7 @@
 #pragma once
 
 #include "petscii.h"
+#include "pulse_classes.h"
 #include "tap_pulses.h"
 
 #include <array>
@@ -9,40 +10,10 @@
 #include <string>
 #include <vector>
 
-// Decoding the standard C64 ROM tape format from pulses: the pulse histogram,
-// the pulse classes taken from it, the blocks with both copies merged, and
-// the files they make up.
+// Decoding the standard C64 ROM tape format from pulses: the pulses sorted
+// into classes (pulse_classes.h), the blocks with both copies merged, and the
+// files they make up.
 namespace c64::tape64 {
-
-// How many pulses of each length a tape holds, in TAP units of 8 cycles.
-struct Histogram {
-    std::array<std::uint64_t, 256> units{};  // index 0 stays empty
-    std::uint64_t longer = 0;                // more than 255 units
-    std::uint64_t total = 0;
-};
-
-Histogram pulseHistogram(const Pulses& pulses);
-
-// The three pulse classes as ranges of TAP units (inclusive).
-struct PulseClasses {
-    std::uint32_t shortMin = 0x24;
-    std::uint32_t shortMax = 0x36;
-    std::uint32_t mediumMax = 0x49;
-    std::uint32_t longMax = 0x64;
-    bool fromHistogram = false;
-    // The peaks found (units, with tenths), when taken from the histogram.
-    double shortPeak = 0;
-    double mediumPeak = 0;
-    double longPeak = 0;
-};
-
-// The common fixed split: short 0x24-0x36, medium 0x37-0x49, long 0x4A-0x64.
-PulseClasses fixedClasses();
-
-// Boundaries halfway between the three peaks of the histogram, so recordings
-// that run fast or slow decode; the fixed split when the histogram shows no
-// three clear peaks in the proportions of the format.
-PulseClasses classesFromHistogram(const Histogram& histogram);
 
 // The state of one recorded copy of a block.
 enum class CopyState {

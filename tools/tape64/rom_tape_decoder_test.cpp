@@ -71,24 +71,10 @@ TEST(RomTapeDecoder, DecodesEveryProgramWithBothCopies) {
     EXPECT_GT(a.entries[1].seconds, 19.0);
 }
 
-TEST(RomTapeDecoder, ClassesComeFromTheHistogram) {
-    RomTapeEncoder encoder(kSmall);
-    encoder.addProgram(programOf("A", 0x1000, 300, 1));
-    const TapeAnalysis a = analyseTape(encoder.pulses());
-    EXPECT_TRUE(a.classes.fromHistogram);
-    EXPECT_NEAR(0x30, a.classes.shortPeak, 0.01);
-    EXPECT_NEAR(0x42, a.classes.mediumPeak, 0.01);
-    EXPECT_NEAR(0x56, a.classes.longPeak, 0.01);
-    EXPECT_EQ(0x39u, a.classes.shortMax);  // halfway between the peaks
-    EXPECT_EQ(0x4Cu, a.classes.mediumMax);
-
-    // Only a leader: no three peaks, so the fixed split.
+TEST(RomTapeDecoder, OnlyALeaderHoldsNothingAndKeepsTheFixedSplit) {
     const TapeAnalysis leader = analyseTape(Pulses(5000, S));
     EXPECT_FALSE(leader.classes.fromHistogram);
-    EXPECT_EQ(0x24u, leader.classes.shortMin);
-    EXPECT_EQ(0x36u, leader.classes.shortMax);
-    EXPECT_EQ(0x49u, leader.classes.mediumMax);
-    EXPECT_EQ(0x64u, leader.classes.longMax);
+    EXPECT_EQ(5000u, leader.histogram.total);
     EXPECT_TRUE(leader.entries.empty());
 }
 
@@ -358,16 +344,6 @@ TEST(RomTapeDecoder, HostileLongPulsesStayBounded) {
         EXPECT_LE(e.data.payload.size(), 0x10000u + 1);
     }
     EXPECT_LE(held, pulses.size());
-}
-
-TEST(RomTapeDecoder, HistogramCountsUnitsAndLongerPulses) {
-    const Histogram h = pulseHistogram({3, 384, 388, 2043, 2044, 0xFFFFFF});
-    EXPECT_EQ(6u, h.total);
-    EXPECT_EQ(1u, h.units[1]);
-    EXPECT_EQ(1u, h.units[0x30]);
-    EXPECT_EQ(1u, h.units[0x31]);  // 48.5 rounds up
-    EXPECT_EQ(1u, h.units[0xFF]);
-    EXPECT_EQ(2u, h.longer);
 }
 
 }  // namespace

@@ -13,8 +13,7 @@ namespace c64::tape64 {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-// A pulse longer than this is a pause: a dip, then silence.
-constexpr double kPauseCycles = 255.5 * 8;
+// A pulse longer than tap::kLongPulseCycles is a pause: a dip, then silence.
 constexpr double kDipSeconds = 0x30 * 8 / 2.0 / tap::kPalClock;
 // The analog part runs at least this fast, then the sound card samples it.
 constexpr double kAnalogRate = 192000.0;
@@ -130,7 +129,7 @@ Segments magnetisation(const Pulses& pulses, const ChannelOptions& o, std::mt199
     for (const std::uint32_t cycles : pulses) {
         const double length = cycles / static_cast<double>(tap::kPalClock);
         if (!continuation) {
-            if (cycles > kPauseCycles) {
+            if (cycles > tap::kLongPulseCycles) {
                 s.add(shifted(time), -1.0);
                 s.add(time + kDipSeconds, 0.0);
             } else {

@@ -13,8 +13,6 @@ namespace {
 
 // One 8-bit amplitude step on the 16-bit scale.
 constexpr float kStep = 256;
-// A stretch at either end of the recording counts only when it is a long pulse.
-constexpr double kMinEndCycles = 255.5 * 8;
 // The hysteresis: this part of the last swing.
 constexpr float kSwingFraction = 1.0f / 3;
 // Without -t:, the smallest swing that counts at all (quantisation steps of
@@ -133,7 +131,9 @@ void PulseDetector::emitSwing() {
 
 void PulseDetector::keep(Stream& s, double time) {
     const double cycles = (time - s.lastKept) * cyclesPerSample_;
-    if (s.haveKept || cycles >= kMinEndCycles) {
+    // A stretch at either end of the recording counts only when it is a long
+    // pulse.
+    if (s.haveKept || cycles >= tap::kLongPulseCycles) {
         appendPulse(s.pulses, static_cast<std::uint64_t>(std::llround(std::max(cycles, 0.0))));
     }
     s.haveKept = true;
@@ -262,7 +262,7 @@ void PulseDetector::finish() {
     for (Stream& s : streams_) {
         decide(s, true);
         const double cycles = (end - s.lastKept) * cyclesPerSample_;
-        if (cycles >= kMinEndCycles) {
+        if (cycles >= tap::kLongPulseCycles) {
             appendPulse(s.pulses, static_cast<std::uint64_t>(std::llround(cycles)));
         }
     }

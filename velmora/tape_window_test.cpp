@@ -1,4 +1,4 @@
-#include "tform5.h"
+#include "tape_window.h"
 #include "fake_tool_dir.h"
 #include "output_log.h"
 #include "scripted_dialogs.h"
@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +56,12 @@ QByteArray tapHeader(char version) {
 
 }  // namespace
 
-class TForm5Test : public QObject {
+class TapeWindowTest;
+// Brings an opened window to the state a row of a table starts from.
+using Arrange = std::function<void(TapeWindowTest&)>;
+Q_DECLARE_METATYPE(Arrange)
+
+class TapeWindowTest : public QObject {
     Q_OBJECT
 
   private:
@@ -133,7 +139,7 @@ class TForm5Test : public QObject {
 
     void windowLooksAsDesigned() {
         open();
-        QCOMPARE(window_->objectName(), QStringLiteral("TForm5"));
+        QCOMPARE(window_->objectName(), QStringLiteral("Form5"));
         QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora"));
         QCOMPARE(window_->size(), QSize(537, 515));
         QCOMPARE(window_->minimumSize(), window_->maximumSize());
@@ -440,37 +446,40 @@ class TForm5Test : public QObject {
     }
 
     void abandonedPressWritesNothing_data() {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Arrange>("arrange");
         QTest::addColumn<QString>("boxText");
-        QTest::newRow("version 1 answered No")
-            << "version1" << QStringLiteral("To wygląda na plik wersji 1. Czy kontynuować?");
-        QTest::newRow("T64 dialog cancelled") << "t64" << QString();
-        QTest::newRow("analysis input missing")
-            << "missing" << QStringLiteral("No input file!\nBrak pliku wejściowego!");
+        QTest::addColumn<bool>("t64Dialog");  // the T64 dialog was shown
+        QTest::newRow("version 1 answered No") << Arrange([](TapeWindowTest& t) {
+            t.child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+            t.dialogs_->answerFile(t.tools_->writeFile(QStringLiteral("game.tap"), tapHeader(1)));
+            t.dialogs_->confirmAnswers.push_back(c64::Answer::No);
+        }) << QStringLiteral("To wygląda na plik wersji 1. Czy kontynuować?")
+                                               << false;
+        QTest::newRow("T64 dialog cancelled") << Arrange([](TapeWindowTest& t) {
+            t.typeInput();
+            t.chooseOutputKind(1);
+            t.dialogs_->cancelFile();
+        }) << QString() << true;
+        QTest::newRow("analysis input missing") << Arrange([](TapeWindowTest& t) {
+            t.child<QLineEdit>("Edit3")->setText(t.tools_->path() + QStringLiteral("nothing.wav"));
+        }) << QStringLiteral("No input file!\nBrak pliku wejściowego!")
+                                                << false;
         QTest::newRow("analysis input empty")
-            << "empty" << QStringLiteral("No input file!\nBrak pliku wejściowego!");
-        QTest::newRow("speed is no number")
-            << "speed" << QStringLiteral("'szybko' is not a valid floating point value");
+            << Arrange([](TapeWindowTest&) {})
+            << QStringLiteral("No input file!\nBrak pliku wejściowego!") << false;
+        QTest::newRow("speed is no number") << Arrange([](TapeWindowTest& t) {
+            t.typeInput();
+            t.child<QLineEdit>("Edit1")->setText(QStringLiteral("szybko"));
+        }) << QStringLiteral("'szybko' is not a valid floating point value")
+                                            << false;
     }
 
     void abandonedPressWritesNothing() {
-        QFETCH(QString, kind);
+        QFETCH(Arrange, arrange);
         QFETCH(QString, boxText);
+        QFETCH(bool, t64Dialog);
         open();
-        if (kind == QLatin1String("version1")) {
-            child<QTabWidget>("PageControl1")->setCurrentIndex(0);
-            dialogs_->answerFile(tools_->writeFile(QStringLiteral("game.tap"), tapHeader(1)));
-            dialogs_->confirmAnswers.push_back(c64::Answer::No);
-        } else if (kind == QLatin1String("t64")) {
-            typeInput();
-            chooseOutputKind(1);
-            dialogs_->cancelFile();
-        } else if (kind == QLatin1String("missing")) {
-            child<QLineEdit>("Edit3")->setText(tools_->path() + QStringLiteral("nothing.wav"));
-        } else if (kind == QLatin1String("speed")) {
-            typeInput();
-            child<QLineEdit>("Edit1")->setText(QStringLiteral("szybko"));
-        }
+        arrange(*this);
         start();
         QCOMPARE(log(), QStringList{"Tape64.exe OK"});
         QVERIFY(!tools_->hasRun(kTool));
@@ -481,7 +490,7 @@ class TForm5Test : public QObject {
             QCOMPARE(dialogs_->boxes[0].text, boxText);
         }
         QCOMPARE(child<TextButton>("StaticText3")->look(), TextButton::Look::Flat);
-        if (kind == QLatin1String("t64")) {
+        if (t64Dialog) {
             QCOMPARE(dialogs_->fileRequests.size(), std::size_t(1));
             QCOMPARE(dialogs_->fileRequests[0].filter, QStringLiteral("T64|*.T64|All|*.*"));
             QVERIFY(dialogs_->fileRequests[0].confirmOverwrite);
@@ -816,5 +825,5 @@ class TForm5Test : public QObject {
     }
 };
 
-QTEST_MAIN(TForm5Test)
-#include "tform5_test.moc"
+QTEST_MAIN(TapeWindowTest)
+#include "tape_window_test.moc"

@@ -36,7 +36,8 @@ class TextButton;
 // Velmora's window: the conversion page and the analysis page of tape64, the
 // output log and the four text buttons. Start composes the command from the
 // page's controls and the dialogs it shows, runs it and frames the tool's
-// output with a start and an end banner. The controls hold all options.
+// output with a start and an end banner. The controls hold all options; each
+// keeps its design name as its object name ("Memo1", "StaticText3", ...).
 class TForm5 : public ToolWindow, private ComposerDialogs {
     Q_OBJECT
   public:
@@ -52,28 +53,30 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
   private:
     // The window's face at its design size, narrowed where a stand-in face
     // would run captions into their neighbours.
-    QFont windowFont() const;
+    QFont fittedFont() const;
     void buildConversionPage();
     void buildAnalysisPage();
     void applyTabOrder();
 
     // Handlers.
-    void FormShow();
-    void CheckBox1Click();
-    void RadioGroup1Click();
-    void Button5Click();
-    void Button6Click();
-    void TrackBar1Change();
-    void SpinEdit3Change();
-    void SpeedButton1Click();
-    void StaticText1Click();
-    void StaticText2Click();
-    void StaticText3Click();
-    void StaticText4Click();
-    void DosCommand1NewLine(const QByteArray& line, OutputType type);
+    void onFirstShow();
+    void frequencyWantedChanged();
+    void outputKindChanged();
+    void speedUp();
+    void speedDown();
+    void volumeSliderMoved();
+    void volumeSpinChanged();
+    void browseInput();
+    void clearLog();
+    void copyLog();
+    void start();
+    void closeWindow();
+    void onRunnerLine(const QByteArray& line, OutputType type);
 
     void stepSpeed(long double step);
     int outputItem() const;
+    // The operation of the page on show.
+    Operation operation() const;
     void appendLine(const QString& text);
 
     // The composition's dialogs.
@@ -85,44 +88,44 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     void reportMissingInput() override;
     void reportInvalidSpeed(const std::string& speedText) override;
 
-    OutputLog* Memo1;
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    TextButton* StaticText1;
-    TextButton* StaticText2;
-    TextButton* StaticText3;
-    TextButton* StaticText4;
+    OutputLog* log_;
+    QTabWidget* pages_;
+    QWidget* conversionPage_;
+    QWidget* analysisPage_;
+    TextButton* clearButton_;
+    TextButton* copyButton_;
+    TextButton* startButton_;
+    TextButton* closeButton_;
 
-    SpinEdit* SpinEdit1 = nullptr;
-    QLabel* Label1 = nullptr;
+    SpinEdit* zeroLength_ = nullptr;
+    QLabel* zeroLengthLabel_ = nullptr;
 
-    QCheckBox* CheckBox1 = nullptr;
-    SpinEdit* SpinEdit2 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;
-    QCheckBox* CheckBox4 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* Button5 = nullptr;
-    QPushButton* Button6 = nullptr;
-    QGroupBox* RadioGroup1 = nullptr;
-    QButtonGroup* RadioGroup1Items = nullptr;
-    QSlider* TrackBar1 = nullptr;
-    SpinEdit* SpinEdit3 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLineEdit* Edit3 = nullptr;
-    QLabel* Label5 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label2 = nullptr;
+    QCheckBox* frequencyWanted_ = nullptr;
+    SpinEdit* frequency_ = nullptr;
+    QCheckBox* invertSignal_ = nullptr;
+    QCheckBox* numberFiles_ = nullptr;
+    QCheckBox* saveDamaged_ = nullptr;
+    QLineEdit* speed_ = nullptr;
+    QPushButton* speedUpButton_ = nullptr;
+    QPushButton* speedDownButton_ = nullptr;
+    QGroupBox* outputGroup_ = nullptr;
+    QButtonGroup* outputItems_ = nullptr;
+    QSlider* volumeSlider_ = nullptr;
+    SpinEdit* volumeSpin_ = nullptr;
+    QLineEdit* namePrefix_ = nullptr;
+    QLineEdit* input_ = nullptr;
+    QLabel* inputLabel_ = nullptr;
+    QToolButton* browseButton_ = nullptr;
+    QLabel* speedLabel_ = nullptr;
+    QLabel* volumeLabel_ = nullptr;
 
-    QLabel* Label4;
-    QLabel* Label6;
+    QLabel* version1Question_;
+    QLabel* missingToolText_;
 
-    FileDialog OpenDialog1;
-    FileDialog SaveDialog1;
-    FileDialog SaveDialog2;
-    FolderDialog BrowseForFolder1;
+    FileDialog inputDialog_;
+    FileDialog tapOutputDialog_;
+    FileDialog t64OutputDialog_;
+    FolderDialog p00FolderDialog_;
 
     bool syncGuard_ = false;  // set while one volume control follows the other
     bool shownOnce_ = false;

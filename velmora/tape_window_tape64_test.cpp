@@ -1,7 +1,7 @@
 // Velmora's window driving our real tape64: a sample tape analysed and
 // extracted to T64, and a version 0 image converted to version 1. The log must
 // hold exactly what the tool prints, framed by the window's own lines.
-#include "tform5.h"
+#include "tape_window.h"
 
 #include "output_log.h"
 #include "rom_tape_encoder.h"
@@ -52,7 +52,7 @@ QByteArray tapHeader(int version, int length) {
 
 }  // namespace
 
-class TForm5Tape64Test : public QObject {
+class TapeWindowTape64Test : public QObject {
     Q_OBJECT
 
   private:
@@ -197,5 +197,5 @@ class TForm5Tape64Test : public QObject {
     }
 };
 
-QTEST_MAIN(TForm5Tape64Test)
-#include "tform5_tape64_test.moc"
+QTEST_MAIN(TapeWindowTape64Test)
+#include "tape_window_tape64_test.moc"

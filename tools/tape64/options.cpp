@@ -1,0 +1,199 @@
+#include "options.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace c64::tape64 {
+
+namespace {
+
+constexpr int kMinZeroMs = 1;
+constexpr int kMaxZeroMs = 60000;
+constexpr double kMinSpeed = 0.01;
+constexpr double kMaxSpeed = 100.0;
+constexpr std::uint32_t kMaxSampleRate = 10000000;
+constexpr int kMaxHysteresis = 255;
+
+std::optional<long long> parseInteger(std::string_view text) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Digits with at most one decimal point.
+std::optional<double> parseDecimal(std::string_view text) {
+    std::size_t digits = 0;
+    std::size_t points = 0;
+    for (const char c : text) {
+        digits += (c >= '0' && c <= '9');
+        points += c == '.';
+        if (!((c >= '0' && c <= '9') || c == '.')) {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || points > 1) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+ParsedArguments parseArguments(std::span<const std::string> arguments) {
+    ParsedArguments result;
+    Options o;
+    bool haveInput = false;
+    bool zeroGiven = false;
+    bool speedGiven = false;
+    bool hysteresisGiven = false;
+    auto failWith = [&result](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (const std::string& arg : arguments) {
+        if (arg == "-h" || arg == "--help" || arg == "-?") {
+            o.help = true;
+            continue;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            return failWith("unexpected argument " + inQuotes(arg) +
+                            "; every option starts with a dash");
+        }
+        const std::size_t colon = arg.find(':');
+        const std::string name =
+            arg.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
+        const bool hasValue = colon != std::string::npos;
+        const std::string value = hasValue ? arg.substr(colon + 1) : std::string();
+
+        bool* flag = name == "y"   ? &o.overwrite
+                     : name == "r" ? &o.invert
+                     : name == "n" ? &o.numbered
+                     : name == "e" ? &o.saveDamaged
+                                   : nullptr;
+        if (flag) {
+            if (hasValue) {
+                return failWith("option -" + name + " takes no value");
+            }
+            *flag = true;
+            continue;
+        }
+        const bool known = name == "i" || name == "or" || name == "v0" || name == "s" ||
+                           name == "f" || name == "t" || name == "ot" || name == "op";
+        if (!known) {
+            return failWith("unknown option " + inQuotes(arg));
+        }
+        const std::string option = "-" + name + ":";
+        if (!hasValue || value.empty()) {
+            return failWith("option " + option + " needs a value");
+        }
+        auto twice = [&] { return failWith("option " + option + " is given twice"); };
+        if (name == "i") {
+            if (haveInput) {
+                return failWith("a second input is given (" + inQuotes(arg) + ")");
+            }
+            o.input = value;
+            haveInput = true;
+        } else if (name == "or" || name == "ot" || name == "op") {
+            std::optional<std::string>& slot = name == "or"   ? o.tapOutput
+                                               : name == "ot" ? o.t64Output
+                                                              : o.p00Output;
+            if (slot) {
+                return twice();
+            }
+            slot = value;
+        } else if (name == "v0") {
+            const auto ms = parseInteger(value);
+            if (zeroGiven) {
+                return twice();
+            }
+            if (!ms || *ms < kMinZeroMs || *ms > kMaxZeroMs) {
+                return failWith(
+                    "option -v0: needs a whole number of milliseconds from 1 to 60000, not " +
+                    inQuotes(value));
+            }
+            o.zeroMilliseconds = static_cast<int>(*ms);
+            zeroGiven = true;
+        } else if (name == "s") {
+            const auto speed = parseDecimal(value);
+            if (speedGiven) {
+                return twice();
+            }
+            if (!speed || *speed < kMinSpeed || *speed > kMaxSpeed) {
+                return failWith(
+                    "option -s: needs a speed factor such as 1.0 (above 0, at most 100), not " +
+                    inQuotes(value));
+            }
+            o.speed = *speed;
+            speedGiven = true;
+        } else if (name == "f") {
+            const auto rate = parseInteger(value);
+            if (o.sampleRate) {
+                return twice();
+            }
+            if (!rate || *rate < 1 || *rate > kMaxSampleRate) {
+                return failWith("option -f: needs a sample rate in Hz from 1 to 10000000, not " +
+                                inQuotes(value));
+            }
+            o.sampleRate = static_cast<std::uint32_t>(*rate);
+        } else {  // "t"
+            const auto steps = parseInteger(value);
+            if (hysteresisGiven) {
+                return twice();
+            }
+            if (!steps || *steps < 1 || *steps > kMaxHysteresis) {
+                return failWith("option -t: needs a volume difference from 1 to 255, not " +
+                                inQuotes(value));
+            }
+            o.hysteresis = static_cast<int>(*steps);
+            hysteresisGiven = true;
+        }
+    }
+    if (o.help) {
+        result.options = o;
+        return result;
+    }
+    if (!haveInput) {
+        return failWith("no input given (-i:path)");
+    }
+    if (o.tapOutput && (o.t64Output || o.p00Output)) {
+        return failWith("-or: converts and -ot:/-op: analyse; give one or the other");
+    }
+    result.options = std::move(o);
+    return result;
+}
+
+std::vector<std::string> usageLines() {
+    return {
+        "Usage: tape64 -i:INPUT [options]",
+        "Converts a C64 tape (WAV recording or TAP image) to a TAP version 1 image, or",
+        "analyses it and extracts the programs saved in the standard ROM format.",
+        "  -i:PATH       input: WAV recording, or TAP image of version 0 or 1",
+        "  -or:PATH      convert to TAP version 1 (\".tap\" is added unless present)",
+        "  -v0:MS        TAP version 0: the length a zero byte stands for (default 100)",
+        "  -ot:PATH      analyse, and write the programs found into one T64 file",
+        "  -op:DIR/PRE   analyse, and write each program as a P00 file in DIR,",
+        "                its name starting with PRE (which may be empty)",
+        "  -n            number the P00 files in tape order",
+        "  -e            also save damaged files",
+        "  -r            WAV: invert the signal (measure between rising edges)",
+        "  -s:SPEED      WAV: multiply pulse lengths by SPEED (default 1.0)",
+        "  -f:HZ         WAV: assume this sample rate",
+        "  -t:STEPS      WAV: volume difference an edge must exceed, 1-255 (default 10)",
+        "  -y            overwrite existing output files",
+        "Without -or:, -ot: or -op: the input is only analysed.",
+    };
+}
+
+}  // namespace c64::tape64

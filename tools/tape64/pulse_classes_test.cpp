@@ -1,0 +1,42 @@
+#include "pulse_classes.h"
+
+#include "tape_files.h"
+
+#include <gtest/gtest.h>
+
+namespace c64::tape64 {
+namespace {
+
+constexpr std::uint32_t S = 0x30 * 8;
+
+TEST(PulseClasses, HistogramCountsUnitsAndLongerPulses) {
+    const Histogram h = pulseHistogram({3, 384, 388, 2043, 2044, 0xFFFFFF});
+    EXPECT_EQ(6u, h.total);
+    EXPECT_EQ(1u, h.units[1]);
+    EXPECT_EQ(1u, h.units[0x30]);
+    EXPECT_EQ(1u, h.units[0x31]);  // 48.5 rounds up
+    EXPECT_EQ(1u, h.units[0xFF]);
+    EXPECT_EQ(2u, h.longer);
+}
+
+TEST(PulseClasses, PeaksAndBoundariesComeFromTheHistogram) {
+    const Pulses tape = testing::encodeTape({testing::testProgram("A", 0x1000, 300, 1)}).pulses();
+    const PulseClasses c = classesFromHistogram(pulseHistogram(tape));
+    EXPECT_TRUE(c.fromHistogram);
+    EXPECT_NEAR(0x30, c.shortPeak, 0.01);
+    EXPECT_NEAR(0x42, c.mediumPeak, 0.01);
+    EXPECT_NEAR(0x56, c.longPeak, 0.01);
+    EXPECT_EQ(0x39u, c.shortMax);  // halfway between the peaks
+    EXPECT_EQ(0x4Cu, c.mediumMax);
+
+    // Only a leader: no three peaks, so the fixed split.
+    const PulseClasses leader = classesFromHistogram(pulseHistogram(Pulses(5000, S)));
+    EXPECT_FALSE(leader.fromHistogram);
+    EXPECT_EQ(0x24u, leader.shortMin);
+    EXPECT_EQ(0x36u, leader.shortMax);
+    EXPECT_EQ(0x49u, leader.mediumMax);
+    EXPECT_EQ(0x64u, leader.longMax);
+}
+
+}  // namespace
+}  // namespace c64::tape64
