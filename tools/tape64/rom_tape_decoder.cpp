@@ -91,23 +91,54 @@ class TimeIndex {
     std::uint64_t total_ = 0;
 };
 
+std::vector<std::uint8_t> symbolsOf(const Pulses& pulses, const PulseClasses& classes) {
+    std::array<std::uint8_t, 256> table{};
+    for (std::uint32_t u = 0; u < 256; ++u) {
+        table[u] = u < classes.shortMin     ? kOther
+                   : u <= classes.shortMax  ? kShort
+                   : u <= classes.mediumMax ? kMedium
+                   : u <= classes.longMax   ? kLong
+                                            : kOther;
+    }
+    std::vector<std::uint8_t> symbols(pulses.size());
+    for (std::size_t i = 0; i < pulses.size(); ++i) {
+        const std::uint64_t u = tap::unitsOf(pulses[i]);
+        symbols[i] = u < table.size() ? table[u] : std::uint8_t{kOther};
+    }
+    return symbols;
+}
+
+// The byte starting at `at` (a long-medium marker, nine bit pairs, odd
+// parity), if it reads.
+std::optional<std::uint8_t> byteAt(const std::uint8_t* sym, std::size_t at, std::size_t n) {
+    if (at + rom::kPulsesPerByte > n || sym[at] != kLong || sym[at + 1] != kMedium) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    unsigned ones = 0;
+    for (unsigned bit = 0; bit < 9; ++bit) {
+        const std::uint8_t a = sym[at + 2 + 2 * bit];
+        const std::uint8_t b = sym[at + 3 + 2 * bit];
+        unsigned one = 0;
+        if (a == kMedium && b == kShort) {
+            one = 1;
+        } else if (!(a == kShort && b == kMedium)) {
+            return std::nullopt;
+        }
+        value |= bit < 8 ? one << bit : 0;
+        ones += one;
+    }
+    if ((ones & 1) == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
 class Decoder {
   public:
     Decoder(const Pulses& pulses, const PulseClasses& classes)
         : pulses_(pulses), marks_(pulses.size(), 0), fillBudget_(pulses.size()) {
-        std::array<std::uint8_t, 256> table{};
-        for (std::uint32_t u = 0; u < 256; ++u) {
-            table[u] = u < classes.shortMin     ? kOther
-                       : u <= classes.shortMax  ? kShort
-                       : u <= classes.mediumMax ? kMedium
-                       : u <= classes.longMax   ? kLong
-                                                : kOther;
-        }
-        symbols_.resize(pulses.size());
-        for (std::size_t i = 0; i < pulses.size(); ++i) {
-            const std::uint64_t u = tap::unitsOf(pulses[i]);
-            symbols_[i] = u < table.size() ? table[u] : std::uint8_t{kOther};
-        }
+        symbols_ = symbolsOf(pulses, classes);
         const double s = classes.fromHistogram ? classes.shortPeak : rom::kShortUnits;
         const double m = classes.fromHistogram ? classes.mediumPeak : rom::kMediumUnits;
         const double l = classes.fromHistogram ? classes.longPeak : rom::kLongUnits;
@@ -606,6 +637,21 @@ TapeAnalysis analyseTape(const Pulses& pulses) {
         return a.firstPulse < b.firstPulse;
     });
     return analysis;
+}
+
+std::size_t readableBytes(const Pulses& pulses) {
+    const std::vector<std::uint8_t> symbols =
+        symbolsOf(pulses, classesFromHistogram(pulseHistogram(pulses)));
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < symbols.size();) {
+        if (byteAt(symbols.data(), i, symbols.size())) {
+            ++count;
+            i += rom::kPulsesPerByte;
+        } else {
+            ++i;
+        }
+    }
+    return count;
 }
 
 }  // namespace c64::tape64
