@@ -28,6 +28,8 @@ constexpr double kLevelSeconds = 1.0;
 // time constant, and the baseline follows each swing's midpoint by this part.
 constexpr double kFadeSeconds = 0.002;
 constexpr float kBaselineGain = 0.2f;
+// Edges wait for the level around them in batches of this many.
+constexpr std::size_t kDecideBatch = 256;
 // Filtered samples kept for placing edges; a swing whose extreme is older than
 // kCommitSamples gets its edge at once (the signal went silent).
 constexpr std::size_t kRingSize = std::size_t{1} << 15;
@@ -147,40 +149,45 @@ void PulseDetector::addEdge(EdgeDirection d, double time, float swing) {
         return;
     }
     s.edges.push_back({time, swing});
-    decide(s, false);
+    // Decided in batches: an edge waits for the window after it anyway.
+    if (s.edges.size() - s.next >= kDecideBatch) {
+        decide(s, false);
+    }
 }
 
 void PulseDetector::decide(Stream& s, bool all) {
-    // `edges` runs from the first edge inside the window of the next edge to
-    // decide; windowSum holds the swings of edges [0, right).
+    // `edges` from `first` on runs from the first edge inside the window of
+    // the next edge to decide; windowSum holds the swings of edges
+    // [first, right).
+    const double latest = s.edges.empty() ? 0.0 : s.edges.back().time;
     while (s.next < s.edges.size()) {
         const Edge e = s.edges[s.next];
-        if (!all && s.edges.back().time <= e.time + window_) {
+        if (!all && latest <= e.time + window_) {
             break;
         }
-        // Edges [0, right) form the window of edge `next`: those before its
-        // left end are gone already.
         while (s.right < s.edges.size() && s.edges[s.right].time <= e.time + window_) {
             const double swing = s.edges[s.right].swing;
             s.windowSum += swing;
             s.windowSquares += swing * swing;
             ++s.right;
         }
-        const double level = s.windowSquares / s.windowSum;
-        if (e.swing >= kFloorFraction * level) {
+        while (s.edges[s.first].time < e.time - window_) {
+            const double swing = s.edges[s.first].swing;
+            s.windowSum -= swing;
+            s.windowSquares -= swing * swing;
+            ++s.first;
+        }
+        if (e.swing >= kFloorFraction * (s.windowSquares / s.windowSum)) {
             keep(s, e.time);
         }
         ++s.next;
-        // Edges that no later window reaches.
-        const double nextTime = s.next < s.edges.size() ? s.edges[s.next].time : e.time;
-        while (!s.edges.empty() && s.next > 0 && s.edges.front().time < nextTime - window_) {
-            const double swing = s.edges.front().swing;
-            s.windowSum -= swing;
-            s.windowSquares -= swing * swing;
-            s.edges.pop_front();
-            --s.next;
-            --s.right;
-        }
+    }
+    // Edges that no later window reaches make room.
+    if (s.first >= kDecideBatch) {
+        s.edges.erase(s.edges.begin(), s.edges.begin() + static_cast<std::ptrdiff_t>(s.first));
+        s.next -= s.first;
+        s.right -= s.first;
+        s.first = 0;
     }
 }
 
@@ -190,68 +197,99 @@ void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
     }
     if (!started_) {
         // The filter starts settled on the first sample.
-        const double x0 = samples[0];
-        z2_ = (b2_ - a2_) * x0;
-        z1_ = (b1_ - a1_) * x0 + z2_;
-        extreme_ = opposite_ = baseline_ = static_cast<float>(x0);
+        x1_ = x2_ = y1_ = y2_ = samples[0];
+        extreme_ = opposite_ = baseline_ = static_cast<float>(samples[0]);
         started_ = true;
     }
+    // The state lives in locals while samples pass (the ring's stores could
+    // otherwise alias it); it goes back to the members around the rare calls.
+    float* const ring = ring_.data();
     const std::size_t mask = kRingSize - 1;
+    const double b0 = b0_, b1 = b1_, b2 = b2_, a1 = a1_, a2 = a2_;
+    double x1 = x1_, x2 = x2_, y1 = y1_, y2 = y2_;
+    const bool filter = filter_;
+    const float fade = fade_;
+    const float minSwing = minSwing_;
+    int phase = phase_;
+    float extreme = extreme_;
+    std::uint64_t extremeAt = extremeAt_;
+    float offset = oppositeOffset_;
+    float baseline = baseline_;
+    bool emitted = emitted_;
+    std::uint64_t n = sampleCount_;
     std::int32_t peak = peak_;
-    for (std::size_t i = 0; i < count; ++i) {
+    auto store = [&] {
+        phase_ = phase;
+        extreme_ = extreme;
+        extremeAt_ = extremeAt;
+        oppositeOffset_ = offset;
+        baseline_ = baseline;
+        emitted_ = emitted;
+        sampleCount_ = n;
+    };
+    for (std::size_t i = 0; i < count; ++i, ++n) {
         const std::int32_t raw = samples[i];
         peak = std::max(peak, raw < 0 ? -raw : raw);
         const double x = raw;
         float v;
-        if (filter_) {
-            const double y = b0_ * x + z1_;
-            z1_ = b1_ * x - a1_ * y + z2_;
-            z2_ = b2_ * x - a2_ * y;
+        if (filter) {
+            // Direct form I: only the last step depends on the output before.
+            const double y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
             v = static_cast<float>(y);
         } else {
             v = static_cast<float>(x);
         }
-        const std::uint64_t n = sampleCount_;
-        ring_[n & mask] = v;
-        oppositeOffset_ *= fade_;
-        const float reference = baseline_ + oppositeOffset_;
-        bool turn = false;
-        if (phase_ > 0) {
-            if (v > extreme_) {
-                extreme_ = v;
-                extremeAt_ = n;
-            } else {
-                const float h = std::max(kSwingFraction * (extreme_ - reference), minSwing_);
-                turn = extreme_ - v > h && v < 0.5f * (extreme_ + reference);
+        ring[n & mask] = v;
+        offset *= fade;
+        const float reference = baseline + offset;
+        bool turn;
+        if (phase > 0) {
+            if (v > extreme) {
+                extreme = v;
+                extremeAt = n;
+                continue;
             }
+            const float h = std::max(kSwingFraction * (extreme - reference), minSwing);
+            turn = extreme - v > h && v < 0.5f * (extreme + reference);
         } else {
-            if (v < extreme_) {
-                extreme_ = v;
-                extremeAt_ = n;
-            } else {
-                const float h = std::max(kSwingFraction * (reference - extreme_), minSwing_);
-                turn = v - extreme_ > h && v > 0.5f * (extreme_ + reference);
+            if (v < extreme) {
+                extreme = v;
+                extremeAt = n;
+                continue;
             }
+            const float h = std::max(kSwingFraction * (reference - extreme), minSwing);
+            turn = v - extreme > h && v > 0.5f * (extreme + reference);
         }
         if (turn) {
             // The swing that led to the extreme is over: its edge lies between
             // the two extremes. The new swing starts from that extreme.
+            store();
             emitSwing();
-            const float middle = 0.5f * (extreme_ + opposite_);
-            baseline_ = turned_ ? baseline_ + kBaselineGain * (middle - baseline_) : middle;
+            const float middle = 0.5f * (extreme + opposite_);
+            baseline = turned_ ? baseline + kBaselineGain * (middle - baseline) : middle;
             turned_ = true;
-            opposite_ = extreme_;
-            oppositeAt_ = extremeAt_;
-            oppositeOffset_ = opposite_ - baseline_;
-            extreme_ = v;
-            extremeAt_ = n;
-            phase_ = -phase_;
-            emitted_ = false;
-        } else if (n - extremeAt_ >= kCommitSamples && !emitted_) {
+            opposite_ = extreme;
+            oppositeAt_ = extremeAt;
+            offset = opposite_ - baseline;
+            extreme = v;
+            extremeAt = n;
+            phase = -phase;
+            emitted = false;
+        } else if (n - extremeAt >= kCommitSamples && !emitted) {
+            store();
             emitSwing();
+            emitted = true;
         }
-        ++sampleCount_;
     }
+    store();
+    x1_ = x1;
+    x2_ = x2;
+    y1_ = y1;
+    y2_ = y2;
     peak_ = peak;
 }
 

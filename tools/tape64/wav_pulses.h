@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 // Turning a recorded signal into pulses. A pulse is the time between two
@@ -83,10 +82,11 @@ class PulseDetector {
     // The edges of one direction, waiting until the level around them is
     // known, and the pulses between the edges kept.
     struct Stream {
-        std::deque<Edge> edges;  // from the oldest still in a window
-        std::size_t next = 0;    // first undecided edge in `edges`
-        std::size_t right = 0;   // one past the last edge in its window
-        double windowSum = 0;    // swings of edges [0, right)
+        std::vector<Edge> edges;  // from one before the oldest still in a window
+        std::size_t first = 0;    // first edge in the window of edge `next`
+        std::size_t next = 0;     // first undecided edge
+        std::size_t right = 0;    // one past the last edge in its window
+        double windowSum = 0;     // swings of edges [first, right)
         double windowSquares = 0;
         double lastKept = 0;
         bool haveKept = false;
@@ -110,10 +110,10 @@ class PulseDetector {
     float minSwing_;
     bool automatic_;
     double window_;  // samples on either side for the level
-    // Low-pass filter (transposed direct form II).
+    // Low-pass filter (direct form I).
     bool filter_;
     double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
-    double z1_ = 0, z2_ = 0;
+    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
     // Filtered samples, for finding edge times after the fact.
     std::vector<float> ring_;
     // Tracking: +1 rising (following a peak), -1 falling (following a trough).
