@@ -113,7 +113,7 @@ LoadedInput Run::load() const {
         for (const std::string& w : tap.warnings) {
             warn(w);
         }
-        if (o_.invert || o_.sampleRate || o_.hysteresis != 10 || o_.speed != 1.0) {
+        if (o_.invert || o_.sampleRate || o_.hysteresis != 0 || o_.speed != 1.0) {
             line(
                 "Note: -r, -s:, -f: and -t: apply to WAV recordings; this TAP image is read as it "
                 "is");
@@ -153,12 +153,32 @@ LoadedInput Run::load() const {
     if (recording.readFailed) {
         return failed("cannot read " + inQuotes(o_.input) + ": read error in the samples");
     }
-    char settings[160];
-    std::snprintf(settings, sizeof settings,
-                  "Pulses: %zu, between %s edges (volume difference %d, speed %.2f)",
-                  recording.pulses.size(), o_.invert ? "rising" : "falling", o_.hysteresis,
+    // Without -r, the edge direction whose pulses read as more bytes of the
+    // standard format (falling ones when neither reads).
+    bool rising = o_.invert;
+    std::string choice = o_.invert ? "between rising edges (-r)" : "between falling edges";
+    if (!o_.invert) {
+        const std::size_t falling = readableBytes(recording.pulses);
+        const std::size_t other = readableBytes(recording.otherPulses);
+        rising = other > falling;
+        if (rising) {
+            std::swap(recording.pulses, recording.otherPulses);
+        }
+        choice = std::string(rising ? "between rising edges" : "between falling edges") +
+                 ", chosen automatically (" + std::to_string(std::max(falling, other)) +
+                 " bytes read that way, " + std::to_string(std::min(falling, other)) +
+                 " the other)";
+    }
+    char settings[200];
+    std::snprintf(settings, sizeof settings, "Pulses: %zu, %s; smallest swing %s, speed %.2f",
+                  recording.pulses.size(), choice.c_str(),
+                  o_.hysteresis ? (std::to_string(o_.hysteresis) + " steps").c_str() : "automatic",
                   o_.speed);
     line(settings);
+    char level[80];
+    std::snprintf(level, sizeof level, "Level: peak at %.1f dBFS%s", peakDbfs(recording.peak),
+                  recording.peak >= 32512 ? ", at full scale: it may clip" : "");
+    line(level);
     input.pulses = std::move(recording.pulses);
     return {std::move(input), {}};
 }

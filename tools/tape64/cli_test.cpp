@@ -554,10 +554,12 @@ TEST(Cli, VolumeDifferenceAndSampleRateOptionsMatter) {
     WavRenderOptions w;
     w.noise = 12;  // swings of up to 24 steps in the noise alone
     writeFile(dir / "noisy.wav", renderWav(encodeTape(programs).pulses(), w));
-    Outcome o = runTool({arg("-i:", dir / "noisy.wav")});
-    EXPECT_NE("Summary: 1 file found, 0 saved, 0 damaged", o.lines.back());
-    o = runTool({arg("-i:", dir / "noisy.wav"), "-t:40"});
+    // Detection follows the signal's own swing; -t: sets the smallest swing
+    // that counts, here more than the signal has.
+    Outcome o = runTool({arg("-i:", dir / "noisy.wav"), "-t:1"});
     EXPECT_EQ("Summary: 1 file found, 0 saved, 0 damaged", o.lines.back());
+    o = runTool({arg("-i:", dir / "noisy.wav"), "-t:200"});
+    EXPECT_EQ("Summary: 0 files found, 0 saved, 0 damaged", o.lines.back());
 
     // Recorded at 48000 Hz but labelled 44100: -f: sets it right.
     w = WavRenderOptions{};
