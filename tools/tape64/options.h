@@ -19,7 +19,7 @@ struct Options {
     bool invert = false;                      // -r
     double speed = 1.0;                       // -s:
     std::optional<std::uint32_t> sampleRate;  // -f:
-    int hysteresis = 10;                      // -t:
+    int hysteresis = 0;                       // -t:, 0 when not given (automatic)
     std::optional<std::string> t64Output;     // -ot:
     std::optional<std::string> p00Output;     // -op:, folder + separator + prefix
     bool numbered = false;                    // -n

@@ -1,12 +1,13 @@
 // tapegen: makes sample tapes. Puts programs (two built-in samples, or PRG
 // files) on tape in the standard ROM format and writes a TAP version 1 image
-// or a WAV recording of it.
+// or a WAV recording of it, made through a model of a real tape deck and
+// sound card whose faults can be dialled in.
 #include "output_file.h"
 #include "tap_image.h"
 #include "tap_pulses.h"
+#include "tape_channel.h"
 #include "tape_samples.h"
 #include "tapegen_usage.h"
-#include "wav_writer.h"
 
 #include <charconv>
 #include <cstdio>
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> prgs;
     bool overwrite = false;
     double pause = 2.0;
-    WavRenderOptions wav;
+    ChannelOptions wav;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const std::size_t colon = arg.find(':');
@@ -96,8 +97,32 @@ int main(int argc, char** argv) {
             wav.bitsPerSample = static_cast<int>(*n);
         } else if (name == "-speed" && n && *n >= 0.5 && *n <= 2.0) {
             wav.speed = *n;
-        } else if (name == "-noise" && n && *n >= 0 && *n <= 100) {
-            wav.noise = *n;
+        } else if (name == "-level" && n && *n >= -90 && *n <= 20) {
+            wav.peakDbfs = *n;
+        } else if (name == "-snr" && n && *n > 0 && *n <= 120) {
+            wav.snrDb = *n;
+        } else if (name == "-head" && n && *n >= 0 && *n <= 100000) {
+            wav.headHz = *n;
+        } else if (name == "-q" && n && *n >= 0.3 && *n <= 5) {
+            wav.headQ = *n;
+        } else if (name == "-ac" && n && *n >= 0 && *n <= 1000) {
+            wav.couplingHz = *n;
+        } else if (arg == "-steep") {
+            wav.steepAntiAlias = true;
+        } else if (name == "-wow" && n && *n >= 0 && *n <= 10) {
+            wav.wowDepth = *n / 100;
+        } else if (name == "-flutter" && n && *n >= 0 && *n <= 10) {
+            wav.flutterDepth = *n / 100;
+        } else if (name == "-duty" && n && *n >= 0.3 && *n <= 0.7) {
+            wav.duty = *n;
+        } else if (name == "-jitter" && n && *n >= 0 && *n <= 100) {
+            wav.jitterMicroseconds = *n;
+        } else if (name == "-dropouts" && n && *n >= 0 && *n <= 10000) {
+            wav.dropouts = static_cast<int>(*n);
+        } else if (name == "-clicks" && n && *n >= 0 && *n <= 100000) {
+            wav.clicks = static_cast<int>(*n);
+        } else if (name == "-seed" && n && *n >= 0 && *n <= 4294967295.0) {
+            wav.seed = static_cast<std::uint32_t>(*n);
         } else {
             return usageError("unknown option or bad value " + std::string("\"") + arg + "\"");
         }
@@ -135,7 +160,7 @@ int main(int argc, char** argv) {
     }
     const bool isWav = endsWithWav(*output);
     const std::vector<std::uint8_t> file =
-        isWav ? renderWav(encoder.pulses(), wav) : tapFile(version1Data(encoder.pulses()));
+        isWav ? channelWav(encoder.pulses(), wav) : tapFile(version1Data(encoder.pulses()));
     const WriteResult written = writeFileSafely(*output, file, overwrite);
     if (written.outcome == WriteOutcome::Exists) {
         say("Error: \"" + *output + "\" already exists; give -y to overwrite it");
