@@ -93,11 +93,12 @@ rm -f "$zip_file"
 (cd "$stage" && zip -q -X "$zip_file" tape64.exe tapegen.exe README.txt)
 
 # ---- The same files from both builds, with the executables from the zip:
-# a clean recording and an odd one (22.05 kHz, 8-bit, fast, noisy).
+# a clean recording and a worn one (22.05 kHz, 8-bit, inverted, fast, noisy,
+# with wow, flutter, jitter, a dropout and clicks).
 check="$out/check"
 rm -rf "$check" && mkdir -p "$check/unpacked"
 unzip -q "$zip_file" -d "$check/unpacked"
-for tape in "sample" "odd -rate:22050 -bits:8 -speed:1.04 -noise:4"; do
+for tape in "sample" "worn -rate:22050 -bits:8 -invert -speed:1.04 -snr:30 -wow:0.5 -flutter:0.2 -jitter:3 -dropouts:1 -clicks:3"; do
   read -r name options <<<"$tape"
   linux="$check/$name/linux" windows="$check/$name/windows"
   mkdir -p "$linux/out" "$windows/out"
