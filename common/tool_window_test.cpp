@@ -78,7 +78,7 @@ class ToolWindowTest : public ::testing::Test {
 TEST_F(ToolWindowTest, StartBlocksUntilTheRunHasEndedWhileTheWindowStaysResponsive) {
     install(
         QStringLiteral("out one\\n\nsleep 300\nlines 5000 60\nout two\\r\\n\nsleep 300\nout "
-                       "tail"));
+                       "tail\nsleep 300"));
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -91,15 +91,15 @@ TEST_F(ToolWindowTest, StartBlocksUntilTheRunHasEndedWhileTheWindowStaysResponsi
     EXPECT_FALSE(window.startInProgress());
     EXPECT_GE(ticks, 10);  // timers fired during the run
     const Lines lines = logLines(*window.log);
-    ASSERT_GE(lines.size(), 5005);
+    ASSERT_EQ(lines.size(), 5007);
     // Every line of the run (beginnings included) comes before the closing lines.
     EXPECT_EQ(lines.front(), "tool -i:\"in put\"");
     EXPECT_EQ(lines[1], "one");
-    // A read may stop right before a line's end: its beginning then shows too.
-    EXPECT_GE(lines.count(QString(60, u'x')), 5000);
+    // Reads that stop inside a line add nothing: each line shows once.
+    EXPECT_EQ(lines.count(QString(60, u'x')), 5000);
     const qsizetype n = lines.size();
     EXPECT_EQ(lines[n - 5], "two");
-    EXPECT_EQ(lines[n - 4], "tail");  // the beginning, raised when the read stopped
+    EXPECT_EQ(lines[n - 4], "tail");  // the beginning, raised while the tool paused
     EXPECT_EQ(lines[n - 3], "tail");  // then whole at the end
     EXPECT_EQ(lines[n - 2], "closing");
     EXPECT_EQ(lines[n - 1], "");
@@ -123,7 +123,7 @@ TEST_F(ToolWindowTest, TwoRunsAccumulate) {
     dir.setScript(QStringLiteral("tool.exe"), QStringLiteral("out second"));
     window.start(Command().text("tool -x"));
     EXPECT_EQ(logLines(*window.log), (Lines{"tool -i:\"in put\"", "first", "closing", "", "tool -x",
-                                            "second", "second", "closing", ""}));
+                                            "second", "closing", ""}));
     EXPECT_EQ(window.runner()->commandLine(), "tool -x");
 }
 
