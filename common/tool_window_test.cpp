@@ -156,6 +156,7 @@ TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
     };
     window.start(command);
     EXPECT_FALSE(closedAtOnce);
+    EXPECT_TRUE(dialogs.boxes.empty());  // one request only waits
     // The handler has written its closing lines with the window still open.
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(logLines(*window.log), (Lines{"tool -i:\"in put\"", "a", "b", "closing", ""}));
@@ -163,6 +164,73 @@ TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.closePending());
 }
+
+// A second close request during a run asks whether to stop the tool.
+struct StopCase {
+    const char* name;
+    const char* script;  // after a first line "a"
+    std::vector<Answer> answers;
+    Lines expected;             // the log after the command line
+    const char* closeAt = "a";  // the line after which the window is closed
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StopOnSecondClose : public ToolWindowTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopOnSecondClose, AsksThenStopsOrWaits) {
+    const StopCase& c = GetParam();
+    install(QStringLiteral("out a\\n\n") + QString::fromLatin1(c.script));
+    dialogs.confirmAnswers.assign(c.answers.begin(), c.answers.end());
+    window.show();
+    bool closed = false;
+    window.onLine = [&](const QByteArray& line) {
+        if (line == c.closeAt && !closed) {
+            closed = true;
+            QTimer::singleShot(0, &window, [&] {
+                for (std::size_t i = 0; i <= c.answers.size(); ++i) {
+                    window.close();
+                }
+            });
+        }
+    };
+    window.start(command);
+    ASSERT_EQ(dialogs.boxes.size(), c.answers.size());
+    for (const auto& box : dialogs.boxes) {
+        EXPECT_EQ(box.kind, ScriptedDialogs::Box::Kind::Confirm);
+        EXPECT_EQ(box.caption, QStringLiteral("Confirm"));
+        EXPECT_EQ(box.text,
+                  QStringLiteral("The tool is still running. Stop it and close the window?"));
+    }
+    Lines expected{"tool -i:\"in put\""};
+    expected << c.expected << "closing"
+             << "";
+    EXPECT_EQ(logLines(*window.log), expected);
+    EXPECT_TRUE(window.isVisible());
+    QTest::qWait(50);
+    EXPECT_FALSE(window.isVisible());  // every case closes once the run has ended
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StopOnSecondClose,
+    ::testing::Values(
+        StopCase{"yes_terminates", "sleep 20000\nout never\\n", {Answer::Yes}, {"a"}},
+        StopCase{"yes_kills_a_tool_that_ignores_terminate",
+                 "ignoreterm\nsleep 20000\nout never\\n",
+                 {Answer::Yes},
+                 {"a"}},
+        // Closed once the unfinished line has shown as a beginning.
+        StopCase{"yes_keeps_what_the_tool_wrote_up_to_then",
+                 "out par\nsleep 20000\nout never\\n",
+                 {Answer::Yes},
+                 {"a", "par", "par"},
+                 "par"},
+        StopCase{"no_keeps_waiting", "sleep 600\nout b\\n", {Answer::No}, {"a", "b"}},
+        StopCase{"closed_box_keeps_waiting", "sleep 600\nout b\\n", {Answer::Closed}, {"a", "b"}},
+        StopCase{"no_then_yes", "sleep 20000\nout never\\n", {Answer::No, Answer::Yes}, {"a"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ToolWindowTest, CloseWhenIdleIsImmediate) {
     window.show();
