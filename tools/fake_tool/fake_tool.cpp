@@ -15,6 +15,7 @@
 //   readstdin            read standard input to its end, then print "stdin closed" LF
 //   grandchild MS        start a child that keeps the output open for MS ms
 //   exit CODE            end with that exit code
+//   exitifexists PATH|CODE  end with that exit code when the file PATH exists
 //   crash                end by abort()
 //   hang                 never end
 //   ignoreterm           ignore SIGTERM from now on (only a kill ends the tool)
@@ -229,6 +230,12 @@ int main(int argc, char** argv) {
             if (fork() == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                 _exit(0);
+            }
+        } else if (cmd == "exitifexists") {
+            const auto parts = splitBar(rest);
+            if (std::ifstream(parts.at(0)).good()) {
+                std::fflush(nullptr);
+                return std::stoi(parts.at(1));
             }
         } else if (cmd == "exit") {
             std::fflush(nullptr);
