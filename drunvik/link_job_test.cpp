@@ -2,6 +2,7 @@
 
 #include "fake_tool_dir.h"
 #include "playlist.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,18 +49,20 @@ QByteArray expectedHeader(std::uint32_t dataLength) {
     return QByteArray("C64-TAPE-RAW") + bytes({0x01, 0x00, 0x00, 0x00}) + le32(dataLength);
 }
 
-// A TAP image of `size` bytes with version byte `version`, a data-length
-// field of `lengthField` and data bytes that differ from image to image.
+// A TAP image of `size` bytes (at least the header) with version byte
+// `version`, a data-length field of `lengthField` (0: the data's length) and
+// data bytes that differ from image to image.
 QByteArray image(int size, int version, int seed, std::uint32_t lengthField = 0) {
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i) {
-        b[i] = static_cast<char>((i * 7 + seed) % 251 + 1);
+    testing::Bytes data(static_cast<std::size_t>(std::max(size - 20, 0)));
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(((i + 20) * 7 + seed) % 251 + 1);
     }
-    const QByteArray head =
-        QByteArray("C64-TAPE-RAW") + bytes({version, 0, 0, 0}) +
-        le32(lengthField != 0 ? lengthField : static_cast<std::uint32_t>(std::max(size - 20, 0)));
-    b.replace(0, std::min<int>(size, 20), head.left(std::min<int>(size, 20)));
-    return b;
+    testing::TapBytes tap(std::move(data));
+    tap.version(static_cast<std::uint8_t>(version));
+    if (lengthField != 0) {
+        tap.declaredLength(lengthField);
+    }
+    return QByteArray::fromStdString(tap.text());
 }
 
 QByteArray readAll(const QString& path) {
