@@ -34,6 +34,13 @@ bool pathExists(const std::filesystem::path& path) {
 
 WriteResult writeFileSafely(const std::filesystem::path& target,
                             std::span<const std::uint8_t> bytes, bool overwrite) {
+    return writeFileInPieces(
+        target, [bytes](const PieceWriter& write) { return write(bytes); }, overwrite);
+}
+
+WriteResult writeFileInPieces(const std::filesystem::path& target,
+                              const std::function<bool(const PieceWriter&)>& produce,
+                              bool overwrite) {
     std::error_code error;
     if (!overwrite && pathExists(target)) {
         return {WriteOutcome::Exists, {}};
@@ -62,9 +69,20 @@ WriteResult writeFileSafely(const std::filesystem::path& target,
     if (!file) {
         return {WriteOutcome::Failed, "no temporary file can be created beside it"};
     }
-    const bool wrote =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeErrno = errno;
+    bool wrote = true;
+    int writeErrno = 0;
+    const bool produced = produce([&](std::span<const std::uint8_t> piece) {
+        if (wrote && !piece.empty()) {
+            wrote = std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+            writeErrno = errno;
+        }
+        return wrote;
+    });
+    if (!produced && wrote) {
+        std::fclose(file);
+        removeQuietly(temporary);
+        return {WriteOutcome::Failed, "the data could not be read"};
+    }
     const bool flushed = std::fflush(file) == 0;
     const bool closed = std::fclose(file) == 0;
     if (!wrote || !flushed || !closed) {
