@@ -357,7 +357,9 @@ std::optional<CompactPulses> Run::tapPulses(Input& input) const {
     pulses.reserve(static_cast<std::size_t>(room));
     TapDataParser parser(layout.version, zero);
     if (!readTapData(*input.file, layout.dataSize, [&](auto piece) {
-            parser.feed(piece, [&pulses](std::uint64_t cycles) { pulses.append(cycles); });
+            parser.feed(
+                piece, [&pulses](std::uint64_t cycles) { pulses.append(cycles); },
+                [&pulses](std::span<const std::uint8_t> units) { pulses.appendUnits(units); });
             return true;
         })) {
         return std::nullopt;

@@ -96,15 +96,36 @@ class TapDataParser {
 
     template <typename Pulse>
     void feed(std::span<const std::uint8_t> bytes, Pulse&& pulse) {
-        for (const std::uint8_t b : bytes) {
+        feed(bytes, pulse, [&pulse](std::span<const std::uint8_t> run) {
+            for (const std::uint8_t b : run) {
+                pulse(std::uint64_t{b} * tap::kCyclesPerUnit);
+            }
+        });
+    }
+
+    // The same, with runs of one-byte pulses given to units(run) whole.
+    template <typename Pulse, typename Units>
+    void feed(std::span<const std::uint8_t> bytes, Pulse&& pulse, Units&& units) {
+        const std::size_t n = bytes.size();
+        for (std::size_t i = 0; i < n;) {
             if (recordLeft_ != 0) {
-                record_ |= static_cast<std::uint32_t>(b) << (8 * (3 - recordLeft_));
+                record_ |= static_cast<std::uint32_t>(bytes[i++]) << (8 * (3 - recordLeft_));
                 if (--recordLeft_ == 0) {
                     pulse(std::uint64_t{record_});
                 }
-            } else if (b != 0) {
-                pulse(std::uint64_t{b} * tap::kCyclesPerUnit);
-            } else if (version_ == 0) {
+                continue;
+            }
+            std::size_t end = i;
+            while (end < n && bytes[end] != 0) {
+                ++end;
+            }
+            if (end > i) {
+                units(bytes.subspan(i, end - i));
+                i = end;
+                continue;
+            }
+            ++i;
+            if (version_ == 0) {
                 pulse(zeroCycles_);
             } else {
                 recordLeft_ = 3;
@@ -140,6 +161,15 @@ class CompactPulses {
         } else {
             units_.push_back(0);
             others_.push_back(cycles);
+        }
+    }
+    // Appends pulses of 1 to 255 units each.
+    void appendUnits(std::span<const std::uint8_t> units) {
+        const std::size_t from = units_.size();
+        units_.insert(units_.end(), units.begin(), units.end());
+        for (std::size_t block = (from + kBlock - 1) / kBlock; block * kBlock < units_.size();
+             ++block) {
+            othersBefore_.push_back(others_.size());
         }
     }
     // Appends one pulse, split as appendPulse splits it.

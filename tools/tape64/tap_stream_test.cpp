@@ -124,8 +124,10 @@ TEST_P(TapStreamTest, PiecesGiveTheSamePulsesAndAnalysis) {
     TapDataParser parser(tape.version, zero);
     const std::span<const std::uint8_t> data(tape.data);
     for (std::size_t at = 0; at < data.size(); at += 7) {
-        parser.feed(data.subspan(at, std::min<std::size_t>(7, data.size() - at)),
-                    [&compact](std::uint64_t cycles) { compact.append(cycles); });
+        parser.feed(
+            data.subspan(at, std::min<std::size_t>(7, data.size() - at)),
+            [&compact](std::uint64_t cycles) { compact.append(cycles); },
+            [&compact](std::span<const std::uint8_t> units) { compact.appendUnits(units); });
     }
     ASSERT_EQ(whole.size(), compact.size());
     for (std::size_t i = 0; i < whole.size(); ++i) {
