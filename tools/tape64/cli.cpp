@@ -14,8 +14,10 @@
 #include "wav_pulses.h"
 #include "wav_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -27,6 +29,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxUnrecognisedLines = 20;
 constexpr std::size_t kSignatureProbe = 12;
+// A TAP image's data are read in pieces of this size.
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
 std::string secondsText(double seconds) {
     char text[32];
@@ -34,12 +38,36 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-// The input, read: a TAP image or a recording's pulses.
+// The input, read: a TAP image's header, its data left in the file to be
+// read in pieces, or a recording's pulses.
 struct Input {
     bool isTap = false;
-    TapImage tap;
+    TapLayout tap;
+    std::unique_ptr<std::istream> file;
     Pulses pulses;
 };
+
+// Reads the data section of a TAP image in pieces, giving each to `piece`;
+// false when the file gives fewer bytes.
+template <typename Piece>
+bool readTapData(std::istream& in, std::uint64_t size, Piece&& piece) {
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, kPieceSize)));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(tap::kHeaderSize));
+    for (std::uint64_t left = size; left > 0;) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(wanted));
+        if (static_cast<std::size_t>(in.gcount()) != wanted) {
+            return false;
+        }
+        if (!piece(std::span<const std::uint8_t>(buffer.data(), wanted))) {
+            return false;
+        }
+        left -= wanted;
+    }
+    return true;
+}
 
 // The input, or why it could not be read.
 struct LoadedInput {
@@ -65,8 +93,18 @@ class Run {
         return fail(inQuotes(path) + " already exists; give -y to overwrite it");
     }
 
+    std::string readError() const { return "cannot read " + inQuotes(o_.input) + ": read error"; }
+
     LoadedInput load() const;
     ExitStatus convert();
+    ExitStatus convertTap(Input& input);
+    ExitStatus convertPulses(const Pulses& pulses);
+    ExitStatus tooLong(std::uint64_t length) const;
+    // Reports the outcome of writing the converted image.
+    ExitStatus outcome(const std::string& target, const WriteResult& result, std::uint64_t length,
+                       bool readFailed) const;
+    // The pulses of a TAP image's data, read from the file.
+    std::optional<CompactPulses> tapPulses(Input& input) const;
     ExitStatus analyse();
     ExitStatus writeT64(const std::vector<ProgramImage>& programs,
                         const std::vector<bool>& damaged);
@@ -92,22 +130,25 @@ LoadedInput Run::load() const {
 
     Input input;
     if (hasTapSignature(probe)) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        std::vector<std::uint8_t> header(
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, tap::kHeaderSize)));
         in.clear();
         in.seekg(0);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+        in.read(reinterpret_cast<char*>(header.data()),
+                static_cast<std::streamsize>(header.size()));
+        if (static_cast<std::size_t>(in.gcount()) != header.size()) {
             return failed("cannot read " + inQuotes(o_.input) + ": read error");
         }
-        TapReadResult tap = parseTap(std::move(bytes));
-        if (!tap.image) {
+        const TapLayoutResult tap = parseTapLayout(header, size);
+        if (!tap.layout) {
             return failed(inQuotes(o_.input) + ": " + tap.error);
         }
-        line("Input " + inQuotes(o_.input) + ": TAP version " + std::to_string(tap.image->version) +
-             ", " + std::to_string(tap.image->data.size()) + " bytes of pulse data");
-        if (tap.image->machine != 0 || tap.image->video != 0) {
+        line("Input " + inQuotes(o_.input) + ": TAP version " +
+             std::to_string(tap.layout->version) + ", " + std::to_string(tap.layout->dataSize) +
+             " bytes of pulse data");
+        if (tap.layout->machine != 0 || tap.layout->video != 0) {
             warn("the header marks another machine or video standard (bytes 13 and 14: " +
-                 std::to_string(tap.image->machine) + ", " + std::to_string(tap.image->video) +
+                 std::to_string(tap.layout->machine) + ", " + std::to_string(tap.layout->video) +
                  "); the pulses are kept as they are");
         }
         for (const std::string& w : tap.warnings) {
@@ -119,7 +160,8 @@ LoadedInput Run::load() const {
                 "is");
         }
         input.isTap = true;
-        input.tap = std::move(*tap.image);
+        input.tap = *tap.layout;
+        input.file = std::move(file.stream);
         return {std::move(input), {}};
     }
     if (!hasWavSignature(probe)) {
@@ -193,47 +235,136 @@ ExitStatus Run::convert() {
         return fail(loaded.error);
     }
     Input* const input = &*loaded.input;
-    std::vector<std::uint8_t> data;
-    std::uint8_t machine = 0;
-    std::uint8_t video = 0;
-    const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
+    return input->isTap ? convertTap(*input) : convertPulses(input->pulses);
+}
+
+ExitStatus Run::convertTap(Input& input) {
     // Counted first: a short version 0 image with long zero bytes can stand
-    // for more data than a TAP image holds.
-    const std::uint64_t length =
-        input->isTap ? version1Length(input->tap, zero) : version1Length(input->pulses);
+    // for more data than a TAP image holds. The data then go from the input
+    // to the output in pieces.
+    const TapLayout& layout = input.tap;
+    const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
+    std::uint64_t zeros = 0;
+    TapDataParser parser(layout.version, zero);
+    const bool counted = readTapData(*input.file, layout.dataSize, [&](auto piece) {
+        if (layout.version == 0) {
+            zeros += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), 0));
+        } else {
+            parser.feed(piece, [](std::uint64_t) {});
+        }
+        return true;
+    });
+    if (!counted) {
+        return fail(readError());
+    }
+    const std::uint64_t length = layout.version == 0
+                                     ? layout.dataSize - zeros + zeros * recordBytes(zero)
+                                     : layout.dataSize - parser.cutOff();
     if (length > kMaxVersion1Length) {
-        return fail("the pulse data would take " + std::to_string(length) +
-                    " bytes, more than the " + std::to_string(kMaxVersion1Length) +
-                    " a TAP image can hold; nothing written");
+        return tooLong(length);
     }
-    if (input->isTap) {
-        if (input->tap.version == 0) {
-            const auto zeros = std::count(input->tap.data.begin(), input->tap.data.end(), 0);
-            line("Version 0 to 1: " + std::to_string(zeros) +
-                 (zeros == 1 ? " zero byte becomes a pause of " : " zero bytes become pauses of ") +
-                 std::to_string(o_.zeroMilliseconds) + " ms (" + std::to_string(zero) + " cycles)");
-        }
-        std::vector<std::string> warnings;
-        data = toVersion1Data(input->tap, zero, warnings);
-        for (const std::string& w : warnings) {
-            warn(w);
-        }
-        machine = input->tap.machine;
-        video = input->tap.video;
-    } else {
-        data = version1Data(input->pulses);
+    if (layout.version == 0) {
+        line("Version 0 to 1: " + std::to_string(zeros) +
+             (zeros == 1 ? " zero byte becomes a pause of " : " zero bytes become pauses of ") +
+             std::to_string(o_.zeroMilliseconds) + " ms (" + std::to_string(zero) + " cycles)");
+    } else if (parser.cutOff() > 0) {
+        warn("the data end inside a long-pulse record; its " + std::to_string(parser.cutOff()) +
+             " bytes are left out");
     }
-    const std::vector<std::uint8_t> file = tapFile(data, machine, video);
-    const WriteResult written = writeFileSafely(target, file, o_.overwrite);
-    if (written.outcome == WriteOutcome::Exists) {
+    const std::string target = tap::tapOutputName(*o_.tapOutput);
+    bool readFailed = false;
+    const WriteResult written = writeFileInPieces(
+        target,
+        [&](const PieceWriter& write) {
+            const auto header =
+                tap::header(static_cast<std::uint32_t>(length), 1, layout.machine, layout.video);
+            if (!write(header)) {
+                return false;
+            }
+            const std::vector<std::uint8_t> zeroRecords = tap::longPulseRecords(zero);
+            std::vector<std::uint8_t> converted;
+            std::uint64_t left = length;
+            const bool copied = readTapData(*input.file, layout.dataSize, [&](auto piece) {
+                if (layout.version == 0) {
+                    converted.clear();
+                    appendVersion1Of0(piece, zeroRecords, converted);
+                    piece = converted;
+                }
+                // A record cut off at the end is not copied; version 0 data
+                // longer than counted mean the file changed meanwhile.
+                const auto take = std::min<std::uint64_t>(left, piece.size());
+                if (take < piece.size() && layout.version == 0) {
+                    return false;
+                }
+                left -= take;
+                return write(piece.first(static_cast<std::size_t>(take)));
+            });
+            readFailed = !copied || left != 0;
+            return !readFailed;
+        },
+        o_.overwrite);
+    return outcome(target, written, length, readFailed);
+}
+
+ExitStatus Run::convertPulses(const Pulses& pulses) {
+    const std::uint64_t length = version1Length(pulses);
+    if (length > kMaxVersion1Length) {
+        return tooLong(length);
+    }
+    const std::vector<std::uint8_t> data = version1Data(pulses);
+    const std::string target = tap::tapOutputName(*o_.tapOutput);
+    return outcome(target, writeFileSafely(target, tapFile(data), o_.overwrite), data.size(),
+                   false);
+}
+
+ExitStatus Run::tooLong(std::uint64_t length) const {
+    return fail("the pulse data would take " + std::to_string(length) + " bytes, more than the " +
+                std::to_string(kMaxVersion1Length) + " a TAP image can hold; nothing written");
+}
+
+ExitStatus Run::outcome(const std::string& target, const WriteResult& result, std::uint64_t length,
+                        bool readFailed) const {
+    if (result.outcome == WriteOutcome::Exists) {
         return exists(target);
     }
-    if (written.outcome == WriteOutcome::Failed) {
-        return fail("cannot write " + inQuotes(target) + ": " + written.message);
+    if (result.outcome == WriteOutcome::Failed) {
+        return fail(readFailed ? readError()
+                               : "cannot write " + inQuotes(target) + ": " + result.message);
     }
-    line("Wrote " + inQuotes(target) + ": TAP version 1, " + std::to_string(data.size()) +
+    line("Wrote " + inQuotes(target) + ": TAP version 1, " + std::to_string(length) +
          " bytes of pulse data");
     return ExitStatus::Done;
+}
+
+std::optional<CompactPulses> Run::tapPulses(Input& input) const {
+    const TapLayout& layout = input.tap;
+    const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
+    // Room for every pulse at once: a version 1 image holds at most one per
+    // byte, a version 0 one as many as its zero bytes are split into.
+    std::uint64_t room = layout.dataSize;
+    const std::uint64_t zeroParts = recordBytes(zero) / tap::kRecordSize;
+    if (layout.version == 0 && zeroParts > 1) {
+        std::uint64_t zeros = 0;
+        if (!readTapData(*input.file, layout.dataSize, [&zeros](auto piece) {
+                zeros += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), 0));
+                return true;
+            })) {
+            return std::nullopt;
+        }
+        room += zeros * (zeroParts - 1);
+    }
+    CompactPulses pulses;
+    pulses.reserve(static_cast<std::size_t>(room));
+    TapDataParser parser(layout.version, zero);
+    if (!readTapData(*input.file, layout.dataSize, [&](auto piece) {
+            parser.feed(
+                piece, [&pulses](std::uint64_t cycles) { pulses.append(cycles); },
+                [&pulses](std::span<const std::uint8_t> units) { pulses.appendUnits(units); });
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    return pulses;
 }
 
 ExitStatus Run::analyse() {
@@ -253,9 +384,16 @@ ExitStatus Run::analyse() {
         return fail(loaded.error);
     }
     Input* const input = &*loaded.input;
-    const Pulses pulses = input->isTap ? pulsesOf(input->tap, zeroByteCycles(o_.zeroMilliseconds))
-                                       : std::move(input->pulses);
-    const TapeAnalysis analysis = analyseTape(pulses);
+    TapeAnalysis analysis;
+    if (input->isTap) {
+        const std::optional<CompactPulses> pulses = tapPulses(*input);
+        if (!pulses) {
+            return fail(readError());
+        }
+        analysis = analyseTape(*pulses);
+    } else {
+        analysis = analyseTape(input->pulses);
+    }
     line("Tape length: " + tapeTime(static_cast<double>(analysis.totalCycles) / tap::kPalClock));
     for (const std::string& l : histogramLines(analysis.histogram)) {
         line(l);

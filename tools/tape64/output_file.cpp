@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -27,6 +28,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kNameAttempts = 100;
+
+using Producer = std::function<bool(const PieceWriter&)>;
+
+// What a write reports when its producer could not give all the data.
+constexpr const char* kNotProducedMessage = "the data could not be read";
 
 // A fresh name beside the target for a temporary file: NAME.tape64-XXXXXXXX.tmp.
 class TemporaryNames {
@@ -87,6 +93,13 @@ using NativeChar = char;
 
 std::string systemMessage(int code) {
     return std::strerror(code);
+}
+
+// Marks a producer that could not give all the data (no errno has this value).
+constexpr int kNotProduced = -1;
+
+WriteResult writeFailure(int code) {
+    return failed(code == kNotProduced ? kNotProducedMessage : systemMessage(code));
 }
 
 #endif
@@ -226,8 +239,8 @@ class Descriptor {
     int fd_;
 };
 
-// Writes everything, then flushes it to disk. 0, or the errno of the failure.
-int writeAndSync(int fd, std::span<const std::uint8_t> bytes) {
+// Writes all of `bytes`. 0, or the errno of the failure.
+int writeAll(int fd, std::span<const std::uint8_t> bytes) {
     constexpr std::size_t kChunk = std::size_t{1} << 30;
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -239,6 +252,25 @@ int writeAndSync(int fd, std::span<const std::uint8_t> bytes) {
             return n < 0 ? errno : ENOSPC;
         }
         done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Writes every piece `produce` gives, then flushes the file to disk. 0, the
+// errno of the failure, or kNotProduced.
+int produceAndSync(int fd, const Producer& produce) {
+    int error = 0;
+    const bool produced = produce([&](std::span<const std::uint8_t> piece) {
+        if (error == 0) {
+            error = writeAll(fd, piece);
+        }
+        return error == 0;
+    });
+    if (error != 0) {
+        return error;
+    }
+    if (!produced) {
+        return kNotProduced;
     }
     return ::fsync(fd) == 0 ? 0 : errno;
 }
@@ -273,7 +305,7 @@ int linkUnnamed(int fd, const fs::path& path) {
 // Writes through an unnamed file in `folder`. Nothing when the system or the
 // file system cannot do it, so that the caller uses a named file.
 std::optional<WriteResult> writeUnnamed(const fs::path& target, const fs::path& folder,
-                                        std::span<const std::uint8_t> bytes, bool overwrite,
+                                        const Producer& produce, bool overwrite,
                                         std::optional<mode_t> mode) {
     Descriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (file.get() < 0) {
@@ -282,9 +314,11 @@ std::optional<WriteResult> writeUnnamed(const fs::path& target, const fs::path& 
     if (mode && ::fchmod(file.get(), *mode) != 0) {
         return failed(systemMessage(errno));
     }
-    if (const int error = writeAndSync(file.get(), bytes)) {
-        return failed(systemMessage(error));
+    if (const int error = produceAndSync(file.get(), produce)) {
+        return writeFailure(error);
     }
+    // From here on the data are spent: a failure is reported, never retried
+    // through a named file.
     if (!overwrite) {
         const int error = linkUnnamed(file.get(), target);
         if (error == 0) {
@@ -293,7 +327,7 @@ std::optional<WriteResult> writeUnnamed(const fs::path& target, const fs::path& 
         if (error == EEXIST) {
             return WriteResult{WriteOutcome::Exists, {}};
         }
-        return std::nullopt;
+        return failed(systemMessage(error));
     }
     // A link cannot replace a file: link it under a temporary name, then
     // rename that over the target.
@@ -313,7 +347,7 @@ std::optional<WriteResult> writeUnnamed(const fs::path& target, const fs::path& 
             continue;
         }
         if (error != 0) {
-            return std::nullopt;
+            return failed(systemMessage(error));
         }
         const bool renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
         const int renameError = errno;
@@ -323,7 +357,7 @@ std::optional<WriteResult> writeUnnamed(const fs::path& target, const fs::path& 
         removal.watch(nullptr);
         return renamed ? WriteResult{} : failed(systemMessage(renameError));
     }
-    return std::nullopt;
+    return failed("no temporary file can be created beside it");
 }
 
 #endif  // O_TMPFILE
@@ -331,7 +365,7 @@ std::optional<WriteResult> writeUnnamed(const fs::path& target, const fs::path& 
 #endif  // _WIN32
 
 // Writes through a named temporary file beside the target, removed on failure.
-WriteResult writeNamed(const fs::path& target, std::span<const std::uint8_t> bytes, bool overwrite,
+WriteResult writeNamed(const fs::path& target, const Producer& produce, bool overwrite,
                        bool replacing) {
     RemovalOnExit removal;
     TemporaryNames names(target);
@@ -360,24 +394,28 @@ WriteResult writeNamed(const fs::path& target, std::span<const std::uint8_t> byt
         return failed("no temporary file can be created beside it");
     }
     DWORD error = 0;
-    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
-        const DWORD chunk =
-            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
-            error = GetLastError();
-        } else if (written == 0) {
-            error = ERROR_DISK_FULL;
+    const bool produced = produce([&](std::span<const std::uint8_t> bytes) {
+        for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+            const DWORD chunk =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
+                error = GetLastError();
+            } else if (written == 0) {
+                error = ERROR_DISK_FULL;
+            }
+            done += written;
         }
-        done += written;
-    }
-    if (error == 0 && !FlushFileBuffers(file)) {
+        return error == 0;
+    });
+    const bool unproduced = error == 0 && !produced;
+    if (error == 0 && !unproduced && !FlushFileBuffers(file)) {
         error = GetLastError();
     }
     if (!CloseHandle(file) && error == 0) {
         error = GetLastError();
     }
-    if (error == 0) {
+    if (error == 0 && !unproduced) {
         // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target.
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0);
         if (MoveFileExW(temporary.c_str(), target.c_str(), flags)) {
@@ -388,6 +426,9 @@ WriteResult writeNamed(const fs::path& target, std::span<const std::uint8_t> byt
     }
     DeleteFileW(temporary.c_str());
     removal.watch(nullptr);
+    if (unproduced) {
+        return failed(kNotProducedMessage);
+    }
     if (!overwrite && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
         return {WriteOutcome::Exists, {}};
     }
@@ -412,12 +453,12 @@ WriteResult writeNamed(const fs::path& target, std::span<const std::uint8_t> byt
     auto fail = [&](int code) {
         ::unlink(temporary.c_str());
         removal.watch(nullptr);
-        return failed(systemMessage(code));
+        return writeFailure(code);
     };
     if (mode && ::fchmod(file.get(), *mode) != 0) {
         return fail(errno);
     }
-    if (const int error = writeAndSync(file.get(), bytes)) {
+    if (const int error = produceAndSync(file.get(), produce)) {
         return fail(error);
     }
     if (!file.close()) {
@@ -454,7 +495,13 @@ bool pathExists(const fs::path& path) {
 }
 
 WriteResult writeFileSafely(const fs::path& target, std::span<const std::uint8_t> bytes,
-                            bool overwrite, [[maybe_unused]] TemporaryFile temporary) {
+                            bool overwrite, TemporaryFile temporary) {
+    return writeFileInPieces(
+        target, [bytes](const PieceWriter& write) { return write(bytes); }, overwrite, temporary);
+}
+
+WriteResult writeFileInPieces(const fs::path& target, const Producer& produce, bool overwrite,
+                              [[maybe_unused]] TemporaryFile temporary) {
     std::error_code error;
     const bool exists = pathExists(target);
     if (!overwrite && exists) {
@@ -470,12 +517,12 @@ WriteResult writeFileSafely(const fs::path& target, std::span<const std::uint8_t
 #if !defined(_WIN32) && defined(O_TMPFILE)
     if (temporary == TemporaryFile::Best) {
         if (std::optional<WriteResult> result = writeUnnamed(
-                target, folder, bytes, overwrite, exists ? replacedMode(target) : std::nullopt)) {
+                target, folder, produce, overwrite, exists ? replacedMode(target) : std::nullopt)) {
             return *result;
         }
     }
 #endif
-    return writeNamed(target, bytes, overwrite, exists);
+    return writeNamed(target, produce, overwrite, exists);
 }
 
 }  // namespace c64::tape64

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -37,6 +38,15 @@ enum class TemporaryFile { Best, Named };
 WriteResult writeFileSafely(const std::filesystem::path& target,
                             std::span<const std::uint8_t> bytes, bool overwrite,
                             TemporaryFile temporary = TemporaryFile::Best);
+
+// Writes what `produce` gives, piece by piece, as writeFileSafely does.
+// `produce` calls its argument with each piece (which is false once writing
+// failed) and is false when it could not give all the bytes; nothing is
+// written then. It is called once.
+using PieceWriter = std::function<bool(std::span<const std::uint8_t>)>;
+WriteResult writeFileInPieces(const std::filesystem::path& target,
+                              const std::function<bool(const PieceWriter&)>& produce,
+                              bool overwrite, TemporaryFile temporary = TemporaryFile::Best);
 
 // Whether something (a file, a folder, anything) exists at `path`.
 bool pathExists(const std::filesystem::path& path);

@@ -20,20 +20,30 @@ constexpr std::uint64_t kMinPeakPulses = 16;
 constexpr int kPeakWindow = 2;
 constexpr int kCentroidWindow = 6;
 
-}  // namespace
-
-Histogram pulseHistogram(const Pulses& pulses) {
+template <typename Sequence>
+Histogram histogramOf(const Sequence& pulses) {
     Histogram h;
-    for (const std::uint32_t p : pulses) {
-        const std::uint64_t u = tap::unitsOf(p);
+    const std::size_t n = pulses.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t u = unitsAt(pulses, i);
         if (u > tap::kMaxByteUnits) {
             ++h.longer;
         } else {
-            ++h.units[std::max<std::uint64_t>(u, 1)];
+            ++h.units[std::max<std::uint32_t>(u, 1)];
         }
     }
-    h.total = pulses.size();
+    h.total = n;
     return h;
+}
+
+}  // namespace
+
+Histogram pulseHistogram(const Pulses& pulses) {
+    return histogramOf(pulses);
+}
+
+Histogram pulseHistogram(const CompactPulses& pulses) {
+    return histogramOf(pulses);
 }
 
 PulseClasses fixedClasses() {

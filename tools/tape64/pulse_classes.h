@@ -17,6 +17,7 @@ struct Histogram {
 };
 
 Histogram pulseHistogram(const Pulses& pulses);
+Histogram pulseHistogram(const CompactPulses& pulses);
 
 // The three pulse classes as ranges of TAP units (inclusive).
 struct PulseClasses {

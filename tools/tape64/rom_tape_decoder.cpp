@@ -65,9 +65,10 @@ struct Merge {
 };
 
 // Cycle positions of pulses, kept every 1024 pulses.
+template <typename Sequence>
 class TimeIndex {
   public:
-    explicit TimeIndex(const Pulses& pulses) : pulses_(pulses) {
+    explicit TimeIndex(const Sequence& pulses) : pulses_(pulses) {
         std::uint64_t sum = 0;
         for (std::size_t i = 0; i < pulses.size(); ++i) {
             if (i % kStride == 0) {
@@ -91,31 +92,92 @@ class TimeIndex {
 
   private:
     static constexpr std::size_t kStride = 1024;
-    const Pulses& pulses_;
+    const Sequence& pulses_;
     std::vector<std::uint64_t> marks_;
     std::uint64_t total_ = 0;
 };
 
-std::vector<std::uint8_t> symbolsOf(const Pulses& pulses, const PulseClasses& classes) {
-    std::array<std::uint8_t, 256> table{};
-    for (std::uint32_t u = 0; u < 256; ++u) {
+// The symbol of each pulse length in units, 256 standing for all longer ones.
+using SymbolTable = std::array<std::uint8_t, tap::kMaxByteUnits + 2>;
+
+SymbolTable symbolTable(const PulseClasses& classes) {
+    SymbolTable table{};
+    for (std::uint32_t u = 0; u < table.size(); ++u) {
         table[u] = u < classes.shortMin     ? kOther
                    : u <= classes.shortMax  ? kShort
                    : u <= classes.mediumMax ? kMedium
                    : u <= classes.longMax   ? kLong
                                             : kOther;
     }
-    std::vector<std::uint8_t> symbols(pulses.size());
-    for (std::size_t i = 0; i < pulses.size(); ++i) {
-        const std::uint64_t u = tap::unitsOf(pulses[i]);
-        symbols[i] = u < table.size() ? table[u] : std::uint8_t{kOther};
-    }
-    return symbols;
+    return table;
 }
+
+// The symbols of a pulse sequence, looked up as they are read: the compact
+// form holds the units already, one byte per pulse.
+template <typename Sequence>
+class Symbols {
+  public:
+    Symbols(const Sequence& pulses, const PulseClasses& classes)
+        : pulses_(pulses), table_(symbolTable(classes)) {}
+    std::uint8_t operator[](std::size_t i) const { return table_[unitsAt(pulses_, i)]; }
+    std::size_t size() const { return pulses_.size(); }
+
+  private:
+    const Sequence& pulses_;
+    SymbolTable table_;
+};
+
+// Pulses in cycles are sorted once into a byte per pulse.
+template <>
+class Symbols<Pulses> {
+  public:
+    Symbols(const Pulses& pulses, const PulseClasses& classes) : symbols_(pulses.size()) {
+        const SymbolTable table = symbolTable(classes);
+        for (std::size_t i = 0; i < pulses.size(); ++i) {
+            symbols_[i] = table[unitsAt(pulses, i)];
+        }
+    }
+    std::uint8_t operator[](std::size_t i) const { return symbols_[i]; }
+    std::size_t size() const { return symbols_.size(); }
+
+  private:
+    std::vector<std::uint8_t> symbols_;
+};
+
+// Two bits per pulse: what the decoder took it for.
+class PulseMarks {
+  public:
+    explicit PulseMarks(std::size_t n) : bits_((n + 3) / 4, 0) {}
+    std::uint8_t operator[](std::size_t i) const { return (bits_[i / 4] >> (2 * (i % 4))) & 3; }
+    void fill(std::size_t from, std::size_t to, std::uint8_t m) {
+        for (; from < to && from % 4 != 0; ++from) {
+            set(from, m);
+        }
+        const std::size_t wholeTo = to / 4 * 4;
+        if (from < wholeTo) {
+            std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(from / 4),
+                      bits_.begin() + static_cast<std::ptrdiff_t>(wholeTo / 4),
+                      static_cast<std::uint8_t>(m * 0x55));
+            from = wholeTo;
+        }
+        for (; from < to; ++from) {
+            set(from, m);
+        }
+    }
+
+  private:
+    void set(std::size_t i, std::uint8_t m) {
+        std::uint8_t& b = bits_[i / 4];
+        const unsigned shift = 2 * (i % 4);
+        b = static_cast<std::uint8_t>((b & ~(3u << shift)) | (unsigned{m} << shift));
+    }
+    std::vector<std::uint8_t> bits_;
+};
 
 // The byte starting at `at` (a long-medium marker, nine bit pairs, odd
 // parity), if it reads.
-std::optional<std::uint8_t> byteAt(const std::uint8_t* sym, std::size_t at, std::size_t n) {
+template <typename Sym>
+std::optional<std::uint8_t> byteAt(const Sym& sym, std::size_t at, std::size_t n) {
     if (at + rom::kPulsesPerByte > n || sym[at] != kLong || sym[at + 1] != kMedium) {
         return std::nullopt;
     }
@@ -139,11 +201,14 @@ std::optional<std::uint8_t> byteAt(const std::uint8_t* sym, std::size_t at, std:
     return static_cast<std::uint8_t>(value);
 }
 
+template <typename Sequence>
 class Decoder {
   public:
-    Decoder(const Pulses& pulses, const PulseClasses& classes)
-        : pulses_(pulses), marks_(pulses.size(), 0), fillBudget_(pulses.size()) {
-        symbols_ = symbolsOf(pulses, classes);
+    Decoder(const Sequence& pulses, const PulseClasses& classes)
+        : pulses_(pulses),
+          symbols_(pulses, classes),
+          marks_(pulses.size()),
+          fillBudget_(pulses.size()) {
         const double s = classes.fromHistogram ? classes.shortPeak : rom::kShortUnits;
         const double m = classes.fromHistogram ? classes.mediumPeak : rom::kMediumUnits;
         const double l = classes.fromHistogram ? classes.longPeak : rom::kLongUnits;
@@ -167,16 +232,13 @@ class Decoder {
     bool endConfirmed(std::size_t at) const;
     // Whether a readable countdown byte lies within the next few bytes.
     bool countdownAhead(std::size_t at) const;
-    void mark(std::size_t from, std::size_t to, Mark m) {
-        std::fill(marks_.begin() + static_cast<std::ptrdiff_t>(from),
-                  marks_.begin() + static_cast<std::ptrdiff_t>(to), m);
-    }
+    void mark(std::size_t from, std::size_t to, Mark m) { marks_.fill(from, to, m); }
     // Pulses beyond what a data byte holds are pauses, not data.
     bool isPause(std::size_t i) const { return pulses_[i] > tap::kLongPulseCycles; }
 
-    const Pulses& pulses_;
-    std::vector<std::uint8_t> symbols_;
-    std::vector<std::uint8_t> marks_;
+    const Sequence& pulses_;
+    Symbols<Sequence> symbols_;
+    PulseMarks marks_;
     double nominalByteCycles_ = 0;
     // Byte places that damaged stretches may still fill on the whole tape.
     // Counted by time, a stretch of long pulses would otherwise stand for far
@@ -184,7 +246,8 @@ class Decoder {
     std::size_t fillBudget_ = 0;
 };
 
-bool Decoder::endConfirmed(std::size_t at) const {
+template <typename Sequence>
+bool Decoder<Sequence>::endConfirmed(std::size_t at) const {
     // A real end marker is followed by the trailer (short pulses), a pause or
     // the end of the tape; a click or noise after a long-short pair is not.
     const std::size_t n = symbols_.size();
@@ -199,11 +262,12 @@ bool Decoder::endConfirmed(std::size_t at) const {
     return true;
 }
 
-bool Decoder::countdownAhead(std::size_t at) const {
+template <typename Sequence>
+bool Decoder<Sequence>::countdownAhead(std::size_t at) const {
     const std::size_t n = symbols_.size();
     const std::size_t until = std::min(n, at + kCountdownSearchPulses);
     for (std::size_t k = at; k < until; ++k) {
-        const std::optional<std::uint8_t> v = byteAt(symbols_.data(), k, n);
+        const std::optional<std::uint8_t> v = byteAt(symbols_, k, n);
         if (v &&
             ((*v <= rom::kFirstCountdown && *v > rom::kFirstCountdown - rom::kCountdownSize) ||
              (*v <= rom::kRepeatCountdown && *v > rom::kRepeatCountdown - rom::kCountdownSize))) {
@@ -213,9 +277,10 @@ bool Decoder::countdownAhead(std::size_t at) const {
     return false;
 }
 
-RawBlock Decoder::decodeBlock(std::size_t start) {
+template <typename Sequence>
+RawBlock Decoder<Sequence>::decodeBlock(std::size_t start) {
     const std::size_t n = symbols_.size();
-    const std::uint8_t* sym = symbols_.data();
+    const Symbols<Sequence>& sym = symbols_;
     RawBlock block;
     block.start = start;
     std::size_t pos = start;
@@ -326,7 +391,8 @@ RawBlock Decoder::decodeBlock(std::size_t start) {
     return block;
 }
 
-std::vector<RawBlock> Decoder::findBlocks() {
+template <typename Sequence>
+std::vector<RawBlock> Decoder<Sequence>::findBlocks() {
     std::vector<RawBlock> blocks;
     const std::size_t n = symbols_.size();
     std::size_t i = 0;
@@ -370,7 +436,8 @@ std::vector<RawBlock> Decoder::findBlocks() {
     return blocks;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> Decoder::unrecognisedStretches() const {
+template <typename Sequence>
+std::vector<std::pair<std::size_t, std::size_t>> Decoder<Sequence>::unrecognisedStretches() const {
     // A stretch runs over unused pulses and leaders between them; blocks and
     // pauses end it. Its count is of the unused pulses only.
     std::vector<std::pair<std::size_t, std::size_t>> stretches;
@@ -564,14 +631,17 @@ std::uint16_t TapeEntry::loadAddress() const {
     return type == rom::kRelocatableProgram ? rom::kBasicStart : start;
 }
 
-TapeAnalysis analyseTape(const Pulses& pulses) {
+namespace {
+
+template <typename Sequence>
+TapeAnalysis analyse(const Sequence& pulses) {
     TapeAnalysis analysis;
     analysis.histogram = pulseHistogram(pulses);
     analysis.classes = classesFromHistogram(analysis.histogram);
-    const TimeIndex time(pulses);
+    const TimeIndex<Sequence> time(pulses);
     analysis.totalCycles = time.total();
 
-    Decoder decoder(pulses, analysis.classes);
+    Decoder<Sequence> decoder(pulses, analysis.classes);
     std::vector<RawBlock> blocks = decoder.findBlocks();
     const std::vector<BlockPair> pairs = pairCopies(blocks);
 
@@ -677,12 +747,21 @@ TapeAnalysis analyseTape(const Pulses& pulses) {
     return analysis;
 }
 
+}  // namespace
+
+TapeAnalysis analyseTape(const Pulses& pulses) {
+    return analyse(pulses);
+}
+
+TapeAnalysis analyseTape(const CompactPulses& pulses) {
+    return analyse(pulses);
+}
+
 std::size_t readableBytes(const Pulses& pulses) {
-    const std::vector<std::uint8_t> symbols =
-        symbolsOf(pulses, classesFromHistogram(pulseHistogram(pulses)));
+    const Symbols<Pulses> symbols(pulses, classesFromHistogram(pulseHistogram(pulses)));
     std::size_t count = 0;
     for (std::size_t i = 0; i < symbols.size();) {
-        if (byteAt(symbols.data(), i, symbols.size())) {
+        if (byteAt(symbols, i, symbols.size())) {
             ++count;
             i += rom::kPulsesPerByte;
         } else {

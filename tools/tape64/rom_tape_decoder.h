@@ -75,8 +75,9 @@ struct TapeAnalysis {
     std::uint64_t totalCycles = 0;
 };
 
-// Decodes a whole tape.
+// Decodes a whole tape; both forms of a pulse stream give the same analysis.
 TapeAnalysis analyseTape(const Pulses& pulses);
+TapeAnalysis analyseTape(const CompactPulses& pulses);
 
 // How many bytes of the standard format (marker, eight bits and parity all
 // right) the pulses hold, with the classes from their histogram: how well a

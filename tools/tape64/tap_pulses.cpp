@@ -1,6 +1,5 @@
 #include "tap_pulses.h"
 
-#include "little_endian.h"
 #include "tap_image.h"
 
 #include <algorithm>
@@ -10,8 +9,6 @@
 namespace c64::tape64 {
 
 namespace {
-
-using le::read24;
 
 // The length of the version 1 data that forms whole pulses: a record cut off
 // at the end is not part of it.
@@ -29,11 +26,6 @@ std::size_t wholeVersion1Length(const std::vector<std::uint8_t>& data) {
     return i;
 }
 
-// The bytes of the long-pulse records for `cycles` (see tap::longPulseRecords).
-std::uint64_t recordBytes(std::uint64_t cycles) {
-    return (cycles + tap::kMaxRecordCycles - 1) / tap::kMaxRecordCycles * tap::kRecordSize;
-}
-
 // The bytes appendVersion1Pulse writes for `cycles`.
 std::uint64_t version1PulseBytes(std::uint64_t cycles) {
     return tap::unitsOf(cycles) > tap::kMaxByteUnits ? recordBytes(cycles) : 1;
@@ -41,21 +33,47 @@ std::uint64_t version1PulseBytes(std::uint64_t cycles) {
 
 }  // namespace
 
+std::uint64_t recordBytes(std::uint64_t cycles) {
+    return (cycles + tap::kMaxRecordCycles - 1) / tap::kMaxRecordCycles * tap::kRecordSize;
+}
+
+std::uint32_t CompactPulses::other(std::size_t i) const {
+    // The entries aside before block i / kBlock, then those in it before i.
+    const std::size_t block = i / kBlock;
+    std::uint64_t index = othersBefore_[block];
+    for (std::size_t k = block * kBlock; k < i; ++k) {
+        index += units_[k] == 0 ? 1 : 0;
+    }
+    return others_[static_cast<std::size_t>(index)];
+}
+
+void appendVersion1Of0(std::span<const std::uint8_t> piece,
+                       std::span<const std::uint8_t> zeroRecords, std::vector<std::uint8_t>& out) {
+    for (const std::uint8_t b : piece) {
+        if (b != 0) {
+            out.push_back(b);
+        } else {
+            out.insert(out.end(), zeroRecords.begin(), zeroRecords.end());
+        }
+    }
+}
+
 bool hasTapSignature(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= tap::kSignatureSize &&
            std::memcmp(bytes.data(), tap::kSignature.data(), tap::kSignatureSize) == 0;
 }
 
-TapReadResult parseTap(std::vector<std::uint8_t> fileBytes) {
-    TapReadResult result;
-    if (!hasTapSignature(fileBytes)) {
+TapLayoutResult parseTapLayout(std::span<const std::uint8_t> headerBytes, std::uint64_t fileSize) {
+    TapLayoutResult result;
+    if (!hasTapSignature(headerBytes)) {
         result.error = "not a C64 TAP image (no \"C64-TAPE-RAW\" signature)";
         return result;
     }
-    const std::optional<tap::HeaderInfo> header =
-        tap::parseHeader(fileBytes.data(), fileBytes.size());
+    const std::size_t available =
+        static_cast<std::size_t>(std::min<std::uint64_t>(headerBytes.size(), fileSize));
+    const std::optional<tap::HeaderInfo> header = tap::parseHeader(headerBytes.data(), available);
     if (!header) {
-        result.error = "the TAP header is cut short (" + std::to_string(fileBytes.size()) + " of " +
+        result.error = "the TAP header is cut short (" + std::to_string(fileSize) + " of " +
                        std::to_string(tap::kHeaderSize) + " bytes)";
         return result;
     }
@@ -70,17 +88,34 @@ TapReadResult parseTap(std::vector<std::uint8_t> fileBytes) {
                        " is not supported; versions 0 and 1 are";
         return result;
     }
-    TapImage image;
-    image.version = header->version;
-    image.machine = header->machine;
-    image.video = header->video;
-    image.declaredLength = header->dataLength;
-    const std::uint64_t actual = fileBytes.size() - tap::kHeaderSize;
-    if (actual != image.declaredLength) {
-        result.warnings.push_back("the header gives a data length of " +
-                                  std::to_string(image.declaredLength) + " bytes, but " +
-                                  std::to_string(actual) + " follow it; all of them are used");
+    TapLayout layout;
+    layout.version = header->version;
+    layout.machine = header->machine;
+    layout.video = header->video;
+    layout.declaredLength = header->dataLength;
+    layout.dataSize = fileSize - tap::kHeaderSize;
+    if (layout.dataSize != layout.declaredLength) {
+        result.warnings.push_back(
+            "the header gives a data length of " + std::to_string(layout.declaredLength) +
+            " bytes, but " + std::to_string(layout.dataSize) + " follow it; all of them are used");
     }
+    result.layout = layout;
+    return result;
+}
+
+TapReadResult parseTap(std::vector<std::uint8_t> fileBytes) {
+    TapReadResult result;
+    TapLayoutResult read = parseTapLayout(fileBytes, fileBytes.size());
+    result.error = std::move(read.error);
+    result.warnings = std::move(read.warnings);
+    if (!read.layout) {
+        return result;
+    }
+    TapImage image;
+    image.version = read.layout->version;
+    image.machine = read.layout->machine;
+    image.video = read.layout->video;
+    image.declaredLength = read.layout->declaredLength;
     fileBytes.erase(fileBytes.begin(), fileBytes.begin() + tap::kHeaderSize);
     image.data = std::move(fileBytes);
     result.image = std::move(image);
@@ -107,13 +142,7 @@ std::vector<std::uint8_t> toVersion1Data(const TapImage& image, std::uint64_t ze
         static_cast<std::size_t>(std::count(image.data.begin(), image.data.end(), 0));
     std::vector<std::uint8_t> out;
     out.reserve(image.data.size() + zeros * (zero.size() - 1));
-    for (const std::uint8_t b : image.data) {
-        if (b != 0) {
-            out.push_back(b);
-        } else {
-            out.insert(out.end(), zero.begin(), zero.end());
-        }
-    }
+    appendVersion1Of0(image.data, zero, out);
     return out;
 }
 
@@ -129,21 +158,9 @@ std::uint64_t version1Length(const TapImage& image, std::uint64_t zeroCycles) {
 Pulses pulsesOf(const TapImage& image, std::uint64_t zeroCycles) {
     Pulses pulses;
     pulses.reserve(image.data.size());
-    const std::vector<std::uint8_t>& d = image.data;
-    for (std::size_t i = 0; i < d.size();) {
-        if (d[i] != 0) {
-            pulses.push_back(static_cast<std::uint32_t>(d[i]) * tap::kCyclesPerUnit);
-            ++i;
-        } else if (image.version == 0) {
-            appendPulse(pulses, zeroCycles);
-            ++i;
-        } else if (d.size() - i >= tap::kRecordSize) {
-            appendPulse(pulses, read24(&d[i + 1]));
-            i += tap::kRecordSize;
-        } else {
-            break;
-        }
-    }
+    TapDataParser(image.version, zeroCycles).feed(image.data, [&pulses](std::uint64_t cycles) {
+        appendPulse(pulses, cycles);
+    });
     return pulses;
 }
 

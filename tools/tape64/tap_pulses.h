@@ -2,6 +2,7 @@
 
 #include "tap_image.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,26 @@ struct TapReadResult {
 // Whether `bytes` start with the TAP signature.
 bool hasTapSignature(std::span<const std::uint8_t> bytes);
 
+// What a TAP file's header says, and how long its data section is: all bytes
+// after the header.
+struct TapLayout {
+    std::uint8_t version = 1;
+    std::uint8_t machine = 0;
+    std::uint8_t video = 0;
+    std::uint32_t declaredLength = 0;
+    std::uint64_t dataSize = 0;
+};
+
+struct TapLayoutResult {
+    std::optional<TapLayout> layout;
+    std::string error;
+    std::vector<std::string> warnings;
+};
+
+// Reads the header of a file of `fileSize` bytes from its first bytes (up to
+// 20), with the refusals and warnings of parseTap.
+TapLayoutResult parseTapLayout(std::span<const std::uint8_t> headerBytes, std::uint64_t fileSize);
+
 // Parses a whole file. Refuses files without the signature, with a cut-off
 // header, and versions other than 0 and 1. A data length field that disagrees
 // with the file is a warning: the data section is all bytes after the header.
@@ -63,6 +84,138 @@ constexpr std::uint64_t kMaxVersion1Length = 0xFFFFFFFFull - tap::kHeaderSize;
 // The pulses of an image's data section; a version 0 zero byte counts as a
 // pulse of `zeroCycles`. A record cut off at the end is left out.
 Pulses pulsesOf(const TapImage& image, std::uint64_t zeroCycles);
+
+// Reads a data section given in pieces as pulses: pulse(cycles) for each
+// byte or long-pulse record completed, a version 0 zero byte as `zeroCycles`.
+// The cycles are not split (a version 0 pulse may exceed 0xFFFFFF, and a
+// record may hold 0).
+class TapDataParser {
+  public:
+    TapDataParser(std::uint8_t version, std::uint64_t zeroCycles)
+        : version_(version), zeroCycles_(zeroCycles) {}
+
+    template <typename Pulse>
+    void feed(std::span<const std::uint8_t> bytes, Pulse&& pulse) {
+        feed(bytes, pulse, [&pulse](std::span<const std::uint8_t> run) {
+            for (const std::uint8_t b : run) {
+                pulse(std::uint64_t{b} * tap::kCyclesPerUnit);
+            }
+        });
+    }
+
+    // The same, with runs of one-byte pulses given to units(run) whole.
+    template <typename Pulse, typename Units>
+    void feed(std::span<const std::uint8_t> bytes, Pulse&& pulse, Units&& units) {
+        const std::size_t n = bytes.size();
+        for (std::size_t i = 0; i < n;) {
+            if (recordLeft_ != 0) {
+                record_ |= static_cast<std::uint32_t>(bytes[i++]) << (8 * (3 - recordLeft_));
+                if (--recordLeft_ == 0) {
+                    pulse(std::uint64_t{record_});
+                }
+                continue;
+            }
+            std::size_t end = i;
+            while (end < n && bytes[end] != 0) {
+                ++end;
+            }
+            if (end > i) {
+                units(bytes.subspan(i, end - i));
+                i = end;
+                continue;
+            }
+            ++i;
+            if (version_ == 0) {
+                pulse(zeroCycles_);
+            } else {
+                recordLeft_ = 3;
+                record_ = 0;
+            }
+        }
+    }
+
+    // The bytes of a long-pulse record begun and not finished so far.
+    std::size_t cutOff() const { return recordLeft_ == 0 ? 0 : 4 - recordLeft_; }
+
+  private:
+    std::uint8_t version_;
+    std::uint64_t zeroCycles_;
+    unsigned recordLeft_ = 0;
+    std::uint32_t record_ = 0;
+};
+
+// A pulse stream held the way a TAP image holds it, for long tapes: one byte
+// per pulse that is a whole number of units (1 to 255), the others aside.
+// Holds the same entries as Pulses would, and reads like it.
+class CompactPulses {
+  public:
+    void reserve(std::size_t pulses) { units_.reserve(pulses); }
+    // Appends one entry of at most 0xFFFFFF cycles.
+    void push(std::uint32_t cycles) {
+        if (units_.size() % kBlock == 0) {
+            othersBefore_.push_back(others_.size());
+        }
+        const std::uint32_t units = cycles / tap::kCyclesPerUnit;
+        if (cycles % tap::kCyclesPerUnit == 0 && units >= 1 && units <= tap::kMaxByteUnits) {
+            units_.push_back(static_cast<std::uint8_t>(units));
+        } else {
+            units_.push_back(0);
+            others_.push_back(cycles);
+        }
+    }
+    // Appends pulses of 1 to 255 units each.
+    void appendUnits(std::span<const std::uint8_t> units) {
+        const std::size_t from = units_.size();
+        units_.insert(units_.end(), units.begin(), units.end());
+        for (std::size_t block = (from + kBlock - 1) / kBlock; block * kBlock < units_.size();
+             ++block) {
+            othersBefore_.push_back(others_.size());
+        }
+    }
+    // Appends one pulse, split as appendPulse splits it.
+    void append(std::uint64_t cycles) {
+        tap::splitLongPulse(cycles, [this](std::uint32_t part) { push(part); });
+    }
+
+    std::size_t size() const { return units_.size(); }
+    std::uint32_t operator[](std::size_t i) const {
+        const std::uint8_t u = units_[i];
+        return u != 0 ? std::uint32_t{u} * tap::kCyclesPerUnit : other(i);
+    }
+    // tap::unitsOf of entry i, 256 for anything longer than a byte holds.
+    std::uint32_t unitsAt(std::size_t i) const {
+        const std::uint8_t u = units_[i];
+        return u != 0 ? u
+                      : static_cast<std::uint32_t>(std::min<std::uint64_t>(tap::unitsOf(other(i)),
+                                                                           tap::kMaxByteUnits + 1));
+    }
+
+  private:
+    static constexpr std::size_t kBlock = 64;
+    std::uint32_t other(std::size_t i) const;
+
+    std::vector<std::uint8_t> units_;          // 0: the entry is in others_
+    std::vector<std::uint32_t> others_;        // in tape order
+    std::vector<std::uint64_t> othersBefore_;  // per block of kBlock entries
+};
+
+// tap::unitsOf of entry i, 256 for anything longer than a byte holds: what
+// the histogram and the pulse classes look at.
+inline std::uint32_t unitsAt(const Pulses& pulses, std::size_t i) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(tap::unitsOf(pulses[i]), tap::kMaxByteUnits + 1));
+}
+inline std::uint32_t unitsAt(const CompactPulses& pulses, std::size_t i) {
+    return pulses.unitsAt(i);
+}
+
+// Appends the version 1 form of a piece of a version 0 data section to
+// `out`: zero bytes become `zeroRecords`.
+void appendVersion1Of0(std::span<const std::uint8_t> piece,
+                       std::span<const std::uint8_t> zeroRecords, std::vector<std::uint8_t>& out);
+
+// The bytes of the long-pulse records for `cycles` (see tap::longPulseRecords).
+std::uint64_t recordBytes(std::uint64_t cycles);
 
 // Appends one pulse of `cycles` to a pulse stream, split into entries of at
 // most 0xFFFFFF cycles. Zero cycles append nothing.
