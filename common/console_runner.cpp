@@ -1,11 +1,10 @@
 #include "console_runner.h"
 
-#include "tool_dir.h"
+#include "program_call.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopedValueRollback>
-#include <QStringList>
 
 #include <algorithm>
 
@@ -59,16 +58,10 @@ void ConsoleRunner::start() {
     ticksSinceLine_ = 0;
     timer_.start();
 
-    const std::vector<std::string> args = command_.arguments();
-    // A line of blanks names no program at all.
-    const QString program = args.empty() ? QString() : resolveProgram(toolDirectory_, args.front());
-    if (program.isEmpty()) {
+    const ProgramCall call = programCall(toolDirectory_, command_);
+    if (!call.found()) {
         QMetaObject::invokeMethod(this, &ConsoleRunner::onErrorOccurred, Qt::QueuedConnection);
         return;
-    }
-    QStringList arguments;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        arguments << QString::fromLocal8Bit(args[i]);
     }
 
     process_ = new QProcess(this);
@@ -81,7 +74,7 @@ void ConsoleRunner::start() {
             QMetaObject::invokeMethod(this, &ConsoleRunner::onErrorOccurred, Qt::QueuedConnection);
         }
     });
-    process_->start(program, arguments, QIODevice::ReadWrite);
+    process_->start(call.program, call.arguments, QIODevice::ReadWrite);
     // The child has its own copy of the pipe's read end by now; closing ours
     // lets a tool that reads standard input see its end instead of waiting.
     process_->closeWriteChannel();

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -421,7 +420,7 @@ class ToolRunTest : public ConsoleRunnerTest {
         ConsoleRunnerTest::SetUp();
         QObject::connect(&runner, &ConsoleRunner::terminated, &runner, [this] { done = true; });
     }
-    std::atomic<bool> done{false};
+    bool done = false;
 };
 
 TEST_F(ToolRunTest, ReturnsAfterTheRunWhileEventsAreHandled) {

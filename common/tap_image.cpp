@@ -24,16 +24,15 @@ std::optional<std::uint8_t> readVersionByte(const std::filesystem::path& path) {
     return static_cast<std::uint8_t>(byte);
 }
 
-bool isVersion1(const std::filesystem::path& path) {
-    return readVersionByte(path).value_or(1) == 1;
-}
-
-std::array<std::uint8_t, kHeaderSize> header(std::uint32_t dataLength, std::uint8_t version) {
+std::array<std::uint8_t, kHeaderSize> header(std::uint32_t dataLength, std::uint8_t version,
+                                             std::uint8_t machine, std::uint8_t video) {
     std::array<std::uint8_t, kHeaderSize> h{};
     for (std::size_t i = 0; i < kSignatureSize; ++i) {
         h[i] = static_cast<std::uint8_t>(kSignature[i]);
     }
     h[kVersionOffset] = version;
+    h[kMachineOffset] = machine;
+    h[kVideoOffset] = video;
     for (std::size_t i = 0; i < 4; ++i) {
         h[kDataLengthOffset + i] = static_cast<std::uint8_t>(dataLength >> (8 * i));
     }
@@ -42,35 +41,13 @@ std::array<std::uint8_t, kHeaderSize> header(std::uint32_t dataLength, std::uint
 
 std::vector<std::uint8_t> longPulseRecords(std::uint64_t cycles) {
     std::vector<std::uint8_t> out;
-    auto record = [&out](std::uint32_t count) {
+    splitLongPulse(cycles, [&out](std::uint32_t count) {
         out.push_back(0x00);
         out.push_back(static_cast<std::uint8_t>(count));
         out.push_back(static_cast<std::uint8_t>(count >> 8));
         out.push_back(static_cast<std::uint8_t>(count >> 16));
-    };
-    while (cycles > kMaxRecordCycles) {
-        record(kMaxRecordCycles);
-        cycles -= kMaxRecordCycles;
-    }
-    if (cycles > 0) {
-        record(static_cast<std::uint32_t>(cycles));
-    }
+    });
     return out;
-}
-
-std::vector<std::uint8_t> pauseRecords(int seconds) {
-    switch (seconds) {
-        case 1:
-        case 2:
-        case 4:
-        case 5:
-        case 10:
-        case 20:
-        case 40:
-            return longPulseRecords(static_cast<std::uint64_t>(seconds) * kPalClock);
-        default:
-            return {};
-    }
 }
 
 std::uint64_t dataSectionSize(std::uint64_t fileSize) {
@@ -85,10 +62,24 @@ std::optional<HeaderInfo> parseHeader(const std::uint8_t* bytes, std::size_t siz
     info.signatureMatches =
         std::string_view(reinterpret_cast<const char*>(bytes), kSignatureSize) == kSignature;
     info.version = bytes[kVersionOffset];
+    info.machine = bytes[kMachineOffset];
+    info.video = bytes[kVideoOffset];
     for (std::size_t i = 0; i < 4; ++i) {
         info.dataLength |= static_cast<std::uint32_t>(bytes[kDataLengthOffset + i]) << (8 * i);
     }
     return info;
+}
+
+std::string tapOutputName(std::string_view path) {
+    auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const std::string_view suffix = ".tap";
+    bool ends = path.size() >= suffix.size();
+    for (std::size_t i = 0; ends && i < suffix.size(); ++i) {
+        ends = lower(path[path.size() - suffix.size() + i]) == suffix[i];
+    }
+    return ends ? std::string(path) : std::string(path) + ".tap";
 }
 
 }  // namespace c64::tap

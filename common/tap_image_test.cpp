@@ -1,5 +1,7 @@
 #include "tap_image.h"
 
+#include "test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,9 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -23,41 +23,23 @@ using Bytes = std::vector<std::uint8_t>;
 // A fresh folder per test for the files the version test reads.
 class TapFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tap_image_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path file(const std::string& name, const Bytes& bytes) const {
-        const fs::path path = dir_ / name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
     // `size` bytes of an image whose byte 12 is `version` (when it has one).
     fs::path image(const std::string& name, std::size_t size, std::uint8_t version) const {
-        Bytes bytes(size, 0x30);
-        if (size > kVersionOffset) {
-            bytes[kVersionOffset] = version;
-        }
-        return file(name, bytes);
+        const Bytes data(size > kHeaderSize ? size - kHeaderSize : 0, 0x30);
+        return dir_.file(name, c64::testing::TapBytes(data).version(version).cutTo(size).bytes());
     }
 
-    fs::path dir_;
+    c64::testing::TempDir dir_;
 };
 
-TEST_F(TapFiles, FilesWithoutAVersionByteCountAsVersion1) {
-    EXPECT_TRUE(isVersion1(dir_ / "missing.tap"));
-    EXPECT_TRUE(isVersion1(image("empty.tap", 0, 0)));
-    EXPECT_TRUE(isVersion1(image("twelve.tap", 12, 0)));
-    EXPECT_TRUE(isVersion1(dir_));  // a folder cannot be read either
-    EXPECT_FALSE(readVersionByte(image("short.tap", 12, 0)).has_value());
+TEST_F(TapFiles, FilesWithoutAVersionByteGiveNone) {
+    EXPECT_FALSE(readVersionByte(dir_ / "missing.tap").has_value());
+    EXPECT_FALSE(readVersionByte(image("empty.tap", 0, 0)).has_value());
+    EXPECT_FALSE(readVersionByte(image("twelve.tap", 12, 0)).has_value());
+    EXPECT_FALSE(readVersionByte(dir_.path()).has_value());  // a folder cannot be read either
 }
 
-TEST_F(TapFiles, NamedPipeIsNotOpenedAndCountsAsVersion1) {
+TEST_F(TapFiles, NamedPipeIsNotOpened) {
     const fs::path pipe = dir_ / "pipe.tap";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     auto answer = std::async(std::launch::async, [&] { return readVersionByte(pipe); });
@@ -69,7 +51,6 @@ TEST_F(TapFiles, NamedPipeIsNotOpenedAndCountsAsVersion1) {
         FAIL() << "reading the version byte of a named pipe blocked";
     }
     EXPECT_FALSE(answer.get().has_value());
-    EXPECT_TRUE(isVersion1(pipe));
 
     // A symbolic link to an image is read through.
     const fs::path link = dir_ / "link.tap";
@@ -77,14 +58,12 @@ TEST_F(TapFiles, NamedPipeIsNotOpenedAndCountsAsVersion1) {
     EXPECT_EQ(readVersionByte(link), 0);
 }
 
-TEST_F(TapFiles, OnlyVersionByte1PassesTheVersionTest) {
-    EXPECT_TRUE(isVersion1(image("v1.tap", 13, 1)));
-    EXPECT_TRUE(isVersion1(image("v1long.tap", 5000, 1)));
+TEST_F(TapFiles, VersionByteIsTheByteAtOffset12) {
+    EXPECT_EQ(readVersionByte(image("v1.tap", 13, 1)), 1);
+    EXPECT_EQ(readVersionByte(image("v1long.tap", 5000, 1)), 1);
     for (const int version : {0, 2, 0x30, 0xFF}) {
         SCOPED_TRACE(version);
-        const fs::path path = image("v.tap", 20, static_cast<std::uint8_t>(version));
-        EXPECT_FALSE(isVersion1(path));
-        EXPECT_EQ(readVersionByte(path), version);
+        EXPECT_EQ(readVersionByte(image("v.tap", 20, static_cast<std::uint8_t>(version))), version);
     }
 }
 
@@ -106,42 +85,26 @@ TEST(TapHeader, DataLengthIsLittleEndianAndParsesBack) {
     EXPECT_FALSE(parseHeader(h.data(), kHeaderSize - 1).has_value());
 }
 
-struct PauseCase {
-    int seconds;
-    Bytes records;
-};
-
-class PauseRecords : public ::testing::TestWithParam<PauseCase> {};
-
-TEST_P(PauseRecords, AreTheFixedByteSequences) {
-    const PauseCase& c = GetParam();
-    const Bytes records = pauseRecords(c.seconds);
-    EXPECT_EQ(records, c.records);
-    // Every record is a zero byte and a 24-bit count; the counts add up to the
-    // pause's cycles.
-    ASSERT_EQ(records.size() % kRecordSize, 0u);
-    std::uint64_t cycles = 0;
-    for (std::size_t i = 0; i < records.size(); i += kRecordSize) {
-        EXPECT_EQ(records[i], 0x00);
-        cycles += records[i + 1] | (records[i + 2] << 8) | (records[i + 3] << 16);
-    }
-    EXPECT_EQ(cycles, static_cast<std::uint64_t>(c.seconds) * 985248u);
+TEST(TapHeader, MachineAndVideoBytesSitAt13And14) {
+    const auto h = header(3, 0, 1, 2);
+    EXPECT_EQ(Bytes(h.begin() + 12, h.begin() + 16), (Bytes{0x00, 0x01, 0x02, 0x00}));
+    const auto info = parseHeader(h.data(), h.size());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->version, 0);
+    EXPECT_EQ(info->machine, 1);
+    EXPECT_EQ(info->video, 2);
+    EXPECT_EQ(info->dataLength, 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SevenPauses, PauseRecords,
-    ::testing::Values(
-        PauseCase{1, {0x00, 0xA0, 0x08, 0x0F}}, PauseCase{2, {0x00, 0x40, 0x11, 0x1E}},
-        PauseCase{4, {0x00, 0x80, 0x22, 0x3C}}, PauseCase{5, {0x00, 0x20, 0x2B, 0x4B}},
-        PauseCase{10, {0x00, 0x40, 0x56, 0x96}},
-        PauseCase{20, {0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x81, 0xAC, 0x2C}},
-        PauseCase{40, {0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x02, 0x59, 0x59}}),
-    [](const auto& info) { return std::to_string(info.param.seconds) + "s"; });
-
-TEST(PauseRecordsOther, UnknownLengthsHaveNoRecords) {
-    for (const int seconds : {0, 3, 6, 30, -1, 41}) {
-        EXPECT_TRUE(pauseRecords(seconds).empty()) << seconds;
-    }
+TEST(TapUnits, RoundToTheNearestEightCyclesHalvesUp) {
+    EXPECT_EQ(unitsOf(3), 0u);
+    EXPECT_EQ(unitsOf(4), 1u);
+    EXPECT_EQ(unitsOf(387), 0x30u);
+    EXPECT_EQ(unitsOf(388), 0x31u);
+    // 2043 cycles still fit a data byte; 2044 need a long-pulse record.
+    EXPECT_EQ(unitsOf(kLongPulseCycles - 1), kMaxByteUnits);
+    EXPECT_EQ(unitsOf(kLongPulseCycles), kMaxByteUnits + 1);
+    EXPECT_EQ(kLongPulseCycles, 2044u);
 }
 
 TEST(LongPulseRecords, SplitAtTheLargestCount) {
@@ -149,6 +112,16 @@ TEST(LongPulseRecords, SplitAtTheLargestCount) {
     EXPECT_EQ(longPulseRecords(0xFFFFFF), (Bytes{0x00, 0xFF, 0xFF, 0xFF}));
     // 16777216 cycles do not fit one record: a full one and one of 1 cycle.
     EXPECT_EQ(longPulseRecords(0x1000000), (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00}));
+}
+
+TEST(TapOutputName, GetsTapUnlessItEndsSo) {
+    EXPECT_EQ("game.tap", tapOutputName("game"));
+    EXPECT_EQ("game.tap", tapOutputName("game.tap"));
+    EXPECT_EQ("GAME.TaP", tapOutputName("GAME.TaP"));
+    EXPECT_EQ("game.tap1.tap", tapOutputName("game.tap1"));
+    EXPECT_EQ("/x/old.tap1.tap", tapOutputName("/x/old.tap1"));
+    EXPECT_EQ("game.wav.tap", tapOutputName("game.wav"));
+    EXPECT_EQ(".tap", tapOutputName(".tap"));
 }
 
 TEST(DataSection, IsEverythingAfterTheHeader) {

@@ -2,8 +2,6 @@
 
 #include "command.h"
 
-#include <atomic>
-
 namespace c64 {
 
 class ConsoleRunner;
@@ -12,7 +10,8 @@ class ConsoleRunner;
 // runner and handles window events until the termination handler has set
 // `done`. Returns when the run has ended, so every line of the run has been
 // handled before the caller writes its closing lines. Waiting blocks in the
-// event loop instead of polling.
-void runToolAndWait(ConsoleRunner& runner, const Command& command, std::atomic<bool>& done);
+// event loop instead of polling. Everything runs on the window thread, so
+// `done` is a plain flag.
+void runToolAndWait(ConsoleRunner& runner, const Command& command, bool& done);
 
 }  // namespace c64

@@ -3,6 +3,7 @@
 #include "fake_tool_dir.h"
 #include "output_log.h"
 #include "scripted_dialogs.h"
+#include "window_probe.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -17,8 +18,9 @@ namespace c64 {
 namespace {
 
 using testing::FakeToolDir;
+using testing::logLines;
 using testing::ScriptedDialogs;
-using Lines = std::vector<QByteArray>;
+using Lines = QStringList;
 
 // The smallest front end: a log, the default line handler, and a start
 // handler with an opening line (the command line) and two closing lines.
@@ -63,14 +65,6 @@ class TestWindow : public ToolWindow {
     }
 };
 
-Lines linesOf(OutputLog& log) {
-    Lines lines;
-    for (int i = 0; i < log.lineCount(); ++i) {
-        lines.push_back(log.line(i));
-    }
-    return lines;
-}
-
 class ToolWindowTest : public ::testing::Test {
   protected:
     void install(const QString& script) { dir.install(QStringLiteral("tool.exe"), script); }
@@ -96,14 +90,14 @@ TEST_F(ToolWindowTest, StartBlocksUntilTheRunHasEndedWhileTheWindowStaysResponsi
     EXPECT_FALSE(window.runner()->isRunning());
     EXPECT_FALSE(window.startInProgress());
     EXPECT_GE(ticks, 10);  // timers fired during the run
-    const Lines lines = linesOf(*window.log);
-    ASSERT_GE(lines.size(), 5005u);
+    const Lines lines = logLines(*window.log);
+    ASSERT_GE(lines.size(), 5005);
     // Every line of the run (beginnings included) comes before the closing lines.
     EXPECT_EQ(lines.front(), "tool -i:\"in put\"");
     EXPECT_EQ(lines[1], "one");
     // A read may stop right before a line's end: its beginning then shows too.
-    EXPECT_GE(std::count(lines.begin(), lines.end(), QByteArray(60, 'x')), 5000);
-    const std::size_t n = lines.size();
+    EXPECT_GE(lines.count(QString(60, u'x')), 5000);
+    const qsizetype n = lines.size();
     EXPECT_EQ(lines[n - 5], "two");
     EXPECT_EQ(lines[n - 4], "tail");  // the beginning, raised when the read stopped
     EXPECT_EQ(lines[n - 3], "tail");  // then whole at the end
@@ -120,7 +114,7 @@ TEST_F(ToolWindowTest, ClearDuringARunStartsTheLogAfresh) {
         }
     };
     window.start(command);
-    EXPECT_EQ(linesOf(*window.log), (Lines{"b", "closing", ""}));
+    EXPECT_EQ(logLines(*window.log), (Lines{"b", "closing", ""}));
 }
 
 TEST_F(ToolWindowTest, TwoRunsAccumulate) {
@@ -128,8 +122,8 @@ TEST_F(ToolWindowTest, TwoRunsAccumulate) {
     window.start(command);
     dir.setScript(QStringLiteral("tool.exe"), QStringLiteral("out second"));
     window.start(Command().text("tool -x"));
-    EXPECT_EQ(linesOf(*window.log), (Lines{"tool -i:\"in put\"", "first", "closing", "", "tool -x",
-                                           "second", "second", "closing", ""}));
+    EXPECT_EQ(logLines(*window.log), (Lines{"tool -i:\"in put\"", "first", "closing", "", "tool -x",
+                                            "second", "second", "closing", ""}));
     EXPECT_EQ(window.runner()->commandLine(), "tool -x");
 }
 
@@ -145,7 +139,7 @@ TEST_F(ToolWindowTest, SecondStartDuringARunIsRefused) {
     EXPECT_EQ(window.refused, 1);
     EXPECT_EQ(window.finished, 1);
     EXPECT_FALSE(dir.hasRun(QStringLiteral("other.exe")));
-    EXPECT_EQ(linesOf(*window.log), (Lines{"tool -i:\"in put\"", "a", "b", "closing", ""}));
+    EXPECT_EQ(logLines(*window.log), (Lines{"tool -i:\"in put\"", "a", "b", "closing", ""}));
 }
 
 TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
@@ -164,7 +158,7 @@ TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
     EXPECT_FALSE(closedAtOnce);
     // The handler has written its closing lines with the window still open.
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(linesOf(*window.log), (Lines{"tool -i:\"in put\"", "a", "b", "closing", ""}));
+    EXPECT_EQ(logLines(*window.log), (Lines{"tool -i:\"in put\"", "a", "b", "closing", ""}));
     QTest::qWait(50);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.closePending());
@@ -178,7 +172,7 @@ TEST_F(ToolWindowTest, CloseWhenIdleIsImmediate) {
 
 TEST_F(ToolWindowTest, FailedStartStillWritesTheClosingLines) {
     window.start(command);  // no tool installed
-    EXPECT_EQ(linesOf(*window.log),
+    EXPECT_EQ(logLines(*window.log),
               (Lines{"tool -i:\"in put\"", "tool -i:\"in put\" doesn't exist.", "closing", ""}));
 }
 

@@ -1,8 +1,8 @@
 #include "link_job.h"
 
 #include "command.h"
+#include "program_call.h"
 #include "tap_image.h"
-#include "tool_dir.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,7 +29,13 @@ namespace c64::drunvik {
 
 namespace {
 
+// While tape64 converts a file, the job looks for the converted file every
+// 100 ms and handles window events in between, so the window stays responsive
+// without the job spinning.
 constexpr int kTestIntervalMs = 100;
+// Once the converted file is there and tape64 has ended, the job waits a fixed
+// 500 ms more before it uses the file, as the linker always has: time for the
+// system to release the file the tool has just closed.
 constexpr unsigned long kSettleMs = 500;
 constexpr qint64 kCopyChunk = 1 << 20;
 
@@ -43,6 +49,18 @@ QString shown(const QString& path) {
 
 LinkResult failure(LinkOutcome outcome, const QString& message) {
     return {outcome, message};
+}
+
+// The command that converts the file entry `source` to its version 1 copy:
+// tape64 -i:"source" -or:"source1" (tape64 appends ".tap" to the -or: name).
+Command conversionCommand(const QString& source) {
+    const QByteArray source8 = source.toLocal8Bit();
+    const QByteArray target8 = convertedBaseName(source).toLocal8Bit();
+    return Command()
+        .text("tape64 -i:")
+        .quoted(std::string_view(source8.constData(), source8.size()))
+        .text(" -or:")
+        .quoted(std::string_view(target8.constData(), target8.size()));
 }
 
 // Handles window events for `ms` milliseconds without spinning.
@@ -91,36 +109,10 @@ LinkResult LinkJob::passes(const QString& outputPath) {
     if (LinkResult converted = conversionPass(); !converted.ok()) {
         return converted;
     }
-
-    // Size pass. The file sizes are kept so the write pass can copy exactly
-    // what the header announces.
-    const int count = items_.count();
-    std::vector<std::uint64_t> fileSizes(static_cast<std::size_t>(count), 0);
+    std::vector<Entry> entries = readEntries();
     std::uint64_t total = 0;
-    for (int i = 0; i < count; ++i) {
-        const QString text = items_.item(i);
-        if (isPauseEntry(text)) {
-            total += tap::pauseRecords(pauseSeconds(text)).size();
-            continue;
-        }
-        const QFileInfo info(text);
-        if (!info.exists()) {
-            return failure(
-                LinkOutcome::InputMissing,
-                QStringLiteral("The file %1 cannot be found. The linked image was not written.")
-                    .arg(shown(text)));
-        }
-        QFile probe(text);
-        if (!info.isFile() || !probe.open(QIODevice::ReadOnly)) {
-            const QString reason =
-                info.isFile() ? probe.errorString() : QStringLiteral("it is not a regular file");
-            return failure(
-                LinkOutcome::InputUnreadable,
-                QStringLiteral("The file %1 cannot be read (%2). The linked image was not written.")
-                    .arg(shown(text), reason));
-        }
-        fileSizes[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(info.size());
-        total += tap::dataSectionSize(static_cast<std::uint64_t>(info.size()));
+    if (LinkResult sized = sizePass(entries, total); !sized.ok()) {
+        return sized;
     }
     if (total > std::numeric_limits<std::uint32_t>::max()) {
         return failure(LinkOutcome::TooLarge,
@@ -130,7 +122,55 @@ LinkResult LinkJob::passes(const QString& outputPath) {
                            .arg(std::numeric_limits<std::uint32_t>::max()));
     }
     progress_.setMaximum(total);
-    return writePass(outputPath, static_cast<std::uint32_t>(total), fileSizes);
+    return writePass(outputPath, static_cast<std::uint32_t>(total), entries);
+}
+
+std::vector<LinkJob::Entry> LinkJob::readEntries() const {
+    std::vector<Entry> entries;
+    const int count = items_.count();
+    entries.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const QString text = items_.item(i);
+        Entry entry;
+        entry.isPause = isPauseEntry(text);
+        if (entry.isPause) {
+            entry.pause = pauseRecords(pauseSeconds(text));
+        } else {
+            entry.path = text;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+LinkResult LinkJob::sizePass(std::vector<Entry>& entries, std::uint64_t& total) const {
+    // The file sizes are kept so the write pass can copy exactly what the
+    // header announces.
+    for (Entry& entry : entries) {
+        if (entry.isPause) {
+            total += entry.pause.size();
+            continue;
+        }
+        const QFileInfo info(entry.path);
+        if (!info.exists()) {
+            return failure(
+                LinkOutcome::InputMissing,
+                QStringLiteral("The file %1 cannot be found. The linked image was not written.")
+                    .arg(shown(entry.path)));
+        }
+        QFile probe(entry.path);
+        if (!info.isFile() || !probe.open(QIODevice::ReadOnly)) {
+            const QString reason =
+                info.isFile() ? probe.errorString() : QStringLiteral("it is not a regular file");
+            return failure(
+                LinkOutcome::InputUnreadable,
+                QStringLiteral("The file %1 cannot be read (%2). The linked image was not written.")
+                    .arg(shown(entry.path), reason));
+        }
+        entry.fileSize = static_cast<std::uint64_t>(info.size());
+        total += tap::dataSectionSize(entry.fileSize);
+    }
+    return {};
 }
 
 LinkResult LinkJob::refuseOutputInList(const QString& outputPath) const {
@@ -141,9 +181,8 @@ LinkResult LinkJob::refuseOutputInList(const QString& outputPath) const {
         if (isPauseEntry(text)) {
             continue;
         }
-        const bool named =
-            sameFile(outputPath, text) ||
-            (!tap::isVersion1(fsPath(text)) && sameFile(outputPath, convertedName(text)));
+        const bool named = sameFile(outputPath, text) ||
+                           (!isVersion1(fsPath(text)) && sameFile(outputPath, convertedName(text)));
         if (named) {
             return failure(LinkOutcome::OutputIsInput,
                            QStringLiteral("The output file %1 is one of the files in the list. "
@@ -158,7 +197,7 @@ LinkResult LinkJob::conversionPass() {
     const int count = items_.count();
     for (int i = 0; i < count; ++i) {
         const QString text = items_.item(i);
-        if (isPauseEntry(text) || tap::isVersion1(fsPath(text))) {
+        if (isPauseEntry(text) || isVersion1(fsPath(text))) {
             continue;
         }
         if (LinkResult converted = convert(i); !converted.ok()) {
@@ -170,31 +209,19 @@ LinkResult LinkJob::conversionPass() {
 
 LinkResult LinkJob::convert(int position) {
     const QString source = items_.item(position);
-    const QByteArray source8 = source.toLocal8Bit();
-    const QByteArray target8 = (source + QLatin1Char('1')).toLocal8Bit();
-    const Command command = Command()
-                                .text("tape64 -i:")
-                                .quoted(std::string_view(source8.constData(), source8.size()))
-                                .text(" -or:")
-                                .quoted(std::string_view(target8.constData(), target8.size()));
-    const std::vector<std::string> args = command.arguments();
-    const QString program = resolveProgram(toolDirectory_, args.front());
-    if (program.isEmpty()) {
+    const ProgramCall call = programCall(toolDirectory_, conversionCommand(source));
+    if (!call.found()) {
         return failure(LinkOutcome::ToolNotStarted,
                        QStringLiteral("tape64 cannot be found, so %1 cannot be converted. "
                                       "The linked image was not written.")
                            .arg(shown(source)));
-    }
-    QStringList arguments;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        arguments << QString::fromLocal8Bit(args[i]);
     }
 
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
+    process.start(call.program, call.arguments);
 
     // The converted file counts only once the process that writes it has
     // ended: a file left by an earlier job may be there from the first test,
@@ -238,7 +265,7 @@ LinkResult LinkJob::convert(int position) {
 }
 
 LinkResult LinkJob::writePass(const QString& outputPath, std::uint32_t total,
-                              const std::vector<std::uint64_t>& fileSizes) {
+                              const std::vector<Entry>& entries) {
     // On any failure the temporary file is discarded when `output` goes.
     std::unique_ptr<LinkOutput> output = outputFactory_(outputPath);
     if (!output->open()) {
@@ -259,20 +286,16 @@ LinkResult LinkJob::writePass(const QString& outputPath, std::uint32_t total,
         return writeFailed();
     }
     std::uint64_t sinceRefresh = 0;
-    const int count = items_.count();
-    for (int i = 0; i < count; ++i) {
-        const QString text = items_.item(i);
-        if (isPauseEntry(text)) {
-            const std::vector<std::uint8_t> records = tap::pauseRecords(pauseSeconds(text));
-            if (!output->write(reinterpret_cast<const char*>(records.data()),
-                               static_cast<qint64>(records.size()))) {
+    for (const Entry& entry : entries) {
+        if (entry.isPause) {
+            if (!output->write(reinterpret_cast<const char*>(entry.pause.data()),
+                               static_cast<qint64>(entry.pause.size()))) {
                 return writeFailed();
             }
-            progress_.advance(records.size());
+            progress_.advance(entry.pause.size());
             continue;
         }
-        const std::uint64_t fileSize = fileSizes[static_cast<std::size_t>(i)];
-        std::uint64_t remaining = tap::dataSectionSize(fileSize);
+        std::uint64_t remaining = tap::dataSectionSize(entry.fileSize);
         if (remaining == 0) {
             continue;
         }
@@ -282,10 +305,10 @@ LinkResult LinkJob::writePass(const QString& outputPath, std::uint32_t total,
             QStringLiteral(
                 "The file %1 changed or could not be read while it was linked. An "
                 "existing file %2 was left unchanged.")
-                .arg(shown(text), shown(outputPath));
-        QFile input(text);
+                .arg(shown(entry.path), shown(outputPath));
+        QFile input(entry.path);
         if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-            static_cast<std::uint64_t>(input.size()) != fileSize) {
+            static_cast<std::uint64_t>(input.size()) != entry.fileSize) {
             return failure(LinkOutcome::InputChanged, changed);
         }
         auto offset = static_cast<qint64>(tap::kHeaderSize);
@@ -297,10 +320,11 @@ LinkResult LinkJob::writePass(const QString& outputPath, std::uint32_t total,
                 return failure(LinkOutcome::InputChanged, changed);
             }
             if (got < 0) {
-                return failure(LinkOutcome::OutputFailed,
-                               QStringLiteral("Copying %1 into %2 failed (%3). An existing file "
-                                              "%2 was left unchanged.")
-                                   .arg(shown(text), shown(outputPath), output->errorString()));
+                return failure(
+                    LinkOutcome::OutputFailed,
+                    QStringLiteral("Copying %1 into %2 failed (%3). An existing file "
+                                   "%2 was left unchanged.")
+                        .arg(shown(entry.path), shown(outputPath), output->errorString()));
             }
             offset += got;
             remaining -= static_cast<std::uint64_t>(got);

@@ -13,6 +13,10 @@
 
 namespace c64::drunvik {
 
+// The converter the link job starts for files of another version, under the
+// name the window's tool check looks for.
+inline constexpr char kConverterFileName[] = "tape64.exe";
+
 // How a link job ended. Every outcome but Linked leaves an existing file at
 // the output path as it was.
 enum class LinkOutcome {
@@ -119,12 +123,23 @@ class LinkJob {
     LinkResult run(const QString& outputPath);
 
   private:
+    // One playlist item as the size and write passes see it, read once after
+    // the conversion pass.
+    struct Entry {
+        bool isPause = false;
+        std::vector<std::uint8_t> pause;  // a pause entry's records
+        QString path;                     // a file entry's file
+        std::uint64_t fileSize = 0;       // and its size, from the size pass
+    };
+
     LinkResult passes(const QString& outputPath);
     LinkResult refuseOutputInList(const QString& outputPath) const;
     LinkResult conversionPass();
     LinkResult convert(int position);
+    std::vector<Entry> readEntries() const;
+    LinkResult sizePass(std::vector<Entry>& entries, std::uint64_t& total) const;
     LinkResult writePass(const QString& outputPath, std::uint32_t total,
-                         const std::vector<std::uint64_t>& fileSizes);
+                         const std::vector<Entry>& entries);
 
     PlaylistItems& items_;
     LinkProgress& progress_;

@@ -4,7 +4,6 @@
 
 #include "playlist.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -71,9 +70,3 @@ TEST(LinkJobWithTape64, Version0EntryIsConvertedByTheRealTool) {
 
 }  // namespace
 }  // namespace c64::drunvik
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,7 +3,6 @@
 #include "fake_tool_dir.h"
 #include "playlist.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -461,9 +460,3 @@ TEST_F(LinkFailure, OutputThatCannotBeCreatedIsReported) {
 
 }  // namespace
 }  // namespace c64::drunvik
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,7 +6,6 @@
 #include "tool_dir.h"
 #include "window_look.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +14,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -29,6 +27,14 @@ const QString kFilter = QStringLiteral("C64 TAPe RAW (*.TAP)|*.TAP|All|*.*");
 constexpr int kItemHeight = 13;
 // How long the pause menu takes to open.
 constexpr int kMenuRollMs = 150;
+
+// The pause menu item of a length: caption "10s", object name "N10s1".
+QString pauseCaption(int seconds) {
+    return QStringLiteral("%1s").arg(seconds);
+}
+QString pauseItemName(int seconds) {
+    return QStringLiteral("N%1s1").arg(seconds);
+}
 
 // Gives every list line the same fixed height.
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -74,7 +80,7 @@ class TForm6::ListItems : public PlaylistItems {
     QListWidget* list_;
 };
 
-// The link job's progress on `ProgressBar1`. Totals beyond the bar's int range
+// The link job's progress on the bar (`ProgressBar1`). Totals beyond the bar's int range
 // are shown in coarser units.
 class TForm6::BarProgress : public LinkProgress {
   public:
@@ -113,101 +119,91 @@ class TForm6::BarProgress : public LinkProgress {
 };
 
 TForm6::TForm6(const WindowContext& context, QWidget* parent)
-    : QWidget(parent),
-      context_(context),
-      OpenDialog1(FileDialogRequest::Kind::OpenMany, kFilter),
-      SaveDialog1(FileDialogRequest::Kind::Save, kFilter, QStringLiteral("TAP"), true) {
+    : WindowBase(context, parent),
+      openDialog_(FileDialogRequest::Kind::OpenMany, kFilter),
+      saveDialog_(FileDialogRequest::Kind::Save, kFilter, QStringLiteral("TAP"), true) {
     setObjectName(QStringLiteral("Form6"));
-    setWindowTitle(QStringLiteral("Drunvik"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(339, 277);
-    move(216, 186);
+    setFixedFrame(QStringLiteral("Drunvik"), 339, 277, 216, 186, TitleButtons::CloseOnly);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setFont(designFont(QStringLiteral("MS Sans Serif"), 11));
 
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(8, 8, 297, 265);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setItemDelegate(new FixedHeightDelegate(ListBox1));
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("ListBox1"));
+    list_->setGeometry(8, 8, 297, 265);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new FixedHeightDelegate(list_));
 
-    SpeedButton2 = pictureButton("SpeedButton2", {312, 8, 23, 22}, pictures::upArrow());
-    SpeedButton4 = pictureButton("SpeedButton4", {312, 40, 23, 22}, pictures::minus());
-    SpeedButton1 = pictureButton("SpeedButton1", {312, 72, 23, 22}, pictures::plus());
-    SpeedButton5 = pictureButton("SpeedButton5", {312, 104, 23, 22}, pictures::pause());
-    SpeedButton3 = pictureButton("SpeedButton3", {312, 136, 23, 22}, pictures::downArrow());
-    SpeedButton6 = pictureButton("SpeedButton6", {312, 224, 23, 22}, pictures::link());
-    SpeedButton7 = pictureButton("SpeedButton7", {312, 248, 23, 22}, pictures::clear());
+    upButton_ = pictureButton("SpeedButton2", {312, 8, 23, 22}, pictures::upArrow());
+    removeButton_ = pictureButton("SpeedButton4", {312, 40, 23, 22}, pictures::minus());
+    addButton_ = pictureButton("SpeedButton1", {312, 72, 23, 22}, pictures::plus());
+    pauseButton_ = pictureButton("SpeedButton5", {312, 104, 23, 22}, pictures::pause());
+    downButton_ = pictureButton("SpeedButton3", {312, 136, 23, 22}, pictures::downArrow());
+    linkButton_ = pictureButton("SpeedButton6", {312, 224, 23, 22}, pictures::link());
+    clearButton_ = pictureButton("SpeedButton7", {312, 248, 23, 22}, pictures::clear());
     QIcon linkIcon(pictures::link());
     linkIcon.addPixmap(pictures::linkDisabled(), QIcon::Disabled);
-    SpeedButton6->setIcon(linkIcon);
+    linkButton_->setIcon(linkIcon);
 
-    SpeedButton2->setToolTip(QStringLiteral("Move up"));
-    SpeedButton4->setToolTip(QStringLiteral("Remove"));
-    SpeedButton1->setToolTip(QStringLiteral("Add files"));
-    SpeedButton5->setToolTip(QStringLiteral("Insert a pause"));
-    SpeedButton3->setToolTip(QStringLiteral("Move down"));
-    SpeedButton6->setToolTip(QStringLiteral("Link"));
-    SpeedButton7->setToolTip(QStringLiteral("Clear list"));
+    upButton_->setToolTip(QStringLiteral("Move up"));
+    removeButton_->setToolTip(QStringLiteral("Remove"));
+    addButton_->setToolTip(QStringLiteral("Add files"));
+    pauseButton_->setToolTip(QStringLiteral("Insert a pause"));
+    downButton_->setToolTip(QStringLiteral("Move down"));
+    linkButton_->setToolTip(QStringLiteral("Link"));
+    clearButton_->setToolTip(QStringLiteral("Clear list"));
 
     // Created after the list so that it lies over the list's lowest lines.
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(8, 264, 297, 9);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->hide();
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar_->setGeometry(8, 264, 297, 9);
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    progressBar_->hide();
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    struct MenuItem {
-        const char* name;
-        const char* caption;
-        void (TForm6::*handler)();
-    };
-    const MenuItem items[] = {
-        {"N1s1", "1s", &TForm6::N1s1Click},    {"N2s1", "2s", &TForm6::N2s1Click},
-        {"N4s1", "4s", &TForm6::N4s1Click},    {"N5s1", "5s", &TForm6::N5s1Click},
-        {"N10s1", "10s", &TForm6::N10s1Click}, {"N20s1", "20s", &TForm6::N20s1Click},
-        {"N40s1", "40s", &TForm6::N40s1Click},
-    };
-    for (const MenuItem& item : items) {
-        QAction* action = PopupMenu1->addAction(QString::fromLatin1(item.caption));
-        action->setObjectName(QString::fromLatin1(item.name));
-        connect(action, &QAction::triggered, this, item.handler);
+    // One item per pause length, in the table's order.
+    pauseMenu_ = new QMenu(this);
+    pauseMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    for (const int seconds : kPauseSeconds) {
+        QAction* action = pauseMenu_->addAction(pauseCaption(seconds));
+        action->setObjectName(pauseItemName(seconds));
+        connect(action, &QAction::triggered, this,
+                unlessBusy([this, seconds] { insertPause(seconds); }));
     }
 
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm6::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TForm6::SpeedButton2Click);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TForm6::SpeedButton3Click);
-    connect(SpeedButton4, &QToolButton::clicked, this, &TForm6::SpeedButton4Click);
-    connect(SpeedButton5, &QToolButton::clicked, this, &TForm6::SpeedButton5Click);
-    connect(SpeedButton6, &QToolButton::clicked, this, &TForm6::SpeedButton6Click);
-    connect(SpeedButton7, &QToolButton::clicked, this, &TForm6::SpeedButton7Click);
-    SpeedButton5->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(SpeedButton5, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { openPauseMenu(SpeedButton5->mapToGlobal(pos)); });
+    // The link handler refuses a second job itself; the others do nothing
+    // while a job runs.
+    connect(addButton_, &QToolButton::clicked, this, unlessBusy(&TForm6::addFiles));
+    connect(upButton_, &QToolButton::clicked, this, unlessBusy(&TForm6::moveUp));
+    connect(downButton_, &QToolButton::clicked, this, unlessBusy(&TForm6::moveDown));
+    connect(removeButton_, &QToolButton::clicked, this, unlessBusy(&TForm6::removeEntry));
+    connect(pauseButton_, &QToolButton::clicked, this, unlessBusy(&TForm6::openPauseMenu));
+    connect(linkButton_, &QToolButton::clicked, this, &TForm6::link);
+    connect(clearButton_, &QToolButton::clicked, this, unlessBusy(&TForm6::clearList));
+    pauseButton_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pauseButton_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (!busy()) {
+            rollOpenPauseMenu(pauseButton_->mapToGlobal(pos));
+        }
+    });
 
     // The pause menu opens from left to right: a mask that starts one pixel
     // wide at the menu's left edge grows to its full width.
     menuRoll_ = new QVariantAnimation(this);
     menuRoll_->setDuration(kMenuRollMs);
     connect(menuRoll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& width) {
-        PopupMenu1->setMask(QRect(0, 0, width.toInt(), PopupMenu1->height()));
+        pauseMenu_->setMask(QRect(0, 0, width.toInt(), pauseMenu_->height()));
         // Paints the uncovered part; the repaint also takes the new mask to
         // the display at once, not at the next input event.
-        PopupMenu1->update();
+        pauseMenu_->update();
     });
-    connect(menuRoll_, &QVariantAnimation::finished, this, [this] { PopupMenu1->clearMask(); });
-    connect(PopupMenu1, &QMenu::aboutToHide, this, [this] {
+    connect(menuRoll_, &QVariantAnimation::finished, this, [this] { pauseMenu_->clearMask(); });
+    connect(pauseMenu_, &QMenu::aboutToHide, this, [this] {
         menuRoll_->stop();
-        PopupMenu1->clearMask();
+        pauseMenu_->clearMask();
     });
 }
 
@@ -225,126 +221,82 @@ QToolButton* TForm6::pictureButton(const char* name, const QRect& place, const Q
     return button;
 }
 
-void TForm6::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
-void TForm6::FormShow() {
-    if (toolPresent(context_.toolDirectory, QStringLiteral("tape64.exe"))) {
+void TForm6::firstShow() {
+    if (toolPresent(toolDirectory(), QString::fromLatin1(kConverterFileName))) {
         return;
     }
-    context_.dialogs->message(this, QStringLiteral("Warning"),
-                              QStringLiteral("NO TAPE64.EXE! PROGRAM UNUSABLE! / BRAK PLIKU "
-                                             "TAPE64.EXE! NIE MOŻNA UŻYĆ PROGRAMU!"));
-    for (QWidget* button : {SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
-                            SpeedButton7, SpeedButton6}) {
-        button->setEnabled(false);
-    }
+    missingToolWarning(QStringLiteral("Warning"),
+                       QStringLiteral("NO TAPE64.EXE! PROGRAM UNUSABLE! / BRAK PLIKU "
+                                      "TAPE64.EXE! NIE MOŻNA UŻYĆ PROGRAMU!"),
+                       {pauseButton_, addButton_, upButton_, downButton_, removeButton_,
+                        clearButton_, linkButton_});
 }
 
-void TForm6::closeEvent(QCloseEvent* event) {
-    if (linking_) {
-        closePending_ = true;
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
-}
-
-void TForm6::SpeedButton1Click() {
-    if (linking_) {
-        return;
-    }
+void TForm6::addFiles() {
     QStringList paths;
-    for (const QString& file : OpenDialog1.exec(*context_.dialogs, this)) {
+    for (const QString& file : openDialog_.exec(dialogs(), this)) {
         paths << QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     }
-    ListItems items(ListBox1);
-    addFiles(items, paths);
+    ListItems items(list_);
+    drunvik::addFiles(items, paths);
 }
 
-void TForm6::SpeedButton2Click() {
-    if (linking_) {
-        return;
-    }
-    ListItems items(ListBox1);
+void TForm6::moveUp() {
+    ListItems items(list_);
     moveSelectedUp(items);
 }
 
-void TForm6::SpeedButton3Click() {
-    if (linking_) {
-        return;
-    }
-    ListItems items(ListBox1);
+void TForm6::moveDown() {
+    ListItems items(list_);
     moveSelectedDown(items);
 }
 
-void TForm6::SpeedButton4Click() {
-    if (linking_) {
-        return;
-    }
-    ListItems items(ListBox1);
+void TForm6::removeEntry() {
+    ListItems items(list_);
     removeSelected(items);
 }
 
-void TForm6::SpeedButton5Click() {
-    const QPoint corner = SpeedButton1->geometry().topLeft() + QPoint(2, 5);
-    openPauseMenu(mapToGlobal(corner));
+void TForm6::openPauseMenu() {
+    const QPoint corner = addButton_->geometry().topLeft() + QPoint(2, 5);
+    rollOpenPauseMenu(mapToGlobal(corner));
 }
 
-void TForm6::openPauseMenu(const QPoint& corner) {
-    if (linking_) {
-        return;  // its entries could not be inserted now
-    }
+void TForm6::rollOpenPauseMenu(const QPoint& corner) {
     menuRoll_->stop();
-    PopupMenu1->setMask(QRect(0, 0, 1, PopupMenu1->sizeHint().height()));
-    PopupMenu1->popup(corner);
+    pauseMenu_->setMask(QRect(0, 0, 1, pauseMenu_->sizeHint().height()));
+    pauseMenu_->popup(corner);
     menuRoll_->setStartValue(1);
-    menuRoll_->setEndValue(PopupMenu1->width());
+    menuRoll_->setEndValue(pauseMenu_->width());
     menuRoll_->start();
 }
 
 void TForm6::insertPause(int seconds) {
-    if (linking_) {
-        return;
-    }
-    ListItems items(ListBox1);
+    ListItems items(list_);
     drunvik::insertPause(items, seconds);
 }
 
-void TForm6::SpeedButton7Click() {
-    if (linking_) {
-        return;
-    }
-    if (context_.dialogs->confirm(this, QStringLiteral("Confirm"), QStringLiteral("Clear list?")) ==
+void TForm6::clearList() {
+    if (dialogs().confirm(this, QStringLiteral("Confirm"), QStringLiteral("Clear list?")) ==
         Answer::Yes) {
-        ListBox1->clear();
+        list_->clear();
     }
 }
 
-void TForm6::SpeedButton6Click() {
-    if (linking_) {
+void TForm6::link() {
+    BusyScope scope(*this);
+    if (!scope.active()) {
         return;
     }
-    linking_ = true;
-    const QString output = SaveDialog1.execOne(*context_.dialogs, this);
-    if (!output.isEmpty()) {
-        ListItems items(ListBox1);
-        BarProgress progress(ProgressBar1);
-        LinkJob job(items, progress, context_.toolDirectory);
-        const LinkResult result = job.run(output);
-        if (!result.ok()) {
-            context_.dialogs->error(this, QString::fromLatin1(kApplicationTitle), result.message);
-        }
+    const QString output = saveDialog_.execOne(dialogs(), this);
+    if (output.isEmpty()) {
+        return;
     }
-    linking_ = false;
-    if (closePending_) {
-        closePending_ = false;
-        QTimer::singleShot(0, this, &QWidget::close);
+    ListItems items(list_);
+    BarProgress progress(progressBar_);
+    LinkJob job(items, progress, toolDirectory());
+    const LinkResult result = job.run(output);
+    if (!result.ok()) {
+        dialogs().error(this, QString::fromLatin1(kApplicationTitle), result.message);
     }
 }
 

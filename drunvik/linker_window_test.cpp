@@ -2,6 +2,7 @@
 
 #include "fake_tool_dir.h"
 #include "scripted_dialogs.h"
+#include "window_probe.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -73,7 +74,7 @@ class LinkerWindowTest : public QObject {
     }
     template <typename T = QToolButton>
     T* child(const char* name) const {
-        return window->findChild<T*>(QString::fromLatin1(name));
+        return c64::testing::requireChild<T>(window.get(), name);
     }
     QListWidget* list() const { return child<QListWidget>("ListBox1"); }
     QStringList items() const {
@@ -122,7 +123,6 @@ class LinkerWindowTest : public QObject {
         QCOMPARE(list()->visualItemRect(list()->item(0)).height(), 13);
 
         auto* bar = child<QProgressBar>("ProgressBar1");
-        QVERIFY(bar);
         QCOMPARE(bar->geometry(), QRect(8, 264, 297, 9));
         QVERIFY(bar->isHidden());
 
@@ -139,7 +139,6 @@ class LinkerWindowTest : public QObject {
         };
         for (const Button& b : buttons) {
             QToolButton* button = child(b.name);
-            QVERIFY2(button, b.name);
             QCOMPARE(button->geometry(), b.place);
             QCOMPARE(button->iconSize(), QSize(b.picture, b.picture));
             QCOMPARE(button->icon().availableSizes().value(0), QSize(b.picture, b.picture));
@@ -150,7 +149,6 @@ class LinkerWindowTest : public QObject {
         }
 
         auto* menu = child<QMenu>("PopupMenu1");
-        QVERIFY(menu);
         QStringList names;
         QStringList captions;
         for (QAction* action : menu->actions()) {
@@ -272,7 +270,7 @@ class LinkerWindowTest : public QObject {
         QFETCH(QString, text);
         open();
         setItems({"A", "B"}, 0);
-        window->findChild<QAction*>(action)->trigger();
+        child<QAction>(action.toLatin1().constData())->trigger();
         QCOMPARE(items(), (QStringList{"A", text, "B"}));
         QCOMPARE(selected(), 1);
     }
@@ -465,7 +463,7 @@ class LinkerWindowTest : public QObject {
                                      "SpeedButton7", "SpeedButton6"}) {
                 QTest::mouseClick(child(name), Qt::LeftButton);
             }
-            window->findChild<QAction*>(QStringLiteral("N40s1"))->trigger();
+            child<QAction>("N40s1")->trigger();
             closeRefused = !window->close() && window->isVisible();
         });
         QTest::mouseClick(child("SpeedButton6"), Qt::LeftButton);

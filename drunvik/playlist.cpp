@@ -1,5 +1,7 @@
 #include "playlist.h"
 
+#include "tap_image.h"
+
 #include <algorithm>
 
 namespace c64::drunvik {
@@ -13,8 +15,23 @@ void PlaylistItems::move(int from, int to) {
     insert(to, text);
 }
 
+bool isPauseLength(int seconds) {
+    return std::find(kPauseSeconds.begin(), kPauseSeconds.end(), seconds) != kPauseSeconds.end();
+}
+
+std::vector<std::uint8_t> pauseRecords(int seconds) {
+    if (!isPauseLength(seconds)) {
+        return {};
+    }
+    return tap::longPulseRecords(static_cast<std::uint64_t>(seconds) * tap::kPalClock);
+}
+
+bool isVersion1(const std::filesystem::path& path) {
+    return tap::readVersionByte(path).value_or(1) == 1;
+}
+
 QString pauseEntryText(int seconds) {
-    if (std::find(kPauseSeconds.begin(), kPauseSeconds.end(), seconds) == kPauseSeconds.end()) {
+    if (!isPauseLength(seconds)) {
         return {};
     }
     return QStringLiteral(": %1s break").arg(seconds, 2);
@@ -39,8 +56,12 @@ int pauseSeconds(const QString& item) {
     return 0;
 }
 
+QString convertedBaseName(const QString& item) {
+    return item + QLatin1Char('1');
+}
+
 QString convertedName(const QString& item) {
-    return item + QStringLiteral("1.tap");
+    return convertedBaseName(item) + QStringLiteral(".tap");
 }
 
 QString withTapExtension(const QString& path) {

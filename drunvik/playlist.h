@@ -4,15 +4,31 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <utility>
+#include <vector>
 
 // The playlist of the linker: an ordered list of TAP file paths and pause
 // entries, and the editing rules of the window's buttons. No widgets here; the
 // window hands its list box to these rules through `PlaylistItems`.
 namespace c64::drunvik {
 
-// The seven pause lengths the linker knows, in seconds, in menu order.
+// The seven pause lengths the linker knows, in seconds, in menu order. The
+// pause menu, the entry texts and the pause records all come from this table.
 constexpr std::array<int, 7> kPauseSeconds = {1, 2, 4, 5, 10, 20, 40};
+
+// Whether `seconds` is one of kPauseSeconds.
+bool isPauseLength(int seconds);
+
+// The long-pulse records of a pause of `seconds` (one of kPauseSeconds) at the
+// PAL clock; empty for any other length.
+std::vector<std::uint8_t> pauseRecords(int seconds);
+
+// The link's version test: true when the file's version byte is 1, and also
+// when there is no version byte to read (a missing, unreadable or short file),
+// so such a file is never sent to tape64.
+bool isVersion1(const std::filesystem::path& path);
 
 // The list of items as the rules and the link job see it: items addressed by
 // position, at most one selected. Implemented over the window's list box and,
@@ -72,7 +88,11 @@ bool isPauseEntry(const QString& item);
 // at 4 with "1", "2", "4" at 3 gives 10, 20, 40. 0 for anything else.
 int pauseSeconds(const QString& item);
 
-// The file that tape64 writes when it converts the file entry `item`.
+// The name the link job hands tape64 for the converted copy of the file
+// entry `item` (after -or:): the entry followed by "1".
+QString convertedBaseName(const QString& item);
+// The file tape64 then writes: that name followed by ".tap", the extension
+// tape64 gives its TAP output.
 QString convertedName(const QString& item);
 
 // How the add-files button lists a chosen path: ".tap" is appended unless the

@@ -1,9 +1,16 @@
 #include "playlist.h"
 
+#include "tap_image.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace c64::drunvik {
 
@@ -53,7 +60,82 @@ TEST(PauseEntries, OnlyCharacters3And4Count) {
     EXPECT_FALSE(isPauseEntry(QString()));
 }
 
+using Bytes = std::vector<std::uint8_t>;
+
+struct PauseCase {
+    int seconds;
+    Bytes records;
+};
+
+class PauseRecords : public ::testing::TestWithParam<PauseCase> {};
+
+TEST_P(PauseRecords, AreTheFixedByteSequences) {
+    const PauseCase& c = GetParam();
+    const Bytes records = pauseRecords(c.seconds);
+    EXPECT_EQ(records, c.records);
+    // Every record is a zero byte and a 24-bit count; the counts add up to the
+    // pause's cycles.
+    ASSERT_EQ(records.size() % tap::kRecordSize, 0u);
+    std::uint64_t cycles = 0;
+    for (std::size_t i = 0; i < records.size(); i += tap::kRecordSize) {
+        EXPECT_EQ(records[i], 0x00);
+        cycles += records[i + 1] | (records[i + 2] << 8) | (records[i + 3] << 16);
+    }
+    EXPECT_EQ(cycles, static_cast<std::uint64_t>(c.seconds) * 985248u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SevenPauses, PauseRecords,
+    ::testing::Values(
+        PauseCase{1, {0x00, 0xA0, 0x08, 0x0F}}, PauseCase{2, {0x00, 0x40, 0x11, 0x1E}},
+        PauseCase{4, {0x00, 0x80, 0x22, 0x3C}}, PauseCase{5, {0x00, 0x20, 0x2B, 0x4B}},
+        PauseCase{10, {0x00, 0x40, 0x56, 0x96}},
+        PauseCase{20, {0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x81, 0xAC, 0x2C}},
+        PauseCase{40, {0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x02, 0x59, 0x59}}),
+    [](const auto& info) { return std::to_string(info.param.seconds) + "s"; });
+
+TEST(PauseRecordsOther, UnknownLengthsHaveNoRecords) {
+    for (const int seconds : {0, 3, 6, 30, -1, 41}) {
+        EXPECT_TRUE(pauseRecords(seconds).empty()) << seconds;
+        EXPECT_FALSE(isPauseLength(seconds)) << seconds;
+    }
+}
+
+// The version test as the link applies it, on images as a tape recorder tool
+// leaves them: the signature, the version byte, then the data length.
+TEST(VersionTest, OnlyByte1OrNoVersionByteAtAllPasses) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto file = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return std::filesystem::path(QFile::encodeName(path).toStdString());
+    };
+    auto image = [](char version) {
+        return QByteArray("C64-TAPE-RAW") + version +
+               QByteArray("\0\0\0\x04\0\0\0\x30\x42\x30\x42", 11);
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.tap")));
+    const std::pair<std::filesystem::path, bool> cases[] = {
+        {file("v1.tap", image('\x01')), true},
+        {file("v0.tap", image('\x00')), false},
+        {file("v2.tap", image('\x02')), false},
+        {file("text.tap", QByteArray(40, 'x')), false},
+        {file("signature.tap", "C64-TAPE-RAW"), true},  // no byte 12
+        {file("empty.tap", {}), true},
+        {std::filesystem::path(QFile::encodeName(dir.filePath("missing.tap")).toStdString()), true},
+        {std::filesystem::path(QFile::encodeName(dir.filePath("folder.tap")).toStdString()), true},
+    };
+    for (const auto& [path, passes] : cases) {
+        EXPECT_EQ(isVersion1(path), passes) << path;
+    }
+}
+
 TEST(FileEntries, ConvertedNameAndTapExtension) {
+    EXPECT_EQ(convertedBaseName(QStringLiteral("D:\\tapes\\game.tap")),
+              QStringLiteral("D:\\tapes\\game.tap1"));
     EXPECT_EQ(convertedName(QStringLiteral("D:\\tapes\\game.tap")),
               QStringLiteral("D:\\tapes\\game.tap1.tap"));
     const std::pair<const char*, const char*> names[] = {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <ostream>
 #include <set>
 #include <string>
@@ -114,11 +113,11 @@ TEST_P(CartconvCommandTest, ToolReceivesArguments) {
     dir.install(QStringLiteral("cartconv.exe"), QStringLiteral("out converted\\n\n"));
     ConsoleRunner runner;
     runner.setToolDirectory(dir.path());
-    std::atomic<bool> done{false};
+    bool done = false;
     std::vector<QByteArray> lines;
     QObject::connect(&runner, &ConsoleRunner::newLine,
                      [&](const QByteArray& line, OutputType) { lines.push_back(line); });
-    QObject::connect(&runner, &ConsoleRunner::terminated, [&] { done.store(true); });
+    QObject::connect(&runner, &ConsoleRunner::terminated, [&] { done = true; });
     runToolAndWait(runner, composeCommand(c.request), done);
     EXPECT_EQ(c.arguments, dir.lastArguments(QStringLiteral("cartconv.exe")));
     EXPECT_EQ(std::vector<QByteArray>{"converted"}, lines);

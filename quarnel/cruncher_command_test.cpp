@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -199,8 +198,8 @@ TEST_P(CruncherCommand, ToolReceivesTheArguments) {
     dir.install(QStringLiteral("pucrunch.exe"));
     ConsoleRunner runner;
     runner.setToolDirectory(dir.path());
-    std::atomic<bool> done{false};
-    QObject::connect(&runner, &ConsoleRunner::terminated, [&done] { done.store(true); });
+    bool done = false;
+    QObject::connect(&runner, &ConsoleRunner::terminated, [&done] { done = true; });
     runToolAndWait(runner, compose(), done);
     ASSERT_TRUE(dir.hasRun(QStringLiteral("pucrunch.exe")));
     EXPECT_EQ(dir.lastArguments(QStringLiteral("pucrunch.exe")), GetParam().arguments);

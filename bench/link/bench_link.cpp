@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         const auto head =
             c64::tap::header(static_cast<std::uint32_t>(kFiles * kDataSize + (kFiles - 1) * 4));
         bool ok = ::write(out, head.data(), head.size()) == static_cast<ssize_t>(head.size());
-        const std::vector<std::uint8_t> pause = c64::tap::pauseRecords(2);
+        const std::vector<std::uint8_t> pause = c64::drunvik::pauseRecords(2);
         for (int i = 0; i < kFiles && ok; ++i) {
             if (i > 0) {
                 ok = ::write(out, pause.data(), pause.size()) == static_cast<ssize_t>(pause.size());

@@ -14,7 +14,6 @@
 
 #include <sys/resource.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,7 +48,7 @@ int main(int argc, char** argv) {
 
     c64::ConsoleRunner runner;
     runner.setToolDirectory(dir.path());
-    std::atomic<bool> done{false};
+    bool done = false;
     long delivered = 0;  // every line raised, beginnings included
     long entireLines = 0;
     QObject::connect(&runner, &c64::ConsoleRunner::newLine, &log,

@@ -173,7 +173,7 @@ LoadedInput Run::load() const {
 }
 
 ExitStatus Run::convert() {
-    const std::string target = tapOutputName(*o_.tapOutput);
+    const std::string target = tap::tapOutputName(*o_.tapOutput);
     if (!o_.overwrite && pathExists(target)) {
         return exists(target);
     }

@@ -5,25 +5,28 @@
 #include "tap_pulses.h"
 #include "tape64_testing.h"
 #include "tape_files.h"
+#include "test_files.h"
 #include "wav_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace c64::tape64 {
 namespace {
 
+using c64::testing::readFile;
+using c64::testing::TapBytes;
+using c64::testing::TempDir;
+using c64::testing::writeFile;
 using testing::encodeTape;
 using testing::imageOf;
-using testing::readFile;
 using testing::readP00;
 using testing::readT64;
 using testing::tapOf;
-using testing::TempDir;
 using testing::testProgram;
-using testing::writeFile;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
@@ -40,12 +43,6 @@ Outcome runTool(const Lines& args) {
 
 std::string arg(const std::string& option, const std::filesystem::path& path) {
     return option + path.string();
-}
-
-Bytes tap(std::uint8_t version, const Bytes& data) {
-    Bytes file = tapFile(data);
-    file[12] = version;
-    return file;
 }
 
 Bytes cut(Bytes b, std::size_t size) {
@@ -134,7 +131,7 @@ TEST(Cli, HelpPrintsTheUsageAndSucceeds) {
 
 TEST(Cli, Version0BecomesVersion1WithTheZeroLength) {
     TempDir dir;
-    writeFile(dir / "old.tap", tap(0, {0x30, 0x42, 0x00, 0x56}));
+    writeFile(dir / "old.tap", TapBytes({0x30, 0x42, 0x00, 0x56}).version(0).bytes());
     const Outcome o = runTool({arg("-i:", dir / "old.tap"), arg("-or:", dir / "old.tap1")});
     EXPECT_EQ(ExitStatus::Done, o.code);
     // 100 ms = 98525 cycles = 0x0180DD.
@@ -160,15 +157,14 @@ TEST(Cli, Version0BecomesVersion1WithTheZeroLength) {
 
 TEST(Cli, Version1IsCopiedWithACorrectHeader) {
     TempDir dir;
-    Bytes input = tap(1, {0x30, 0x00, 0x10, 0x27, 0x00, 0x42, 0x00, 0x05});
-    input[16] = 99;  // wrong data length
-    input[14] = 1;   // NTSC: kept
-    writeFile(dir / "in.tap", input);
+    writeFile(dir / "in.tap", TapBytes({0x30, 0x00, 0x10, 0x27, 0x00, 0x42, 0x00, 0x05})
+                                  .declaredLength(99)  // wrong
+                                  .video(1)            // NTSC: kept
+                                  .bytes());
     const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-or:", dir / "out")});
     EXPECT_EQ(ExitStatus::Done, o.code);
-    Bytes expected = tap(1, {0x30, 0x00, 0x10, 0x27, 0x00, 0x42});
-    expected[14] = 1;
-    EXPECT_EQ(expected, readFile(dir / "out.tap"));
+    EXPECT_EQ(TapBytes({0x30, 0x00, 0x10, 0x27, 0x00, 0x42}).video(1).bytes(),
+              readFile(dir / "out.tap"));
     EXPECT_TRUE(hasLine(o,
                         "Warning: the header gives a data length of 99 bytes, but 8 follow it; "
                         "all of them are used"));
@@ -179,7 +175,7 @@ TEST(Cli, Version1IsCopiedWithACorrectHeader) {
 
 TEST(Cli, NamingRuleInARealRun) {
     TempDir dir;
-    writeFile(dir / "in.tap", tap(1, {0x30}));
+    writeFile(dir / "in.tap", TapBytes({0x30}).bytes());
     for (const auto& [given, written] :
          std::vector<std::pair<std::string, std::string>>{{"game", "game.tap"},
                                                           {"game.tap", "game.tap"},
@@ -192,10 +188,22 @@ TEST(Cli, NamingRuleInARealRun) {
     EXPECT_EQ((Lines{"Other.TAP", "game.tap", "game.tap1.tap", "in.tap"}), dir.fileNames());
 }
 
+// How a row puts its input in place.
+using MakeInput = std::function<void(const std::filesystem::path&)>;
+
+MakeInput fileWith(Bytes bytes) {
+    return [bytes](const std::filesystem::path& path) { writeFile(path, bytes); };
+}
+
+void noFile(const std::filesystem::path&) {}
+
+void aFolder(const std::filesystem::path& path) {
+    std::filesystem::create_directory(path);
+}
+
 struct BadInputCase {
     const char* name;
-    Bytes file;  // empty name means: no file at all
-    bool folder;
+    MakeInput make;
     std::string error;  // after "Error: " and the quoted path
 };
 
@@ -218,11 +226,7 @@ TEST_P(BadInputTest, OneErrorLineAndNoOutput) {
     const BadInputCase& c = GetParam();
     TempDir dir;
     const std::filesystem::path input = dir / "input";
-    if (c.folder) {
-        std::filesystem::create_directory(input);
-    } else if (std::string(c.name) != "Missing") {
-        writeFile(input, c.file);
-    }
+    c.make(input);
     const Lines before = dir.fileNames();
     const std::string expected = "Error: " + c.error;
     const std::string path = "\"" + input.string() + "\"";
@@ -244,23 +248,23 @@ TEST_P(BadInputTest, OneErrorLineAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, BadInputTest,
     ::testing::Values(
-        BadInputCase{"Version2", tap(2, {0x30}), false,
+        BadInputCase{"Version2", fileWith(TapBytes({0x30}).version(2).bytes()),
                      ": TAP version 2 (half-wave pulses, for other machines) is not supported; "
                      "versions 0 and 1 are"},
-        BadInputCase{"Version5", tap(5, {0x30}), false,
+        BadInputCase{"Version5", fileWith(TapBytes({0x30}).version(5).bytes()),
                      ": TAP version 5 is not supported; versions 0 and 1 are"},
-        BadInputCase{"CutTapHeader", cut(tap(1, {}), 16), false,
+        BadInputCase{"CutTapHeader", fileWith(TapBytes().cutTo(16).bytes()),
                      ": the TAP header is cut short (16 of 20 bytes)"},
-        BadInputCase{"FloatWav", wavWithFormat(3), false,
+        BadInputCase{"FloatWav", fileWith(wavWithFormat(3)),
                      ": the WAV recording holds IEEE floating point samples; only PCM samples (8, "
                      "16, 24 or 32 bits) are supported"},
-        BadInputCase{"CutWavHeader", cut(wavWithFormat(1), 30), false,
+        BadInputCase{"CutWavHeader", fileWith(cut(wavWithFormat(1), 30)),
                      ": the WAV format chunk is cut short"},
-        BadInputCase{"NotATape", Bytes{'h', 'e', 'l', 'l', 'o'}, false,
+        BadInputCase{"NotATape", fileWith({'h', 'e', 'l', 'l', 'o'}),
                      " is neither a TAP image nor a WAV recording"},
-        BadInputCase{"Empty", Bytes{}, false, " is neither a TAP image nor a WAV recording"},
-        BadInputCase{"Missing", Bytes{}, false, "cannot open : No such file or directory"},
-        BadInputCase{"Folder", Bytes{}, true, "cannot read : it is a folder"}),
+        BadInputCase{"Empty", fileWith({}), " is neither a TAP image nor a WAV recording"},
+        BadInputCase{"Missing", noFile, "cannot open : No such file or directory"},
+        BadInputCase{"Folder", aFolder, "cannot read : it is a folder"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
@@ -387,7 +391,7 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
 
 TEST(Cli, P00FolderMustExist) {
     TempDir dir;
-    writeFile(dir / "in.tap", tap(1, {0x30}));
+    writeFile(dir / "in.tap", TapBytes({0x30}).bytes());
     const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "nowhere" / "demo")});
     EXPECT_EQ(ExitStatus::Failed, o.code);
     EXPECT_EQ(
@@ -397,7 +401,7 @@ TEST(Cli, P00FolderMustExist) {
 
 TEST(Cli, RecordingOptionsOnATapImageAreNoted) {
     TempDir dir;
-    writeFile(dir / "in.tap", tap(1, {0x30}));
+    writeFile(dir / "in.tap", TapBytes({0x30}).bytes());
     const std::string note =
         "Note: -r, -s:, -f: and -t: apply to WAV recordings; this TAP image is read as it is";
     // The analysis page always gives -s:1.0: no note for that.
@@ -407,7 +411,7 @@ TEST(Cli, RecordingOptionsOnATapImageAreNoted) {
 
 TEST(Cli, NothingToSaveWritesNothing) {
     TempDir dir;
-    writeFile(dir / "in.tap", tap(1, Bytes(3000, 0x30)));
+    writeFile(dir / "in.tap", TapBytes(Bytes(3000, 0x30)).bytes());
     const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "x.t64")});
     EXPECT_EQ(ExitStatus::Failed, o.code);
     EXPECT_EQ("Error: no programs found; nothing written", o.lines.at(o.lines.size() - 2));

@@ -1,6 +1,6 @@
 #include "output_file.h"
 
-#include "tape64_testing.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 namespace c64::tape64 {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using c64::testing::readFile;
+using c64::testing::TempDir;
+using c64::testing::writeFile;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(OutputFile, WritesAndLeavesNoTemporaryFile) {

@@ -2,18 +2,6 @@
 
 namespace c64::tape64 {
 
-std::string tapOutputName(std::string_view path) {
-    auto lower = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    const std::string_view suffix = ".tap";
-    bool ends = path.size() >= suffix.size();
-    for (std::size_t i = 0; ends && i < suffix.size(); ++i) {
-        ends = lower(path[path.size() - suffix.size() + i]) == suffix[i];
-    }
-    return ends ? std::string(path) : std::string(path) + ".tap";
-}
-
 P00Target splitP00Target(std::string_view value) {
 #ifdef _WIN32
     std::size_t at = value.find_last_of("/\\");

@@ -3,13 +3,9 @@
 #include <string>
 #include <string_view>
 
-// Where tape64's outputs go: the TAP file -or: names and the folder and name
-// prefix of -op:.
+// Where tape64's outputs go: the folder and name prefix of -op:. The file -or:
+// writes is named by tap::tapOutputName, the rule the linker shares.
 namespace c64::tape64 {
-
-// The file that -or: writes: the path with ".tap" appended unless it already
-// ends in ".tap" (any case).
-std::string tapOutputName(std::string_view path);
 
 // Where -op: puts the P00 files.
 struct P00Target {

@@ -5,16 +5,6 @@
 namespace c64::tape64 {
 namespace {
 
-TEST(OutputNames, OutputNameGetsTapUnlessItEndsSo) {
-    EXPECT_EQ("game.tap", tapOutputName("game"));
-    EXPECT_EQ("game.tap", tapOutputName("game.tap"));
-    EXPECT_EQ("GAME.TaP", tapOutputName("GAME.TaP"));
-    EXPECT_EQ("game.tap1.tap", tapOutputName("game.tap1"));
-    EXPECT_EQ("/x/old.tap1.tap", tapOutputName("/x/old.tap1"));
-    EXPECT_EQ("game.wav.tap", tapOutputName("game.wav"));
-    EXPECT_EQ(".tap", tapOutputName(".tap"));
-}
-
 TEST(OutputNames, P00TargetSplitsAtTheLastSeparator) {
     auto split = [](const char* v) {
         const P00Target t = splitP00Target(v);

@@ -4,6 +4,7 @@
 #include "tape64_testing.h"
 #include "tape_files.h"
 #include "tape_samples.h"
+#include "test_files.h"
 #include "wav_writer.h"
 
 #include <gtest/gtest.h>
@@ -14,32 +15,27 @@
 namespace c64::tape64 {
 namespace {
 
+using c64::testing::readFile;
+using c64::testing::TapBytes;
+using c64::testing::TempDir;
+using c64::testing::writeFile;
 using testing::encodeTape;
 using testing::imageOf;
 using testing::ProcessResult;
-using testing::readFile;
 using testing::readP00;
 using testing::readT64;
 using testing::runProgram;
 using testing::tapOf;
-using testing::TempDir;
 using testing::testProgram;
-using testing::writeFile;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
 const std::filesystem::path kTape64 = TAPE64_BINARY;
 const std::filesystem::path kTapegen = TAPEGEN_BINARY;
 
-Bytes version0Tap(const Bytes& data) {
-    Bytes file = tapFile(data);
-    file[12] = 0;
-    return file;
-}
-
 TEST(Process, VelmoraConversionCommand) {
     TempDir dir;
-    writeFile(dir / "in.tap", version0Tap({0x30, 0x00, 0x42}));
+    writeFile(dir / "in.tap", TapBytes({0x30, 0x00, 0x42}).version(0).bytes());
     writeFile(dir / "out.tap", {'o', 'l', 'd'});  // -y replaces it
     const ProcessResult r = runProgram(
         kTape64,
@@ -59,7 +55,7 @@ TEST(Process, DrunvikConversionOfAVersion0Entry) {
     // it waits for is T followed by "1.tap".
     TempDir dir;
     const Bytes data = {0x30, 0x42, 0x00, 0x56, 0x00};
-    writeFile(dir / "old.tap", version0Tap(data));
+    writeFile(dir / "old.tap", TapBytes(data).version(0).bytes());
     const std::string t = (dir / "old.tap").string();
     const ProcessResult r = runProgram(kTape64, {"-i:" + t, "-or:" + t + "1"}, dir.path());
     EXPECT_EQ(0, r.exitCode);
@@ -123,7 +119,7 @@ TEST(Process, ExitStatusesAndNoKeyboardWait) {
     EXPECT_EQ(2, runProgram(kTape64, {"-z"}, dir.path()).exitCode);
     EXPECT_EQ(1, runProgram(kTape64, {"-i:missing.wav", "-or:x"}, dir.path()).exitCode);
     // Standard input is empty; an existing output is refused, not asked about.
-    writeFile(dir / "in.tap", version0Tap({0x30}));
+    writeFile(dir / "in.tap", TapBytes({0x30}).version(0).bytes());
     writeFile(dir / "x.tap", {1});
     EXPECT_EQ(1, runProgram(kTape64, {"-i:in.tap", "-or:x"}, dir.path()).exitCode);
     EXPECT_EQ(Bytes{1}, readFile(dir / "x.tap"));

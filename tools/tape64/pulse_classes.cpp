@@ -1,5 +1,7 @@
 #include "pulse_classes.h"
 
+#include "tap_image.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,20 +20,16 @@ constexpr std::uint64_t kMinPeakPulses = 16;
 constexpr int kPeakWindow = 2;
 constexpr int kCentroidWindow = 6;
 
-std::uint32_t unitsOf(std::uint32_t cycles) {
-    return (cycles + 4) / 8;
-}
-
 }  // namespace
 
 Histogram pulseHistogram(const Pulses& pulses) {
     Histogram h;
     for (const std::uint32_t p : pulses) {
-        const std::uint32_t u = unitsOf(p);
-        if (u > 255) {
+        const std::uint64_t u = tap::unitsOf(p);
+        if (u > tap::kMaxByteUnits) {
             ++h.longer;
         } else {
-            ++h.units[std::max<std::uint32_t>(u, 1)];
+            ++h.units[std::max<std::uint64_t>(u, 1)];
         }
     }
     h.total = pulses.size();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace c64::tape64 {
@@ -70,69 +71,92 @@ MergedBlock block(CopyState a, CopyState b, std::size_t size, bool ok) {
     return m;
 }
 
-TEST(Report, EntryLinesNameTypeAddressesCopiesAndVerdict) {
+// A block of which `bytes` could not be read by either copy.
+MergedBlock unreadable(MergedBlock m, std::size_t bytes) {
+    m.unreadable = bytes;
+    m.checksumOk = false;
+    return m;
+}
+
+// A block that ends after `bytes` of its payload.
+MergedBlock cutAfter(MergedBlock m, std::size_t bytes) {
+    m.payload.resize(bytes);
+    return m;
+}
+
+// "HELLO" at 0:12.3 from $1001 to `end`, both header copies read.
+TapeEntry hello(std::uint8_t type, std::uint16_t end, MergedBlock data, bool dataMissing = false) {
     TapeEntry p;
     p.kind = EntryKind::Program;
-    p.type = rom::kRelocatableProgram;
+    p.type = type;
     p.name = c64Name("HELLO");
     p.start = 0x1001;
-    p.end = 0x1031;
+    p.end = end;
     p.seconds = 12.34;
     p.header = block(CopyState::Ok, CopyState::Ok, 192, true);
-    p.data = block(CopyState::Damaged, CopyState::Ok, 48, true);
-    EXPECT_EQ(
-        "File 1 at 0:12.3: relocatable program \"HELLO\" $1001-$1031 (loads at $0801), 48 "
-        "bytes; header copies ok, ok; data copies damaged, ok: ok",
-        entryLine(p, 1));
+    p.data = std::move(data);
+    p.dataMissing = dataMissing;
+    return p;
+}
 
-    p.type = rom::kAbsoluteProgram;
-    p.data = block(CopyState::Damaged, CopyState::Damaged, 48, true);
-    EXPECT_EQ(
-        "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
-        "ok, ok; data copies damaged, damaged: ok (merged from both copies)",
-        entryLine(p, 2));
-    p.data.unreadable = 2;
-    p.data.checksumOk = false;
-    EXPECT_EQ(
-        "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
-        "ok, ok; data copies damaged, damaged: DAMAGED, 2 bytes unreadable",
-        entryLine(p, 2));
-    p.data = block(CopyState::CutShort, CopyState::Missing, 48, false);
-    p.data.payload.resize(20);
-    EXPECT_EQ(
-        "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
-        "ok, ok; data copies cut short, missing: CUT SHORT, 20 of 48 bytes",
-        entryLine(p, 2));
-    p.dataMissing = true;
-    EXPECT_EQ(
-        "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
-        "ok, ok; no data block: DAMAGED, the data block is missing",
-        entryLine(p, 2));
-    p.dataMissing = false;
-    p.end = 0x1002;
-    p.data = block(CopyState::Ok, CopyState::Ok, 1, true);
-    EXPECT_EQ(
-        "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1002, 1 byte; header copies "
-        "ok, ok; data copies ok, ok: ok",
-        entryLine(p, 2));
-
+TapeEntry unrecognised(double seconds, std::size_t pulses) {
     TapeEntry u;
     u.kind = EntryKind::Unrecognised;
-    u.seconds = 75;
-    u.pulseCount = 1234;
-    EXPECT_EQ(
-        "Unrecognised pulses at 1:15.0: 1234 pulses not in the standard format (a turbo "
-        "loader, or noise)",
-        entryLine(u, 3));
+    u.seconds = seconds;
+    u.pulseCount = pulses;
+    return u;
+}
 
-    TapeEntry lone;
-    lone.kind = EntryKind::LoneBlock;
-    lone.data = block(CopyState::Missing, CopyState::Ok, 300, true);
-    EXPECT_EQ("Block of 300 bytes without a header at 0:00.0; copies missing, ok: ok",
-              entryLine(lone, 3));
-    lone.data = block(CopyState::Missing, CopyState::Ok, 1, true);
-    EXPECT_EQ("Block of 1 byte without a header at 0:00.0; copies missing, ok: ok",
-              entryLine(lone, 3));
+TapeEntry lone(MergedBlock data) {
+    TapeEntry e;
+    e.kind = EntryKind::LoneBlock;
+    e.data = std::move(data);
+    return e;
+}
+
+TEST(Report, EntryLinesNameTypeAddressesCopiesAndVerdict) {
+    constexpr std::uint8_t kRelocatable = rom::kRelocatableProgram;
+    constexpr std::uint8_t kAbsolute = rom::kAbsoluteProgram;
+    const MergedBlock bothDamaged = block(CopyState::Damaged, CopyState::Damaged, 48, true);
+    const MergedBlock cutShort =
+        cutAfter(block(CopyState::CutShort, CopyState::Missing, 48, false), 20);
+    const struct {
+        const char* name;
+        TapeEntry entry;
+        std::size_t fileNumber;
+        std::string line;
+    } cases[] = {
+        {"Relocatable",
+         hello(kRelocatable, 0x1031, block(CopyState::Damaged, CopyState::Ok, 48, true)), 1,
+         "File 1 at 0:12.3: relocatable program \"HELLO\" $1001-$1031 (loads at $0801), 48 "
+         "bytes; header copies ok, ok; data copies damaged, ok: ok"},
+        {"MergedFromBothCopies", hello(kAbsolute, 0x1031, bothDamaged), 2,
+         "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
+         "ok, ok; data copies damaged, damaged: ok (merged from both copies)"},
+        {"Unreadable", hello(kAbsolute, 0x1031, unreadable(bothDamaged, 2)), 2,
+         "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
+         "ok, ok; data copies damaged, damaged: DAMAGED, 2 bytes unreadable"},
+        {"CutShort", hello(kAbsolute, 0x1031, cutShort), 2,
+         "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
+         "ok, ok; data copies cut short, missing: CUT SHORT, 20 of 48 bytes"},
+        {"NoDataBlock", hello(kAbsolute, 0x1031, cutShort, true), 2,
+         "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
+         "ok, ok; no data block: DAMAGED, the data block is missing"},
+        {"OneByte", hello(kAbsolute, 0x1002, block(CopyState::Ok, CopyState::Ok, 1, true)), 2,
+         "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1002, 1 byte; header copies "
+         "ok, ok; data copies ok, ok: ok"},
+        {"Unrecognised", unrecognised(75, 1234), 3,
+         "Unrecognised pulses at 1:15.0: 1234 pulses not in the standard format (a turbo "
+         "loader, or noise)"},
+        {"LoneBlock", lone(block(CopyState::Missing, CopyState::Ok, 300, true)), 3,
+         "Block of 300 bytes without a header at 0:00.0; copies missing, ok: ok"},
+        {"LoneByte", lone(block(CopyState::Missing, CopyState::Ok, 1, true)), 3,
+         "Block of 1 byte without a header at 0:00.0; copies missing, ok: ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.line, entryLine(c.entry, c.fileNumber));
+    }
 }
 
 }  // namespace

@@ -29,18 +29,12 @@ constexpr double kMaxGapBytes = 64;
 constexpr std::size_t kMinUnrecognised = 32;
 // A leader shorter than this comes before a repeated copy.
 constexpr std::size_t kRepeatLeaderLimit = 1000;
-// Pulses above this many cycles are pauses, not data.
-constexpr std::uint32_t kPauseCycles = 255 * 8 + 4;
 // Header blocks hold the countdown, 192 payload bytes and the checksum.
 constexpr std::size_t kHeaderBlockBytes = rom::kCountdownSize + rom::kHeaderSize + 1;
 constexpr std::size_t kHeaderFieldsSize = rom::kHeaderExtraOffset;
 // The longest block that can make sense: countdown, a whole 64 KB of memory
 // and the checksum. A copy that runs on beyond it ends there.
 constexpr std::size_t kMaxBlockBytes = rom::kCountdownSize + 0x10000 + 1;
-
-std::uint32_t unitsOf(std::uint32_t cycles) {
-    return (cycles + 4) / 8;
-}
 
 // One decoded copy of a block, as read.
 struct RawBlock {
@@ -111,13 +105,13 @@ class Decoder {
         }
         symbols_.resize(pulses.size());
         for (std::size_t i = 0; i < pulses.size(); ++i) {
-            const std::uint32_t u = unitsOf(pulses[i]);
-            symbols_[i] = u < 256 ? table[u] : std::uint8_t{kOther};
+            const std::uint64_t u = tap::unitsOf(pulses[i]);
+            symbols_[i] = u < table.size() ? table[u] : std::uint8_t{kOther};
         }
         const double s = classes.fromHistogram ? classes.shortPeak : rom::kShortUnits;
         const double m = classes.fromHistogram ? classes.mediumPeak : rom::kMediumUnits;
         const double l = classes.fromHistogram ? classes.longPeak : rom::kLongUnits;
-        nominalByteCycles_ = (l + 10 * m + 9 * s) * rom::kCyclesPerUnit;
+        nominalByteCycles_ = (l + 10 * m + 9 * s) * tap::kCyclesPerUnit;
     }
 
     std::vector<RawBlock> findBlocks();
@@ -139,7 +133,8 @@ class Decoder {
         std::fill(marks_.begin() + static_cast<std::ptrdiff_t>(from),
                   marks_.begin() + static_cast<std::ptrdiff_t>(to), m);
     }
-    bool isPause(std::size_t i) const { return pulses_[i] > kPauseCycles; }
+    // Pulses beyond what a data byte holds are pauses, not data.
+    bool isPause(std::size_t i) const { return pulses_[i] > tap::kLongPulseCycles; }
 
     const Pulses& pulses_;
     std::vector<std::uint8_t> symbols_;

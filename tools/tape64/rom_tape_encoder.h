@@ -2,6 +2,7 @@
 
 #include "petscii.h"
 #include "rom_tape_format.h"
+#include "tap_image.h"
 #include "tap_pulses.h"
 
 #include <array>
@@ -76,7 +77,7 @@ class RomTapeEncoder {
     static std::array<std::uint8_t, rom::kHeaderSize> headerPayload(const TapeProgram& program);
 
   private:
-    void pulse(std::uint32_t units) { pulses_.push_back(units * rom::kCyclesPerUnit); }
+    void pulse(std::uint32_t units) { pulses_.push_back(units * tap::kCyclesPerUnit); }
     void leader(std::size_t count);
     void byte(std::uint8_t value);
     void copy(std::span<const std::uint8_t> payload, std::uint8_t countdown, BlockKind kind,

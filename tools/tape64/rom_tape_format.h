@@ -7,11 +7,10 @@
 // decoder.
 namespace c64::tape64::rom {
 
-// Nominal pulse lengths in TAP units of 8 cycles at PAL speed.
+// Nominal pulse lengths in TAP units (tap::kCyclesPerUnit) at PAL speed.
 constexpr std::uint32_t kShortUnits = 0x30;
 constexpr std::uint32_t kMediumUnits = 0x42;
 constexpr std::uint32_t kLongUnits = 0x56;
-constexpr std::uint32_t kCyclesPerUnit = 8;
 
 // Leader lengths in short pulses.
 constexpr std::size_t kFirstHeaderLeader = 27136;

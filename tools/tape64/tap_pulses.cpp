@@ -11,12 +11,6 @@ namespace c64::tape64 {
 
 namespace {
 
-constexpr std::size_t kMachineOffset = 13;
-constexpr std::size_t kVideoOffset = 14;
-// A pulse of more than 255 units of 8 cycles needs a long-pulse record.
-constexpr std::uint64_t kMaxByteUnits = 255;
-constexpr std::uint64_t kCyclesPerUnit = 8;
-
 using le::read24;
 
 // The length of the version 1 data that forms whole pulses: a record cut off
@@ -68,8 +62,8 @@ TapReadResult parseTap(std::vector<std::uint8_t> fileBytes) {
     }
     TapImage image;
     image.version = header->version;
-    image.machine = fileBytes[kMachineOffset];
-    image.video = fileBytes[kVideoOffset];
+    image.machine = header->machine;
+    image.video = header->video;
     image.declaredLength = header->dataLength;
     const std::uint64_t actual = fileBytes.size() - tap::kHeaderSize;
     if (actual != image.declaredLength) {
@@ -119,7 +113,7 @@ Pulses pulsesOf(const TapImage& image, std::uint64_t zeroCycles) {
     const std::vector<std::uint8_t>& d = image.data;
     for (std::size_t i = 0; i < d.size();) {
         if (d[i] != 0) {
-            pulses.push_back(static_cast<std::uint32_t>(d[i]) * kCyclesPerUnit);
+            pulses.push_back(static_cast<std::uint32_t>(d[i]) * tap::kCyclesPerUnit);
             ++i;
         } else if (image.version == 0) {
             appendPulse(pulses, zeroCycles);
@@ -135,18 +129,12 @@ Pulses pulsesOf(const TapImage& image, std::uint64_t zeroCycles) {
 }
 
 void appendPulse(Pulses& pulses, std::uint64_t cycles) {
-    while (cycles > tap::kMaxRecordCycles) {
-        pulses.push_back(tap::kMaxRecordCycles);
-        cycles -= tap::kMaxRecordCycles;
-    }
-    if (cycles > 0) {
-        pulses.push_back(static_cast<std::uint32_t>(cycles));
-    }
+    tap::splitLongPulse(cycles, [&pulses](std::uint32_t part) { pulses.push_back(part); });
 }
 
 void appendVersion1Pulse(std::vector<std::uint8_t>& data, std::uint64_t cycles) {
-    const std::uint64_t units = (cycles + kCyclesPerUnit / 2) / kCyclesPerUnit;
-    if (units > kMaxByteUnits) {
+    const std::uint64_t units = tap::unitsOf(cycles);
+    if (units > tap::kMaxByteUnits) {
         const std::vector<std::uint8_t> records = tap::longPulseRecords(cycles);
         data.insert(data.end(), records.begin(), records.end());
     } else {
@@ -173,12 +161,10 @@ std::vector<std::uint8_t> version1Data(const Pulses& pulses) {
 
 std::vector<std::uint8_t> tapFile(std::span<const std::uint8_t> data, std::uint8_t machine,
                                   std::uint8_t video) {
-    const auto header = tap::header(static_cast<std::uint32_t>(data.size()), 1);
+    const auto header = tap::header(static_cast<std::uint32_t>(data.size()), 1, machine, video);
     std::vector<std::uint8_t> file(header.size() + data.size());
     std::copy(header.begin(), header.end(), file.begin());
     std::copy(data.begin(), data.end(), file.begin() + static_cast<std::ptrdiff_t>(header.size()));
-    file[kMachineOffset] = machine;
-    file[kVideoOffset] = video;
     return file;
 }
 

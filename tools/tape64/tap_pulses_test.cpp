@@ -1,5 +1,7 @@
 #include "tap_pulses.h"
 
+#include "test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,38 +11,7 @@ namespace c64::tape64 {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes tapBytes(std::uint8_t version, const Bytes& data, std::uint32_t declared) {
-    Bytes file = {'C',
-                  '6',
-                  '4',
-                  '-',
-                  'T',
-                  'A',
-                  'P',
-                  'E',
-                  '-',
-                  'R',
-                  'A',
-                  'W',
-                  version,
-                  0,
-                  0,
-                  0,
-                  static_cast<std::uint8_t>(declared),
-                  static_cast<std::uint8_t>(declared >> 8),
-                  static_cast<std::uint8_t>(declared >> 16),
-                  static_cast<std::uint8_t>(declared >> 24)};
-    for (const std::uint8_t b : data) {
-        file.push_back(b);
-    }
-    return file;
-}
-
-Bytes cutTo(Bytes b, std::size_t size) {
-    b.resize(size);
-    return b;
-}
+using c64::testing::TapBytes;
 
 struct RefusedCase {
     const char* name;
@@ -64,18 +35,18 @@ INSTANTIATE_TEST_SUITE_P(
     TapPulses, TapRefusedTest,
     ::testing::Values(RefusedCase{"NoSignature", Bytes(40, 0x30),
                                   "not a C64 TAP image (no \"C64-TAPE-RAW\" signature)"},
-                      RefusedCase{"CutHeader", cutTo(tapBytes(1, {}, 0), 15),
+                      RefusedCase{"CutHeader", TapBytes().cutTo(15).bytes(),
                                   "the TAP header is cut short (15 of 20 bytes)"},
                       RefusedCase{
-                          "Version2", tapBytes(2, {0x30}, 1),
+                          "Version2", TapBytes({0x30}).version(2).bytes(),
                           "TAP version 2 (half-wave pulses, for other machines) is not supported; "
                           "versions 0 and 1 are"},
-                      RefusedCase{"Version7", tapBytes(7, {0x30}, 1),
+                      RefusedCase{"Version7", TapBytes({0x30}).version(7).bytes(),
                                   "TAP version 7 is not supported; versions 0 and 1 are"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TapPulses, ReadsHeaderAndWarnsAboutAWrongLength) {
-    Bytes file = tapBytes(1, {0x30, 0x42}, 5);
+    Bytes file = TapBytes({0x30, 0x42}).declaredLength(5).bytes();
     file[13] = 1;  // another machine
     file[14] = 1;  // NTSC
     const TapReadResult result = parseTap(file);
@@ -87,7 +58,7 @@ TEST(TapPulses, ReadsHeaderAndWarnsAboutAWrongLength) {
     ASSERT_EQ(1u, result.warnings.size());
     EXPECT_EQ("the header gives a data length of 5 bytes, but 2 follow it; all of them are used",
               result.warnings[0]);
-    EXPECT_TRUE(parseTap(tapBytes(0, {0x30}, 1)).warnings.empty());
+    EXPECT_TRUE(parseTap(TapBytes({0x30}).version(0).bytes()).warnings.empty());
 }
 
 TEST(TapPulses, ZeroByteCyclesRoundTheMilliseconds) {
@@ -145,11 +116,13 @@ TEST(TapPulses, PulsesAreWrittenAsRoundedUnitsOrLongRecords) {
 }
 
 TEST(TapPulses, FileHasAVersion1HeaderWithTheDataLength) {
+    // Spelt out byte by byte, independently of the header code.
     const Bytes data = {0x30, 0x42, 0x56};
-    EXPECT_EQ(tapBytes(1, data, 3), tapFile(data));
-    Bytes ntsc = tapBytes(1, data, 3);
-    ntsc[14] = 1;
-    EXPECT_EQ(ntsc, tapFile(data, 0, 1));
+    Bytes file = {'C', '6', '4', '-', 'T', 'A', 'P', 'E', '-',  'R',  'A', 'W',
+                  1,   0,   0,   0,   3,   0,   0,   0,   0x30, 0x42, 0x56};
+    EXPECT_EQ(file, tapFile(data));
+    file[14] = 1;  // NTSC
+    EXPECT_EQ(file, tapFile(data, 0, 1));
 }
 
 }  // namespace

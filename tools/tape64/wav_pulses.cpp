@@ -12,8 +12,6 @@ namespace {
 
 // One 8-bit amplitude step on the 16-bit scale.
 constexpr std::int32_t kStep = 256;
-// A stretch at either end of the recording counts only when it is a long pulse.
-constexpr double kMinEndCycles = 255.5 * 8;
 
 }  // namespace
 
@@ -24,7 +22,9 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
 
 void PulseDetector::edge(double time) {
     const double cycles = (time - lastEdge_) * cyclesPerSample_;
-    if (haveEdge_ || cycles >= kMinEndCycles) {
+    // A stretch at either end of the recording counts only when it is a long
+    // pulse.
+    if (haveEdge_ || cycles >= tap::kLongPulseCycles) {
         appendPulse(pulses_, static_cast<std::uint64_t>(std::llround(cycles)));
     }
     haveEdge_ = true;
@@ -100,7 +100,7 @@ void PulseDetector::finish() {
     }
     const double end = static_cast<double>(sampleCount_);
     const double cycles = (end - lastEdge_) * cyclesPerSample_;
-    if (cycles >= kMinEndCycles) {
+    if (cycles >= tap::kLongPulseCycles) {
         appendPulse(pulses_, static_cast<std::uint64_t>(std::llround(cycles)));
     }
 }

@@ -1,6 +1,7 @@
 #include "wav_writer.h"
 
 #include "little_endian.h"
+#include "rom_tape_format.h"
 #include "tap_image.h"
 
 #include <algorithm>
@@ -14,9 +15,9 @@ namespace {
 
 constexpr std::size_t kPlainFmtSize = 16;
 constexpr std::size_t kExtensibleFmtSize = 40;
-// A pulse longer than this is rendered as a pause: a dip, then silence.
-constexpr double kPauseCycles = 255.5 * 8;
-constexpr double kDipCycles = 0x30 * 8 / 2.0;
+// A pulse longer than tap::kLongPulseCycles is rendered as a pause: a dip of
+// half a short pulse, then silence.
+constexpr double kDipCycles = rom::kShortUnits * tap::kCyclesPerUnit / 2.0;
 
 std::vector<std::uint8_t> header(const WavRenderOptions& o, std::uint64_t frames) {
     const std::uint32_t bytesPerSample = static_cast<std::uint32_t>(o.bitsPerSample / 8);
@@ -150,7 +151,7 @@ std::vector<std::uint8_t> renderWav(const Pulses& pulses, const WavRenderOptions
         if (continuation) {
             // The rest of a pulse longer than one entry: more silence.
             hold(0.0, time + length);
-        } else if (cycles > kPauseCycles) {
+        } else if (cycles > tap::kLongPulseCycles) {
             hold(-1.0, time + kDipCycles * samplesPerCycle);
             hold(0.0, time + length);
         } else {

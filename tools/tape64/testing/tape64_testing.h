@@ -6,30 +6,9 @@
 #include <string>
 #include <vector>
 
-// Helpers for the tape64 tests: a temporary folder, whole-file reads and
-// writes, and running a program with an argument list (never through a shell).
+// Running a program for the tape64 tests, with an argument list (never
+// through a shell). Temporary folders and files come from test_files.h.
 namespace c64::tape64::testing {
-
-// A fresh folder that is removed with everything in it when the object ends.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    // The names of the files in the folder, sorted.
-    std::vector<std::string> fileNames() const { return namesIn(path_); }
-    static std::vector<std::string> namesIn(const std::filesystem::path& folder);
-
-  private:
-    std::filesystem::path path_;
-};
-
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // What a finished program left: its exit status (-1 when it did not end
 // normally) and its standard output and error, merged, split into lines.

@@ -1,0 +1,66 @@
+#include "window_base.h"
+
+#include "window_look.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace c64 {
+
+WindowBase::WindowBase(const WindowContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {}
+
+WindowBase::BusyScope::BusyScope(WindowBase& window) : window_(window), active_(!window.busy_) {
+    if (active_) {
+        window_.busy_ = true;
+    }
+}
+
+WindowBase::BusyScope::~BusyScope() {
+    if (!active_) {
+        return;
+    }
+    window_.busy_ = false;
+    if (window_.closePending_) {
+        window_.closePending_ = false;
+        QTimer::singleShot(0, &window_, &QWidget::close);
+    }
+}
+
+void WindowBase::missingToolWarning(const QString& caption, const QString& text,
+                                    const QList<QWidget*>& controls) {
+    dialogs().message(this, caption, text);
+    for (QWidget* control : controls) {
+        control->setEnabled(false);
+    }
+}
+
+void WindowBase::setFixedFrame(const QString& caption, int width, int height, int left, int top,
+                               TitleButtons buttons) {
+    setFixedWindowFrame(this, caption, width, height, left, top);
+    if (buttons == TitleButtons::CloseOnly) {
+        setWindowFlags((windowFlags() & ~Qt::WindowMinimizeButtonHint) |
+                       Qt::MSWindowsFixedSizeDialogHint);
+        move(left, top);  // a change of flags may place the window anew
+    }
+}
+
+void WindowBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        firstShow();
+    }
+}
+
+void WindowBase::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+}  // namespace c64

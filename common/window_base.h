@@ -1,0 +1,95 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+namespace c64 {
+
+// Where a window finds its tool and how it shows dialogs. Programs pass the
+// executable's folder and the real dialogs; tests pass a temporary folder and
+// scripted answers.
+struct WindowContext {
+    QString toolDirectory;
+    DialogHost* dialogs = nullptr;
+};
+
+// Base of the four program windows, without a tool runner: holds the context,
+// serves one piece of long work at a time (a busy scope) and defers a close
+// request made meanwhile until that work has ended, runs a hook the first time
+// the window is shown, shows the missing-tool warning and gives the window its
+// fixed frame.
+class WindowBase : public QWidget {
+    Q_OBJECT
+  public:
+    explicit WindowBase(const WindowContext& context, QWidget* parent = nullptr);
+
+    // True while a busy scope is open.
+    bool busy() const { return busy_; }
+    // True when a close was requested while busy; it takes effect when the
+    // scope ends.
+    bool closePending() const { return closePending_; }
+
+  protected:
+    // Marks the window busy for its lifetime; `active()` is false (and the
+    // handler must return at once) when the window was busy already. When it
+    // ends, a close request made meanwhile takes effect.
+    class BusyScope {
+      public:
+        explicit BusyScope(WindowBase& window);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+        bool active() const { return active_; }
+
+      private:
+        WindowBase& window_;
+        bool active_;
+    };
+
+    // A handler for a control's signal that does nothing while the window is
+    // busy: `connect(button, &QToolButton::clicked, this, unlessBusy(&W::act))`.
+    // The signal's arguments are dropped.
+    template <typename W>
+    auto unlessBusy(void (W::*handler)()) {
+        return unlessBusy([this, handler] { (static_cast<W*>(this)->*handler)(); });
+    }
+    template <typename Handler>
+    auto unlessBusy(Handler handler) {
+        return [this, handler] {
+            if (!busy_) {
+                handler();
+            }
+        };
+    }
+
+    // Runs once, right after the window is first shown (the tool check).
+    virtual void firstShow() {}
+
+    // The missing-tool warning: a modal box, then each control disabled in order.
+    void missingToolWarning(const QString& caption, const QString& text,
+                            const QList<QWidget*>& controls);
+
+    // Which buttons the fixed frame's title bar has besides the system menu.
+    enum class TitleButtons { MinimiseAndClose, CloseOnly };
+    // Fixed client size, first screen position and caption; never maximised.
+    // CloseOnly gives a fixed dialog frame without a minimise button.
+    void setFixedFrame(const QString& caption, int width, int height, int left, int top,
+                       TitleButtons buttons = TitleButtons::MinimiseAndClose);
+
+    DialogHost& dialogs() { return *context_.dialogs; }
+    const QString& toolDirectory() const { return context_.toolDirectory; }
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    WindowContext context_;
+    bool busy_ = false;
+    bool closePending_ = false;
+    bool shown_ = false;
+};
+
+}  // namespace c64
