@@ -181,6 +181,16 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     log_->clearLog();
 }
 
+TForm5::~TForm5() {
+    // QWidget's destructor closes the window, which moves the focus out of the
+    // control that holds it; a spin edit then completes its text and reports
+    // the change. By then this object is only a QWidget, so no control's
+    // signal may reach its handlers any more.
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+    }
+}
+
 void TForm5::buildConversionPage() {
     zeroLength_ = place(new SpinEdit(10, 1000, 100, conversionPage_), QStringLiteral("SpinEdit1"),
                         200, 24, 57, 22);
