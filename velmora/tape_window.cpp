@@ -474,4 +474,14 @@ void TForm5::reportInvalidSpeed(const std::string& speedText) {
     dialogs().error(this, kProgramTitle, invalidFloatText(fromLocal8Bit(speedText)));
 }
 
+void TForm5::reportSpeedOutOfRange(const std::string& speedText) {
+    // The smallest speed that is still above zero after the cut to one decimal.
+    const QString lowest = locale().toString(0.1, 'f', 1);
+    const QString highest = locale().toString(kHighestToolSpeed, 'f', 0);
+    dialogs().error(this, QStringLiteral("Error"),
+                    QStringLiteral("Speed %1 is out of range (%2 to %3)!\n"
+                                   "Prędkość %1 jest poza zakresem (%2 do %3)!")
+                        .arg(fromLocal8Bit(speedText), lowest, highest));
+}
+
 }  // namespace c64::velmora

@@ -88,6 +88,7 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     std::optional<std::string> chooseP00Folder() override;
     void reportMissingInput() override;
     void reportInvalidSpeed(const std::string& speedText) override;
+    void reportSpeedOutOfRange(const std::string& speedText) override;
 
     OutputLog* log_;
     QTabWidget* pages_;
