@@ -39,16 +39,43 @@ static QString withSeparator(const QString& dir) {
     return dir + QLatin1Char('/');
 }
 
-bool toolPresent(const QString& toolDirectory, const QString& windowsFileName) {
-    if (!usableToolDirectory(toolDirectory)) {
-        return false;
-    }
-    return QFileInfo(withSeparator(toolDirectory) + platformToolFileName(windowsFileName)).isFile();
-}
-
 static bool isExecutableFile(const QString& path) {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
+}
+
+// The PATH entries that are searched: absolute folders only, since an empty
+// or relative entry would mean the current folder.
+static QString findOnPath(const QString& name) {
+    const QString path = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH"));
+    for (const QString& entry : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        if (QDir::isRelativePath(entry)) {
+            continue;
+        }
+        const QString candidate = withSeparator(entry) + name;
+        if (isExecutableFile(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+bool toolPresent(const QString& toolDirectory, const QString& windowsFileName) {
+    const QString name = platformToolFileName(windowsFileName);
+    if (usableToolDirectory(toolDirectory) &&
+        QFileInfo(withSeparator(toolDirectory) + name).isFile()) {
+        return true;
+    }
+#ifdef Q_OS_WIN
+    return false;
+#else
+    // Only where the runner would start it from: a plain name, an executable
+    // file in an absolute PATH folder.
+    if (name.isEmpty() || name.contains(QLatin1Char('/'))) {
+        return false;
+    }
+    return !findOnPath(name).isEmpty();
+#endif
 }
 
 QString resolveProgram(const QString& toolDirectory, const std::string& program) {
@@ -65,17 +92,7 @@ QString resolveProgram(const QString& toolDirectory, const std::string& program)
             return candidate;
         }
     }
-    const QString path = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH"));
-    for (const QString& entry : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
-        if (QDir::isRelativePath(entry)) {
-            continue;
-        }
-        const QString candidate = withSeparator(entry) + name;
-        if (isExecutableFile(candidate)) {
-            return candidate;
-        }
-    }
-    return {};
+    return findOnPath(name);
 }
 
 }  // namespace c64

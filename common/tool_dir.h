@@ -15,7 +15,10 @@ QString applicationToolDirectory();
 QString platformToolFileName(const QString& windowsFileName);
 
 // The tool check: whether a regular file (not a folder) of the tool's name
-// lies in `toolDirectory`. An empty or relative folder is never looked in.
+// lies in `toolDirectory`, or, outside Windows, whether `resolveProgram` finds
+// the tool on the PATH: an installed suite sits in a system folder, where
+// cartconv comes from the emulator's package and pucrunch usually goes to
+// /usr/local/bin. An empty or relative folder is never looked in.
 bool toolPresent(const QString& toolDirectory, const QString& windowsFileName);
 
 // Resolves the bare program name of a command line: the tool folder first,

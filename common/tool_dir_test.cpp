@@ -87,6 +87,36 @@ TEST_F(ToolDirTest, ToolCheckNeverLooksInTheCurrentFolder) {
     EXPECT_FALSE(toolPresent(toolFolder(), QStringLiteral("tool.exe")));
 }
 
+// Outside Windows the check also accepts what the runner would start from
+// the PATH, and only that.
+TEST_F(ToolDirTest, ToolCheckAcceptsWhatTheRunnerFindsOnThePath) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the tool folder alone counts on Windows";
+#else
+    ASSERT_TRUE(QDir(pathDir_.path()).mkdir(QStringLiteral("tool")));
+    EXPECT_FALSE(toolPresent(toolFolder(), QStringLiteral("tool.exe")));  // a folder
+    ASSERT_TRUE(QDir(pathDir_.path()).rmdir(QStringLiteral("tool")));
+
+    makeFile(tool(pathDir_), false);
+    EXPECT_FALSE(toolPresent(toolFolder(), QStringLiteral("tool.exe")));  // cannot be started
+    makeFile(tool(pathDir_), true);
+    EXPECT_TRUE(toolPresent(toolFolder(), QStringLiteral("tool.exe")));
+    EXPECT_TRUE(toolPresent(QString(), QStringLiteral("tool.exe")));
+    EXPECT_EQ(toolPresent(toolFolder(), QStringLiteral("tool.exe")),
+              !resolveProgram(toolFolder(), "tool.exe").isEmpty());
+    EXPECT_FALSE(toolPresent(toolFolder(), QStringLiteral("other.exe")));
+    // A name with a folder part is not looked up on the PATH.
+    EXPECT_FALSE(toolPresent(toolFolder(), QStringLiteral("sub/tool.exe")));
+
+    // Empty and relative entries would mean the current folder.
+    makeFile(tool(currentDir_), true);
+    ASSERT_TRUE(QDir::setCurrent(currentDir_.path()));
+    qputenv("PATH", QByteArray(".::tool:") + "/nonexistent");
+    EXPECT_FALSE(toolPresent(toolFolder(), QStringLiteral("tool.exe")));
+    EXPECT_FALSE(toolPresent(QString(), QStringLiteral("tool.exe")));
+#endif
+}
+
 TEST_F(ToolDirTest, ResolvesInTheToolFolderFirstThenOnThePath) {
     EXPECT_EQ(resolveProgram(toolFolder(), "tool"), QString());
 

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the suite needs (Debian/Ubuntu), then configures and builds it.
-# Usage: scripts/setup.sh [build folder]
+# Usage: scripts/setup.sh [build folder] [build type, default RelWithDebInfo]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
+build_type="${2:-RelWithDebInfo}"
 
-packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev cbmconvert fonts-liberation)
+# desktop-file-utils, appstream and groff-base check the menu entries, the
+# metainfo and the manual pages in the test suite.
+packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev cbmconvert fonts-liberation
+          desktop-file-utils appstream groff-base)
+# Callers may ask for more (scripts/screenshots.sh wants an X server).
+read -r -a extra <<<"${C64_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -21,5 +28,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -1,17 +1,22 @@
 // Measures tape64 on a generated 10-minute recording (44.1 kHz, 16-bit, mono,
-// standard ROM format with full leaders): the WAV to TAP conversion in MB of
-// WAV per second, and the analysis (with extraction to T64) against it.
+// standard ROM format with full leaders, a clean tape deck): the WAV to TAP
+// conversion in MB of WAV per second beside the time it takes only to read
+// the samples, and the analysis (with extraction to T64) against it. Then the
+// decode rate over a table of impaired recordings at the default settings.
 // Usage: bench_tape64 [folder for the temporary files]
 #include "cli.h"
 #include "rom_tape_encoder.h"
 #include "tap_image.h"
-#include "wav_writer.h"
+#include "tape_channel.h"
+#include "tape_files.h"
+#include "wav_reader.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +65,150 @@ double timed(const std::vector<std::string>& args, std::string& last) {
     return std::chrono::duration<double>(end - start).count();
 }
 
+// Reads every sample of a WAV file and does nothing with them.
+double readOnly(const fs::path& path) {
+    const auto start = std::chrono::steady_clock::now();
+    std::ifstream in(path, std::ios::binary);
+    const WavHeaderResult header = readWavHeader(in, fs::file_size(path));
+    WavSampleReader reader(in, *header.format);
+    std::vector<std::int32_t> block(1 << 16);
+    std::int64_t sum = 0;
+    while (const std::size_t got = reader.read(block)) {
+        sum += block[got - 1];
+    }
+    const auto end = std::chrono::steady_clock::now();
+    if (sum == 42) {
+        std::printf(" ");
+    }
+    return std::chrono::duration<double>(end - start).count();
+}
+
+Pulses tapeOfPrograms(const std::vector<TapeProgram>& programs) {
+    RomTapeEncoder encoder(LeaderLengths{5000, 1500, 79, 78});
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (i > 0) {
+            encoder.addPause(1.0);
+        }
+        encoder.addProgram(programs[i]);
+    }
+    return encoder.pulses();
+}
+
+// Impaired recordings: how many of their programs come out whole at the
+// default settings.
+void decodeRate(const fs::path& folder) {
+    struct Row {
+        const char* name;
+        std::function<void(ChannelOptions&)> apply;
+    };
+    const std::vector<Row> rows = {
+        {"clean", [](ChannelOptions&) {}},
+        {"noise 15 dB", [](ChannelOptions& o) { o.snrDb = 15; }},
+        {"noise 12 dB", [](ChannelOptions& o) { o.snrDb = 12; }},
+        {"-40 dBFS",
+         [](ChannelOptions& o) {
+             o.peakDbfs = -40;
+             o.snrDb = 30;
+         }},
+        {"clipped +8 dB", [](ChannelOptions& o) { o.peakDbfs = 8; }},
+        {"16 kHz 8-bit",
+         [](ChannelOptions& o) {
+             o.sampleRate = 16000;
+             o.bitsPerSample = 8;
+         }},
+        {"22.05 kHz", [](ChannelOptions& o) { o.sampleRate = 22050; }},
+        {"48 kHz 8-bit",
+         [](ChannelOptions& o) {
+             o.sampleRate = 48000;
+             o.bitsPerSample = 8;
+         }},
+        {"96 kHz", [](ChannelOptions& o) { o.sampleRate = 96000; }},
+        {"inverted", [](ChannelOptions& o) { o.inverted = true; }},
+        {"head 3 kHz Q 1.5",
+         [](ChannelOptions& o) {
+             o.headHz = 3000;
+             o.headQ = 1.5;
+         }},
+        {"head 8 kHz Q 1.5",
+         [](ChannelOptions& o) {
+             o.headHz = 8000;
+             o.headQ = 1.5;
+         }},
+        {"AC 200 Hz", [](ChannelOptions& o) { o.couplingHz = 200; }},
+        {"ringing anti-alias",
+         [](ChannelOptions& o) {
+             o.steepAntiAlias = true;
+             o.headHz = 0;
+         }},
+        {"speed 0.9", [](ChannelOptions& o) { o.speed = 0.9; }},
+        {"speed 1.1", [](ChannelOptions& o) { o.speed = 1.1; }},
+        {"wow 2 %", [](ChannelOptions& o) { o.wowDepth = 0.02; }},
+        {"flutter 0.5 %", [](ChannelOptions& o) { o.flutterDepth = 0.005; }},
+        {"40 drop-outs", [](ChannelOptions& o) { o.dropouts = 40; }},
+        {"400 clicks", [](ChannelOptions& o) { o.clicks = 400; }},
+        {"duty 35 %", [](ChannelOptions& o) { o.duty = 0.35; }},
+        {"duty 65 %", [](ChannelOptions& o) { o.duty = 0.65; }},
+        {"jitter 10 us", [](ChannelOptions& o) { o.jitterMicroseconds = 10; }},
+        {"worn, drop-outs",
+         [](ChannelOptions& o) {
+             o.sampleRate = 22050;
+             o.headHz = 3000;
+             o.couplingHz = 50;
+             o.dropouts = 40;
+             o.wowDepth = 0.01;
+             o.flutterDepth = 0.003;
+             o.snrDb = 25;
+         }},
+        {"cheap card, low, inverted",
+         [](ChannelOptions& o) {
+             o.sampleRate = 22050;
+             o.bitsPerSample = 8;
+             o.steepAntiAlias = true;
+             o.couplingHz = 100;
+             o.peakDbfs = -24;
+             o.inverted = true;
+             o.snrDb = 25;
+         }},
+    };
+    const std::vector<TapeProgram> programs = {
+        c64::tape64::testing::testProgram("ONE", 0x0801, 1200, 1),
+        c64::tape64::testing::testProgram("TWO", 0xC000, 200, 2),
+        c64::tape64::testing::testProgram("THREE", 0x3000, 2000, 3)};
+    const Pulses pulses = tapeOfPrograms(programs);
+    const fs::path wav = folder / "bench_tape64_row.wav";
+    const fs::path t64 = folder / "bench_tape64_row.t64";
+    std::size_t read = 0;
+    std::size_t total = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ChannelOptions o;
+        o.seed = static_cast<std::uint32_t>(r + 1);
+        rows[r].apply(o);
+        const std::vector<std::uint8_t> bytes = channelWav(pulses, o);
+        std::ofstream(wav, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        std::string last;
+        timed({"-i:" + wav.string(), "-y", "-ot:" + t64.string()}, last);
+        std::ifstream in(t64, std::ios::binary);
+        const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+        const auto got = c64::tape64::testing::readT64(file);
+        std::size_t whole = 0;
+        for (std::size_t p = 0; got && p < programs.size() && p < got->size(); ++p) {
+            whole += (*got)[p] == c64::tape64::testing::imageOf(programs[p]) ? 1 : 0;
+        }
+        std::printf("  %-26s %zu of %zu programs\n", rows[r].name, whole, programs.size());
+        read += whole;
+        total += programs.size();
+        std::error_code ignored;
+        fs::remove(t64, ignored);
+    }
+    std::printf("Decode rate over %zu impaired recordings: %zu of %zu programs (%.0f %%)\n",
+                rows.size(), read, total, 100.0 * static_cast<double>(read) / total);
+    std::error_code ignored;
+    fs::remove(wav, ignored);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,12 +223,9 @@ int main(int argc, char** argv) {
     const auto size =
         static_cast<std::size_t>(1000 + (kTargetSeconds - small) / (large - small) * 10000);
     const Pulses pulses = tapeOf(size);
-    WavRenderOptions options;  // 44100 Hz, 16-bit, mono
-    options.leadSeconds = 0.5;
-    options.trailSeconds = 0.5;
-    options.noise = 2;
+    ChannelOptions options;  // 44100 Hz, 16-bit, mono, a clean tape deck
     {
-        const std::vector<std::uint8_t> bytes = renderWav(pulses, options);
+        const std::vector<std::uint8_t> bytes = channelWav(pulses, options);
         std::ofstream out(wav, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
@@ -90,16 +236,21 @@ int main(int argc, char** argv) {
 
     double convert = 1e9;
     double analyse = 1e9;
+    double reading = 1e9;
     std::string convertLast;
     std::string analyseLast;
     for (int round = 0; round < kRounds; ++round) {
+        reading = std::min(reading, readOnly(wav));
         convert = std::min(convert,
                            timed({"-i:" + wav.string(), "-y", "-or:" + tap.string()}, convertLast));
         analyse = std::min(analyse,
                            timed({"-i:" + wav.string(), "-y", "-ot:" + t64.string()}, analyseLast));
     }
-    std::printf("Conversion WAV -> TAP: %.3f s, %.0f MB of WAV per second (target 100)\n", convert,
+    std::printf("Reading the samples:   %.3f s, %.0f MB of WAV per second\n", reading,
+                megabytes / reading);
+    std::printf("Conversion WAV -> TAP: %.3f s, %.0f MB of WAV per second (target 200)\n", convert,
                 megabytes / convert);
+    std::printf("Conversion / reading:  %.2f (target at most 4)\n", convert / reading);
     std::printf("Analysis and T64:      %.3f s, %.0f MB of WAV per second\n", analyse,
                 megabytes / analyse);
     std::printf("Analysis / conversion: %.2f (target at most 2)\n", analyse / convert);
@@ -108,5 +259,6 @@ int main(int argc, char** argv) {
     fs::remove(wav, ignored);
     fs::remove(tap, ignored);
     fs::remove(t64, ignored);
+    decodeRate(folder);
     return 0;
 }

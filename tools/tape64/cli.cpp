@@ -3,6 +3,7 @@
 #include "options.h"
 #include "output_names.h"
 
+#include "input_file.h"
 #include "output_file.h"
 #include "p00_writer.h"
 #include "report.h"
@@ -13,11 +14,8 @@
 #include "wav_pulses.h"
 #include "wav_reader.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <system_error>
 
@@ -82,19 +80,12 @@ class Run {
 
 LoadedInput Run::load() const {
     auto failed = [](std::string error) { return LoadedInput{std::nullopt, std::move(error)}; };
-    const fs::path path(o_.input);
-    std::error_code code;
-    if (fs::is_directory(path, code)) {
-        return failed("cannot read " + inQuotes(o_.input) + ": it is a folder");
+    InputFile file = openInputFile(fs::path(o_.input));
+    if (!file.stream) {
+        return failed(file.error);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return failed("cannot open " + inQuotes(o_.input) + ": " + std::strerror(errno));
-    }
-    const std::uintmax_t size = fs::file_size(path, code);
-    if (code) {
-        return failed("cannot read " + inQuotes(o_.input) + ": " + code.message());
-    }
+    std::istream& in = *file.stream;
+    const std::uint64_t size = file.size;
     std::vector<std::uint8_t> probe(kSignatureProbe, 0);
     in.read(reinterpret_cast<char*>(probe.data()), static_cast<std::streamsize>(probe.size()));
     probe.resize(static_cast<std::size_t>(in.gcount()));
@@ -122,7 +113,7 @@ LoadedInput Run::load() const {
         for (const std::string& w : tap.warnings) {
             warn(w);
         }
-        if (o_.invert || o_.sampleRate || o_.hysteresis != 10 || o_.speed != 1.0) {
+        if (o_.invert || o_.sampleRate || o_.hysteresis != 0 || o_.speed != 1.0) {
             line(
                 "Note: -r, -s:, -f: and -t: apply to WAV recordings; this TAP image is read as it "
                 "is");
@@ -162,12 +153,32 @@ LoadedInput Run::load() const {
     if (recording.readFailed) {
         return failed("cannot read " + inQuotes(o_.input) + ": read error in the samples");
     }
-    char settings[160];
-    std::snprintf(settings, sizeof settings,
-                  "Pulses: %zu, between %s edges (volume difference %d, speed %.2f)",
-                  recording.pulses.size(), o_.invert ? "rising" : "falling", o_.hysteresis,
+    // Without -r, the edge direction whose pulses read as more bytes of the
+    // standard format (falling ones when neither reads).
+    bool rising = o_.invert;
+    std::string choice = o_.invert ? "between rising edges (-r)" : "between falling edges";
+    if (!o_.invert) {
+        const std::size_t falling = readableBytes(recording.pulses);
+        const std::size_t other = readableBytes(recording.otherPulses);
+        rising = other > falling;
+        if (rising) {
+            std::swap(recording.pulses, recording.otherPulses);
+        }
+        choice = std::string(rising ? "between rising edges" : "between falling edges") +
+                 ", chosen automatically (" + std::to_string(std::max(falling, other)) +
+                 " bytes read that way, " + std::to_string(std::min(falling, other)) +
+                 " the other)";
+    }
+    char settings[200];
+    std::snprintf(settings, sizeof settings, "Pulses: %zu, %s; smallest swing %s, speed %.2f",
+                  recording.pulses.size(), choice.c_str(),
+                  o_.hysteresis ? (std::to_string(o_.hysteresis) + " steps").c_str() : "automatic",
                   o_.speed);
     line(settings);
+    char level[80];
+    std::snprintf(level, sizeof level, "Level: peak at %.1f dBFS%s", peakDbfs(recording.peak),
+                  recording.peak >= 32512 ? ", at full scale: it may clip" : "");
+    line(level);
     input.pulses = std::move(recording.pulses);
     return {std::move(input), {}};
 }
@@ -185,8 +196,17 @@ ExitStatus Run::convert() {
     std::vector<std::uint8_t> data;
     std::uint8_t machine = 0;
     std::uint8_t video = 0;
+    const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
+    // Counted first: a short version 0 image with long zero bytes can stand
+    // for more data than a TAP image holds.
+    const std::uint64_t length =
+        input->isTap ? version1Length(input->tap, zero) : version1Length(input->pulses);
+    if (length > kMaxVersion1Length) {
+        return fail("the pulse data would take " + std::to_string(length) +
+                    " bytes, more than the " + std::to_string(kMaxVersion1Length) +
+                    " a TAP image can hold; nothing written");
+    }
     if (input->isTap) {
-        const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
         if (input->tap.version == 0) {
             const auto zeros = std::count(input->tap.data.begin(), input->tap.data.end(), 0);
             line("Version 0 to 1: " + std::to_string(zeros) +
@@ -202,9 +222,6 @@ ExitStatus Run::convert() {
         video = input->tap.video;
     } else {
         data = version1Data(input->pulses);
-    }
-    if (data.size() > 0xFFFFFFFFull - tap::kHeaderSize) {
-        return fail("the pulse data are too long for a TAP image");
     }
     const std::vector<std::uint8_t> file = tapFile(data, machine, video);
     const WriteResult written = writeFileSafely(target, file, o_.overwrite);
@@ -325,6 +342,9 @@ ExitStatus Run::analyse() {
 ExitStatus Run::writeT64(const std::vector<ProgramImage>& programs,
                          const std::vector<bool>& damaged) {
     const std::string& target = *o_.t64Output;
+    if (const std::optional<std::string> refusal = t64Refusal(programs)) {
+        return fail(*refusal + "; nothing written");
+    }
     const std::vector<std::uint8_t> image = t64Image(programs, fs::path(target).stem().string());
     const WriteResult written = writeFileSafely(target, image, o_.overwrite);
     if (written.outcome == WriteOutcome::Exists) {
@@ -352,7 +372,14 @@ ExitStatus Run::writeP00(const std::vector<ProgramImage>& programs,
     P00Namer namer(target.prefix, o_.numbered);
     std::vector<fs::path> paths;
     for (std::size_t i = 0; i < programs.size(); ++i) {
-        paths.push_back(fs::path(target.folder) / namer.next(programs[i].name, positions[i]));
+        const std::optional<std::string> name = namer.next(programs[i].name, positions[i]);
+        if (!name) {
+            return fail("more than " + std::to_string(kLastP00Extension + 1) +
+                        " programs are named " + inQuotes(nameAsAscii(programs[i].name)) +
+                        " (the P00 extensions end at \".P" + std::to_string(kLastP00Extension) +
+                        "\"); give -n to number the files; no P00 file written");
+        }
+        paths.push_back(fs::path(target.folder) / *name);
     }
     if (!o_.overwrite) {
         std::vector<std::string> existing;
@@ -402,6 +429,10 @@ ExitStatus run(std::span<const std::string> arguments, const LineSink& out) {
             for (const std::string& l : usageLines()) {
                 out(l);
             }
+            return ExitStatus::Done;
+        }
+        if (parsed.options->version) {
+            out(versionLine());
             return ExitStatus::Done;
         }
         Run runner(*parsed.options, out);

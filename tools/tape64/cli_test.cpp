@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -201,6 +207,19 @@ void aFolder(const std::filesystem::path& path) {
     std::filesystem::create_directory(path);
 }
 
+void aPipe(const std::filesystem::path& path) {
+    ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+}
+
+void aLinkToAPipe(const std::filesystem::path& path) {
+    aPipe(path.parent_path() / "pipe");
+    std::filesystem::create_symlink(path.parent_path() / "pipe", path);
+}
+
+void aLinkToADevice(const std::filesystem::path& path) {
+    std::filesystem::create_symlink("/dev/null", path);
+}
+
 struct BadInputCase {
     const char* name;
     MakeInput make;
@@ -220,6 +239,24 @@ Bytes wavWithFormat(unsigned tag) {
 
 class BadInputTest : public ::testing::TestWithParam<BadInputCase> {};
 
+// Runs the tool on a thread of its own. A run that still waits after a
+// generous while fails the test; writers that close at once on the named
+// pipe at `pipe` then let it end.
+Outcome runUnlessItWaits(const Lines& args, const std::filesystem::path& pipe) {
+    std::future<Outcome> running =
+        std::async(std::launch::async, [&args] { return runTool(args); });
+    if (running.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the run waits on " << pipe;
+        while (running.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    return running.get();
+}
+
 // For conversion and analysis alike: one error line, status 1, nothing
 // written.
 TEST_P(BadInputTest, OneErrorLineAndNoOutput) {
@@ -233,7 +270,7 @@ TEST_P(BadInputTest, OneErrorLineAndNoOutput) {
     for (const Lines& args : {Lines{arg("-i:", input), arg("-or:", dir / "out")},
                               Lines{arg("-i:", input), arg("-ot:", dir / "out.t64")},
                               Lines{arg("-i:", input), "-y", arg("-op:", dir / "p")}}) {
-        const Outcome o = runTool(args);
+        const Outcome o = runUnlessItWaits(args, input);
         EXPECT_EQ(ExitStatus::Failed, o.code);
         ASSERT_EQ(1u, o.lines.size());
         std::string line = o.lines[0];
@@ -264,7 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
                      " is neither a TAP image nor a WAV recording"},
         BadInputCase{"Empty", fileWith({}), " is neither a TAP image nor a WAV recording"},
         BadInputCase{"Missing", noFile, "cannot open : No such file or directory"},
-        BadInputCase{"Folder", aFolder, "cannot read : it is a folder"}),
+        BadInputCase{"Folder", aFolder, "cannot read : it is a folder"},
+        BadInputCase{"NamedPipe", aPipe, "cannot read : it is a named pipe, not a file"},
+        BadInputCase{"LinkToANamedPipe", aLinkToAPipe,
+                     "cannot read : it is a named pipe, not a file"},
+        BadInputCase{"LinkToADevice", aLinkToADevice, "cannot read : it is a device, not a file"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
@@ -346,6 +387,29 @@ TEST(Cli, SameNamesTakeTheNextP00Extension) {
     EXPECT_EQ(ExitStatus::Done, runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "")}).code);
     EXPECT_EQ((Lines{"in.tap", "part.P00", "part.P01", "part.P02"}), dir.fileNames());
     EXPECT_EQ(0x3000, readP00(readFile(dir / "part.P02"))->load);
+}
+
+// After ".P99" a name has no extension left: the run stops before writing any
+// P00 file. Numbered files never share a name.
+TEST(Cli, P00ExtensionsEndAtP99) {
+    TempDir dir;
+    std::vector<TapeProgram> programs;
+    for (std::uint8_t i = 0; i < 101; ++i) {
+        programs.push_back(testProgram("PART", 0x1000, 2, i));
+    }
+    writeFile(dir / "in.tap", tapOf(encodeTape(programs).pulses()));
+    std::filesystem::create_directory(dir / "p");
+    const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "p/")});
+    EXPECT_EQ(ExitStatus::Failed, o.code);
+    EXPECT_TRUE(hasLine(o,
+                        "Error: more than 100 programs are named \"PART\" (the P00 extensions end "
+                        "at \".P99\"); give -n to number the files; no P00 file written"));
+    EXPECT_EQ("Summary: 101 files found, 0 saved, 0 damaged", o.lines.back());
+    EXPECT_TRUE(TempDir::namesIn(dir / "p").empty());
+
+    EXPECT_EQ(ExitStatus::Done,
+              runTool({arg("-i:", dir / "in.tap"), "-n", arg("-op:", dir / "p/")}).code);
+    EXPECT_EQ(101u, TempDir::namesIn(dir / "p").size());
 }
 
 TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
@@ -490,10 +554,12 @@ TEST(Cli, VolumeDifferenceAndSampleRateOptionsMatter) {
     WavRenderOptions w;
     w.noise = 12;  // swings of up to 24 steps in the noise alone
     writeFile(dir / "noisy.wav", renderWav(encodeTape(programs).pulses(), w));
-    Outcome o = runTool({arg("-i:", dir / "noisy.wav")});
-    EXPECT_NE("Summary: 1 file found, 0 saved, 0 damaged", o.lines.back());
-    o = runTool({arg("-i:", dir / "noisy.wav"), "-t:40"});
+    // Detection follows the signal's own swing; -t: sets the smallest swing
+    // that counts, here more than the signal has.
+    Outcome o = runTool({arg("-i:", dir / "noisy.wav"), "-t:1"});
     EXPECT_EQ("Summary: 1 file found, 0 saved, 0 damaged", o.lines.back());
+    o = runTool({arg("-i:", dir / "noisy.wav"), "-t:200"});
+    EXPECT_EQ("Summary: 0 files found, 0 saved, 0 damaged", o.lines.back());
 
     // Recorded at 48000 Hz but labelled 44100: -f: sets it right.
     w = WavRenderOptions{};

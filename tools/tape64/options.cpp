@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "tape64_usage.h"
+
 #include <charconv>
 #include <system_error>
 
@@ -65,6 +67,10 @@ ParsedArguments parseArguments(std::span<const std::string> arguments) {
     for (const std::string& arg : arguments) {
         if (arg == "-h" || arg == "--help" || arg == "-?") {
             o.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            o.version = true;
             continue;
         }
         if (arg.size() < 2 || arg[0] != '-') {
@@ -160,7 +166,7 @@ ParsedArguments parseArguments(std::span<const std::string> arguments) {
             hysteresisGiven = true;
         }
     }
-    if (o.help) {
+    if (o.help || o.version) {
         result.options = o;
         return result;
     }
@@ -175,25 +181,11 @@ ParsedArguments parseArguments(std::span<const std::string> arguments) {
 }
 
 std::vector<std::string> usageLines() {
-    return {
-        "Usage: tape64 -i:INPUT [options]",
-        "Converts a C64 tape (WAV recording or TAP image) to a TAP version 1 image, or",
-        "analyses it and extracts the programs saved in the standard ROM format.",
-        "  -i:PATH       input: WAV recording, or TAP image of version 0 or 1",
-        "  -or:PATH      convert to TAP version 1 (\".tap\" is added unless present)",
-        "  -v0:MS        TAP version 0: the length a zero byte stands for (default 100)",
-        "  -ot:PATH      analyse, and write the programs found into one T64 file",
-        "  -op:DIR/PRE   analyse, and write each program as a P00 file in DIR,",
-        "                its name starting with PRE (which may be empty)",
-        "  -n            number the P00 files in tape order",
-        "  -e            also save damaged files",
-        "  -r            WAV: invert the signal (measure between rising edges)",
-        "  -s:SPEED      WAV: multiply pulse lengths by SPEED (default 1.0)",
-        "  -f:HZ         WAV: assume this sample rate",
-        "  -t:STEPS      WAV: volume difference an edge must exceed, 1-255 (default 10)",
-        "  -y            overwrite existing output files",
-        "Without -or:, -ot: or -op: the input is only analysed.",
-    };
+    return {std::begin(doc::tape64::kUsage), std::end(doc::tape64::kUsage)};
+}
+
+std::string versionLine() {
+    return "tape64 " C64PREP_VERSION;
 }
 
 }  // namespace c64::tape64

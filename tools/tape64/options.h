@@ -19,12 +19,13 @@ struct Options {
     bool invert = false;                      // -r
     double speed = 1.0;                       // -s:
     std::optional<std::uint32_t> sampleRate;  // -f:
-    int hysteresis = 10;                      // -t:
+    int hysteresis = 0;                       // -t:, 0 when not given (automatic)
     std::optional<std::string> t64Output;     // -ot:
     std::optional<std::string> p00Output;     // -op:, folder + separator + prefix
     bool numbered = false;                    // -n
     bool saveDamaged = false;                 // -e
     bool help = false;                        // -h
+    bool version = false;                     // --version
 };
 
 // The options, or what is wrong with the command line.
@@ -37,8 +38,12 @@ struct ParsedArguments {
 // a dash, a name and, for some, a colon and a value.
 ParsedArguments parseArguments(std::span<const std::string> arguments);
 
-// The short usage text, line by line.
+// The short usage text, line by line (from doc/tape64.txt, which also gives
+// the manual page).
 std::vector<std::string> usageLines();
+
+// What --version prints: the name and the suite's version.
+std::string versionLine();
 
 // A path or value as the messages show it: in double quotes.
 std::string inQuotes(std::string_view text);

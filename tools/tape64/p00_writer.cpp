@@ -40,7 +40,7 @@ std::string safeFileName(const C64Name& name) {
     return out.empty() ? "noname" : out;
 }
 
-std::string P00Namer::next(const C64Name& name, std::size_t tapePosition) {
+std::optional<std::string> P00Namer::next(const C64Name& name, std::size_t tapePosition) {
     std::string base = prefix_;
     if (numbered_) {
         char number[24];
@@ -48,14 +48,13 @@ std::string P00Namer::next(const C64Name& name, std::size_t tapePosition) {
         base += number;
     }
     base += safeFileName(name);
-    for (unsigned n = 0;; ++n) {
-        char extension[24];
-        std::snprintf(extension, sizeof extension, ".P%02u", n);
-        std::string candidate = base + extension;
-        if (used_.insert(candidate).second) {
-            return candidate;
-        }
+    unsigned& taken = taken_[base];
+    if (taken > kLastP00Extension) {
+        return std::nullopt;
     }
+    char extension[8];
+    std::snprintf(extension, sizeof extension, ".P%02u", taken++);
+    return base + extension;
 }
 
 }  // namespace c64::tape64

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // P00 files: a 26-byte header with the C64 name, then the program as a PRG
@@ -23,19 +23,27 @@ std::vector<std::uint8_t> p00Image(const ProgramImage& program);
 // empty.
 std::string safeFileName(const C64Name& name);
 
+// The extensions of one name run from ".P00" to this one.
+constexpr unsigned kLastP00Extension = 99;
+
 // Hands out the P00 file names of one run: prefix, with numbering the tape
 // position as two digits (or more) and "_", the safe name, and ".P00"; a name
-// already handed out takes ".P01", ".P02" and so on.
+// already handed out takes ".P01", ".P02" and so on up to ".P99". Each name
+// costs the same however many came before.
 class P00Namer {
   public:
     P00Namer(std::string prefix, bool numbered) : prefix_(std::move(prefix)), numbered_(numbered) {}
 
-    std::string next(const C64Name& name, std::size_t tapePosition);
+    // The next file name for `name`, or nothing when ".P99" is taken already.
+    std::optional<std::string> next(const C64Name& name, std::size_t tapePosition);
 
   private:
     std::string prefix_;
     bool numbered_;
-    std::set<std::string> used_;
+    // Names without extension, and how many extensions each has taken. The
+    // extension has a fixed length and the safe name no ".", so different
+    // names never give the same file name.
+    std::unordered_map<std::string, unsigned> taken_;
 };
 
 }  // namespace c64::tape64

@@ -61,5 +61,16 @@ TEST(P00Writer, NamerNumbersAndCountsCollisions) {
     EXPECT_EQ("noname.P00", empty.next(c64Name(""), 1));
 }
 
+TEST(P00Writer, NamerStopsAfterP99) {
+    P00Namer namer("", false);
+    for (unsigned n = 0; n < 100; ++n) {
+        const std::string extension = (n < 10 ? ".P0" : ".P") + std::to_string(n);
+        EXPECT_EQ("same" + extension, namer.next(c64Name("SAME"), n + 1));
+    }
+    EXPECT_EQ(std::nullopt, namer.next(c64Name("SAME"), 101));
+    EXPECT_EQ(std::nullopt, namer.next(c64Name("same"), 102));  // the same file name
+    EXPECT_EQ("other.P00", namer.next(c64Name("OTHER"), 103));
+}
+
 }  // namespace
 }  // namespace c64::tape64

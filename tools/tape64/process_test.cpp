@@ -125,6 +125,48 @@ TEST(Process, ExitStatusesAndNoKeyboardWait) {
     EXPECT_EQ(Bytes{1}, readFile(dir / "x.tap"));
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAPE64_CLANG_ASAN 1
+#endif
+#endif
+#ifndef TAPE64_CLANG_ASAN
+#define TAPE64_CLANG_ASAN 0
+#endif
+
+// A version 0 image of 2^28 zero bytes (a sparse file: next to nothing on
+// disk) stands, with 60-second zero bytes, for 4 GiB of version 1 records. The
+// tool counts before it converts: it refuses within a 1 GiB address space
+// instead of running out of memory there.
+TEST(Process, OverlongConversionIsRefusedBeforeItIsMade) {
+#if defined(__SANITIZE_ADDRESS__) || TAPE64_CLANG_ASAN
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#else
+    const std::optional<std::filesystem::path> prlimit = testing::findInPath("prlimit");
+    if (!prlimit) {
+        GTEST_SKIP() << "prlimit is not installed";
+    }
+    TempDir dir;
+    const std::uint64_t zeros = std::uint64_t{1} << 28;
+    writeFile(dir / "in.tap", TapBytes().version(0).bytes());
+    std::error_code code;
+    std::filesystem::resize_file(dir / "in.tap", 20 + zeros, code);
+    if (code) {
+        GTEST_SKIP() << "the file system refuses a sparse file: " << code.message();
+    }
+    const ProcessResult r = runProgram(
+        *prlimit, {"--as=1073741824", kTape64.string(), "-i:in.tap", "-v0:60000", "-or:out"},
+        dir.path());
+    EXPECT_EQ(1, r.exitCode);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(
+        "Error: the pulse data would take 4294967296 bytes, more than the 4294967275 a TAP image "
+        "can hold; nothing written",
+        r.lines.back());
+    EXPECT_EQ((Lines{"in.tap"}), dir.fileNames());
+#endif
+}
+
 // What cbmconvert extracts into a folder as native (PRG) files.
 std::vector<Bytes> extracted(const std::filesystem::path& cbmconvert, const Lines& args,
                              const TempDir& where) {

@@ -39,7 +39,7 @@ std::string bar(std::uint64_t count, std::uint64_t most) {
         width = std::max<std::size_t>(
             1, static_cast<std::size_t>((count * kBarWidth + most / 2) / most));
     }
-    return std::string(width, '#') + std::string(kBarWidth - width, ' ');
+    return width ? " " + std::string(width, '#') : std::string();
 }
 
 const char* copyWord(CopyState state) {
@@ -111,13 +111,13 @@ std::vector<std::string> histogramLines(const Histogram& h) {
     if (first != bins.end()) {
         for (auto b = first; b != last.base(); ++b) {
             const unsigned bin = static_cast<unsigned>(b - bins.begin());
-            lines.push_back(format("  0x%02X-0x%02X %s %10llu", binLow(bin), binHigh(bin),
-                                   bar(*b, most).c_str(), static_cast<unsigned long long>(*b)));
+            lines.push_back(format("  0x%02X-0x%02X %7llu%s", binLow(bin), binHigh(bin),
+                                   static_cast<unsigned long long>(*b), bar(*b, most).c_str()));
         }
     }
     if (h.longer > 0) {
-        lines.push_back(format("  longer    %s %10llu", bar(h.longer, most).c_str(),
-                               static_cast<unsigned long long>(h.longer)));
+        lines.push_back(format("  longer    %7llu%s", static_cast<unsigned long long>(h.longer),
+                               bar(h.longer, most).c_str()));
     }
     if (h.total == 0) {
         lines.push_back("  (no pulses)");

@@ -18,17 +18,18 @@ TEST(Report, HistogramShowsBarsFromFirstToLastLineWithPulses) {
     h.units[0x56] = 10;
     h.longer = 2;
     h.total = 162;
+    // The count comes first, so the bars start in one column even in a
+    // proportional font (digits share one width); nothing trails a bar.
     const std::string full(50, '#');
-    const std::string none(50, ' ');
-    auto bar = [](std::size_t n) { return std::string(n, '#') + std::string(50 - n, ' '); };
+    auto bar = [](std::size_t n) { return std::string(n, '#'); };
     const std::vector<std::string> expected = {
         "Pulse histogram (TAP units of 8 cycles, 162 pulses):",
-        "  0x2B-0x34 " + full + "        100",
-        "  0x35-0x3E " + none + "          0",
-        "  0x3F-0x48 " + bar(25) + "         50",
-        "  0x49-0x52 " + none + "          0",
-        "  0x53-0x5C " + bar(5) + "         10",
-        "  longer    " + bar(1) + "          2",
+        "  0x2B-0x34     100 " + full,
+        "  0x35-0x3E       0",
+        "  0x3F-0x48      50 " + bar(25),
+        "  0x49-0x52       0",
+        "  0x53-0x5C      10 " + bar(5),
+        "  longer          2 " + bar(1),
     };
     EXPECT_EQ(expected, histogramLines(h));
     EXPECT_EQ((std::vector<std::string>{"Pulse histogram (TAP units of 8 cycles, 0 pulses):",

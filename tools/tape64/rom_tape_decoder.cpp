@@ -25,6 +25,11 @@ constexpr std::size_t kEndConfirmShorts = 8;
 // pulses, and no gap in the signal longer than so many bytes take.
 constexpr std::size_t kMaxResyncPulses = 2000;
 constexpr double kMaxGapBytes = 64;
+// After a leader, countdown bytes are looked for this far when the first
+// byte marker is damaged.
+constexpr std::size_t kCountdownSearchPulses = 4 * rom::kPulsesPerByte;
+// The byte length follows about this many recent good bytes.
+constexpr std::size_t kByteLengthMemory = 16;
 // Smaller stretches of unrecognised pulses (glitches) are not reported.
 constexpr std::size_t kMinUnrecognised = 32;
 // A leader shorter than this comes before a repeated copy.
@@ -91,23 +96,54 @@ class TimeIndex {
     std::uint64_t total_ = 0;
 };
 
+std::vector<std::uint8_t> symbolsOf(const Pulses& pulses, const PulseClasses& classes) {
+    std::array<std::uint8_t, 256> table{};
+    for (std::uint32_t u = 0; u < 256; ++u) {
+        table[u] = u < classes.shortMin     ? kOther
+                   : u <= classes.shortMax  ? kShort
+                   : u <= classes.mediumMax ? kMedium
+                   : u <= classes.longMax   ? kLong
+                                            : kOther;
+    }
+    std::vector<std::uint8_t> symbols(pulses.size());
+    for (std::size_t i = 0; i < pulses.size(); ++i) {
+        const std::uint64_t u = tap::unitsOf(pulses[i]);
+        symbols[i] = u < table.size() ? table[u] : std::uint8_t{kOther};
+    }
+    return symbols;
+}
+
+// The byte starting at `at` (a long-medium marker, nine bit pairs, odd
+// parity), if it reads.
+std::optional<std::uint8_t> byteAt(const std::uint8_t* sym, std::size_t at, std::size_t n) {
+    if (at + rom::kPulsesPerByte > n || sym[at] != kLong || sym[at + 1] != kMedium) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    unsigned ones = 0;
+    for (unsigned bit = 0; bit < 9; ++bit) {
+        const std::uint8_t a = sym[at + 2 + 2 * bit];
+        const std::uint8_t b = sym[at + 3 + 2 * bit];
+        unsigned one = 0;
+        if (a == kMedium && b == kShort) {
+            one = 1;
+        } else if (!(a == kShort && b == kMedium)) {
+            return std::nullopt;
+        }
+        value |= bit < 8 ? one << bit : 0;
+        ones += one;
+    }
+    if ((ones & 1) == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
 class Decoder {
   public:
     Decoder(const Pulses& pulses, const PulseClasses& classes)
         : pulses_(pulses), marks_(pulses.size(), 0), fillBudget_(pulses.size()) {
-        std::array<std::uint8_t, 256> table{};
-        for (std::uint32_t u = 0; u < 256; ++u) {
-            table[u] = u < classes.shortMin     ? kOther
-                       : u <= classes.shortMax  ? kShort
-                       : u <= classes.mediumMax ? kMedium
-                       : u <= classes.longMax   ? kLong
-                                                : kOther;
-        }
-        symbols_.resize(pulses.size());
-        for (std::size_t i = 0; i < pulses.size(); ++i) {
-            const std::uint64_t u = tap::unitsOf(pulses[i]);
-            symbols_[i] = u < table.size() ? table[u] : std::uint8_t{kOther};
-        }
+        symbols_ = symbolsOf(pulses, classes);
         const double s = classes.fromHistogram ? classes.shortPeak : rom::kShortUnits;
         const double m = classes.fromHistogram ? classes.mediumPeak : rom::kMediumUnits;
         const double l = classes.fromHistogram ? classes.longPeak : rom::kLongUnits;
@@ -129,6 +165,8 @@ class Decoder {
 
     RawBlock decodeBlock(std::size_t start);
     bool endConfirmed(std::size_t at) const;
+    // Whether a readable countdown byte lies within the next few bytes.
+    bool countdownAhead(std::size_t at) const;
     void mark(std::size_t from, std::size_t to, Mark m) {
         std::fill(marks_.begin() + static_cast<std::ptrdiff_t>(from),
                   marks_.begin() + static_cast<std::ptrdiff_t>(to), m);
@@ -147,10 +185,12 @@ class Decoder {
 };
 
 bool Decoder::endConfirmed(std::size_t at) const {
+    // A real end marker is followed by the trailer (short pulses), a pause or
+    // the end of the tape; a click or noise after a long-short pair is not.
     const std::size_t n = symbols_.size();
     for (std::size_t k = at; k < n && k < at + kEndConfirmShorts; ++k) {
-        if (symbols_[k] == kOther) {
-            return true;  // a pause or noise: no byte follows
+        if (isPause(k)) {
+            return true;
         }
         if (symbols_[k] != kShort) {
             return false;
@@ -159,14 +199,33 @@ bool Decoder::endConfirmed(std::size_t at) const {
     return true;
 }
 
+bool Decoder::countdownAhead(std::size_t at) const {
+    const std::size_t n = symbols_.size();
+    const std::size_t until = std::min(n, at + kCountdownSearchPulses);
+    for (std::size_t k = at; k < until; ++k) {
+        const std::optional<std::uint8_t> v = byteAt(symbols_.data(), k, n);
+        if (v &&
+            ((*v <= rom::kFirstCountdown && *v > rom::kFirstCountdown - rom::kCountdownSize) ||
+             (*v <= rom::kRepeatCountdown && *v > rom::kRepeatCountdown - rom::kCountdownSize))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 RawBlock Decoder::decodeBlock(std::size_t start) {
     const std::size_t n = symbols_.size();
     const std::uint8_t* sym = symbols_.data();
     RawBlock block;
     block.start = start;
     std::size_t pos = start;
-    double goodCycles = 0;
+    // The length of a byte (every byte lasts the same, whatever its bits),
+    // followed over the recent good bytes so speed drift is tracked.
+    double byteCycles = nominalByteCycles_;
     std::size_t goodBytes = 0;
+    // What rounding the byte places of damaged stretches left over: a split
+    // or false marker cuts a byte place in parts, and the parts must add up.
+    double carry = 0;
     while (pos < n && block.bytes.size() < kMaxBlockBytes) {
         if (sym[pos] == kLong && pos + 1 < n && sym[pos + 1] == kShort && endConfirmed(pos + 2)) {
             pos += 2;
@@ -195,10 +254,15 @@ RawBlock Decoder::decodeBlock(std::size_t start) {
             if (ok && (ones & 1) == 1) {
                 block.bytes.push_back(static_cast<std::uint8_t>(value));
                 block.good.push_back(1);
+                double cycles = 0;
                 for (std::size_t k = pos; k < pos + rom::kPulsesPerByte; ++k) {
-                    goodCycles += pulses_[k];
+                    cycles += pulses_[k];
                 }
                 ++goodBytes;
+                const double weight =
+                    1.0 / static_cast<double>(std::min(goodBytes, kByteLengthMemory));
+                byteCycles += weight * (cycles - byteCycles);
+                carry = 0;
                 pos += rom::kPulsesPerByte;
                 continue;
             }
@@ -206,7 +270,6 @@ RawBlock Decoder::decodeBlock(std::size_t start) {
         // A damaged byte or no marker here: find the next byte marker, and
         // count the byte places passed by the time they took (every byte
         // lasts the same, whatever its bits).
-        const double byteCycles = goodBytes >= 4 ? goodCycles / goodBytes : nominalByteCycles_;
         std::size_t k = pos;
         double elapsed = 0;
         if (sym[k] == kLong) {
@@ -238,10 +301,13 @@ RawBlock Decoder::decodeBlock(std::size_t start) {
         // of the tape or after too many pulses without a marker nothing more
         // is counted.
         const bool tooFar = k - pos >= kMaxResyncPulses;
-        std::size_t places =
-            (tooFar || k >= n) ? 0 : static_cast<std::size_t>(std::llround(elapsed / byteCycles));
-        if (marker) {
-            places = std::max<std::size_t>(places, 1);
+        // A marker whose place the time does not reach lies inside a byte
+        // already counted (a false one).
+        const double exact = elapsed / byteCycles + carry;
+        const long long rounded = (tooFar || k >= n) ? 0 : std::llround(exact);
+        carry = exact - static_cast<double>(rounded);
+        std::size_t places = static_cast<std::size_t>(std::max(rounded, 0LL));
+        if (marker && places > 0) {
             block.bytes.push_back(static_cast<std::uint8_t>(value));
             block.good.push_back(0);
             --places;
@@ -276,7 +342,10 @@ std::vector<RawBlock> Decoder::findBlocks() {
             ++i;
             continue;
         }
-        if (s == kLong && run >= kMinLeader && i + 1 < n && symbols_[i + 1] == kMedium) {
+        // A block starts after a leader with its first byte marker, or,
+        // when that is damaged, where countdown bytes follow.
+        if (run >= kMinLeader &&
+            ((s == kLong && i + 1 < n && symbols_[i + 1] == kMedium) || countdownAhead(i))) {
             RawBlock block = decodeBlock(i);
             if (!block.bytes.empty()) {
                 markLeader(runStart, i);
@@ -606,6 +675,21 @@ TapeAnalysis analyseTape(const Pulses& pulses) {
         return a.firstPulse < b.firstPulse;
     });
     return analysis;
+}
+
+std::size_t readableBytes(const Pulses& pulses) {
+    const std::vector<std::uint8_t> symbols =
+        symbolsOf(pulses, classesFromHistogram(pulseHistogram(pulses)));
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < symbols.size();) {
+        if (byteAt(symbols.data(), i, symbols.size())) {
+            ++count;
+            i += rom::kPulsesPerByte;
+        } else {
+            ++i;
+        }
+    }
+    return count;
 }
 
 }  // namespace c64::tape64

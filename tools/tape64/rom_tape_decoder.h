@@ -78,4 +78,9 @@ struct TapeAnalysis {
 // Decodes a whole tape.
 TapeAnalysis analyseTape(const Pulses& pulses);
 
+// How many bytes of the standard format (marker, eight bits and parity all
+// right) the pulses hold, with the classes from their histogram: how well a
+// pulse stream reads, for choosing a recording's polarity.
+std::size_t readableBytes(const Pulses& pulses);
+
 }  // namespace c64::tape64

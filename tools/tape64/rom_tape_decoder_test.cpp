@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::uint32_t S = 0x30 * 8;
 constexpr std::uint32_t M = 0x42 * 8;
+constexpr std::uint32_t L = 0x56 * 8;
 
 // Short leaders keep the tapes small; the decoder needs no particular length.
 constexpr LeaderLengths kSmall{600, 300, 79, 78};
@@ -227,6 +228,40 @@ INSTANTIATE_TEST_SUITE_P(
                        breakByte(p, b[2], 120);
                    },
                    true, "damaged/damaged", 0},
+        DamageCase{"FirstMarkersOfBothCopiesDamaged",
+                   [](Pulses& p, const auto& b) {
+                       // The blocks are found from their countdown bytes.
+                       p[b[2].first + 1] = S;
+                       p[b[3].first] = M;
+                   },
+                   true, "ok/ok", 0},
+        DamageCase{"ClickAfterALongShortPair",
+                   [](Pulses& p, const auto& b) {
+                       // Looks like an end marker, but no trailer follows:
+                       // the first copy goes on and fills in the second's
+                       // bad byte.
+                       p[b[2].pulseOfByte(60) + 1] = S;
+                       p[b[2].pulseOfByte(60) + 2] = 0x08 * 8;
+                       breakByte(p, b[3], 300);
+                   },
+                   true, "damaged/damaged", 0},
+        DamageCase{"FalseMarkerInsideADamagedByteAt10",
+                   [](Pulses& p, const auto& b) {
+                       // The byte places on either side of a false marker
+                       // add up to one: later bytes keep their places.
+                       p[b[2].pulseOfByte(80) + 1] = S;
+                       p[b[2].pulseOfByte(80) + 10] = L;
+                       breakByte(p, b[3], 200);
+                   },
+                   true, "damaged/damaged", 0},
+        DamageCase{"FalseMarkerInsideADamagedByteAt12",
+                   [](Pulses& p, const auto& b) {
+                       p[b[2].pulseOfByte(80) + 1] = S;
+                       p[b[2].pulseOfByte(80) + 12] = L;
+                       p[b[2].pulseOfByte(80) + 13] = M;
+                       breakByte(p, b[3], 200);
+                   },
+                   true, "damaged/damaged", 0},
         DamageCase{"FirstCopyMissing",
                    [](Pulses& p, const auto& b) {
                        for (std::size_t i = b[2].first; i < b[2].end; ++i) {
@@ -330,7 +365,6 @@ TEST(RomTapeDecoder, WholeMemoryProgramDecodes) {
 // of long pulses between byte markers must not make the decoder hold far more
 // bytes than the tape has pulses, nor a block longer than 64 KB.
 TEST(RomTapeDecoder, HostileLongPulsesStayBounded) {
-    constexpr std::uint32_t L = 0x56 * 8;
     Pulses pulses(20, S);
     for (int round = 0; round < 40; ++round) {
         pulses.push_back(L);

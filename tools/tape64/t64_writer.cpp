@@ -28,6 +28,22 @@ using le::put32;
 
 }  // namespace
 
+std::optional<std::string> t64Refusal(const std::vector<ProgramImage>& programs) {
+    if (programs.size() > kT64MaxPrograms) {
+        return std::to_string(programs.size()) + " programs are more than the " +
+               std::to_string(kT64MaxPrograms) + " a T64 file can hold";
+    }
+    std::uint64_t end = kT64HeaderSize + programs.size() * kT64EntrySize;
+    for (const ProgramImage& p : programs) {
+        end += p.data.size();
+    }
+    if (end > 0xFFFFFFFFull) {
+        return "the programs take " + std::to_string(end) +
+               " bytes, more than a T64 file can address (4 GiB)";
+    }
+    return std::nullopt;
+}
+
 std::vector<std::uint8_t> t64Image(const std::vector<ProgramImage>& programs,
                                    std::string_view tapeName) {
     const std::size_t count = programs.size();

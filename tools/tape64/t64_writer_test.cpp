@@ -46,5 +46,17 @@ TEST(T64Writer, LongTapeNameIsCutTo24Characters) {
               Bytes(image.begin() + 40, image.begin() + 64));
 }
 
+// The entry count is 16-bit: 65535 programs fit, one more would wrap it.
+TEST(T64Writer, HoldsAtMost65535Programs) {
+    std::vector<ProgramImage> programs(kT64MaxPrograms, ProgramImage{c64Name("P"), 0x0801, {7}});
+    EXPECT_EQ(std::nullopt, t64Refusal(programs));
+    const Bytes image = t64Image(programs, "many");
+    EXPECT_EQ((Bytes{0xFF, 0xFF, 0xFF, 0xFF}), Bytes(image.begin() + 34, image.begin() + 38));
+    EXPECT_EQ(64u + 65535 * 33, image.size());
+
+    programs.push_back(programs.back());
+    EXPECT_EQ("65536 programs are more than the 65535 a T64 file can hold", t64Refusal(programs));
+}
+
 }  // namespace
 }  // namespace c64::tape64

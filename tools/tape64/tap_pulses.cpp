@@ -29,6 +29,16 @@ std::size_t wholeVersion1Length(const std::vector<std::uint8_t>& data) {
     return i;
 }
 
+// The bytes of the long-pulse records for `cycles` (see tap::longPulseRecords).
+std::uint64_t recordBytes(std::uint64_t cycles) {
+    return (cycles + tap::kMaxRecordCycles - 1) / tap::kMaxRecordCycles * tap::kRecordSize;
+}
+
+// The bytes appendVersion1Pulse writes for `cycles`.
+std::uint64_t version1PulseBytes(std::uint64_t cycles) {
+    return tap::unitsOf(cycles) > tap::kMaxByteUnits ? recordBytes(cycles) : 1;
+}
+
 }  // namespace
 
 bool hasTapSignature(std::span<const std::uint8_t> bytes) {
@@ -107,6 +117,15 @@ std::vector<std::uint8_t> toVersion1Data(const TapImage& image, std::uint64_t ze
     return out;
 }
 
+std::uint64_t version1Length(const TapImage& image, std::uint64_t zeroCycles) {
+    if (image.version == 1) {
+        return wholeVersion1Length(image.data);
+    }
+    const auto zeros = static_cast<std::uint64_t>(
+        std::count(image.data.begin(), image.data.end(), std::uint8_t{0}));
+    return image.data.size() - zeros + zeros * recordBytes(zeroCycles);
+}
+
 Pulses pulsesOf(const TapImage& image, std::uint64_t zeroCycles) {
     Pulses pulses;
     pulses.reserve(image.data.size());
@@ -157,6 +176,16 @@ std::vector<std::uint8_t> version1Data(const Pulses& pulses) {
         continuation = cycles == tap::kMaxRecordCycles;
     }
     return data;
+}
+
+std::uint64_t version1Length(const Pulses& pulses) {
+    std::uint64_t length = 0;
+    bool continuation = false;
+    for (const std::uint32_t cycles : pulses) {
+        length += continuation ? recordBytes(cycles) : version1PulseBytes(cycles);
+        continuation = cycles == tap::kMaxRecordCycles;
+    }
+    return length;
 }
 
 std::vector<std::uint8_t> tapFile(std::span<const std::uint8_t> data, std::uint8_t machine,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tap_image.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,6 +53,13 @@ std::uint64_t zeroByteCycles(int milliseconds);
 std::vector<std::uint8_t> toVersion1Data(const TapImage& image, std::uint64_t zeroCycles,
                                          std::vector<std::string>& warnings);
 
+// The length toVersion1Data gives for the same arguments, counted without
+// producing the data.
+std::uint64_t version1Length(const TapImage& image, std::uint64_t zeroCycles);
+
+// The longest data section written: the whole file stays within 32-bit sizes.
+constexpr std::uint64_t kMaxVersion1Length = 0xFFFFFFFFull - tap::kHeaderSize;
+
 // The pulses of an image's data section; a version 0 zero byte counts as a
 // pulse of `zeroCycles`. A record cut off at the end is left out.
 Pulses pulsesOf(const TapImage& image, std::uint64_t zeroCycles);
@@ -66,6 +75,9 @@ void appendVersion1Pulse(std::vector<std::uint8_t>& data, std::uint64_t cycles);
 // The version 1 data section for a pulse stream. Consecutive entries that
 // together form one long pulse are written as one run of records.
 std::vector<std::uint8_t> version1Data(const Pulses& pulses);
+
+// The length version1Data gives for `pulses`, counted without producing it.
+std::uint64_t version1Length(const Pulses& pulses);
 
 // A whole version 1 file: header (with the given machine and video bytes)
 // followed by `data`.

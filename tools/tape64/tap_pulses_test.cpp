@@ -115,6 +115,34 @@ TEST(TapPulses, PulsesAreWrittenAsRoundedUnitsOrLongRecords) {
     EXPECT_EQ(3u + 388 + 2043 + 2044 + 0xFFFFFF + 100, totalCycles(pulses));
 }
 
+// The counts that let a conversion be refused before it is made agree with
+// the data the conversion makes.
+TEST(TapPulses, Version1LengthIsCountedExactly) {
+    std::vector<std::string> warnings;
+    const Bytes v0 = {0x30, 0x00, 0x42, 0x00, 0x00, 0x56};
+    for (const int ms : {1, 100, 17028, 17029, 60000}) {  // one record up to 17028 ms
+        TapImage image;
+        image.version = 0;
+        image.data = v0;
+        const std::uint64_t zero = zeroByteCycles(ms);
+        EXPECT_EQ(toVersion1Data(image, zero, warnings).size(), version1Length(image, zero)) << ms;
+    }
+    for (const Bytes& data : {Bytes{0x30, 0x00, 0x10, 0x00, 0x00, 0x42}, Bytes{0x30, 0x00, 0x10},
+                              Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00}, Bytes{}}) {
+        TapImage image;
+        image.version = 1;
+        image.data = data;
+        EXPECT_EQ(toVersion1Data(image, 1, warnings).size(), version1Length(image, 1));
+    }
+    Pulses pulses;
+    for (const std::uint64_t cycles :
+         {3ull, 2043ull, 2044ull, 0xFFFFFFull, 0xFFFFFFull + 1, 3 * 0xFFFFFFull + 5, 80ull}) {
+        appendPulse(pulses, cycles);
+    }
+    EXPECT_EQ(version1Data(pulses).size(), version1Length(pulses));
+    EXPECT_EQ(0u, version1Length(Pulses{}));
+}
+
 TEST(TapPulses, FileHasAVersion1HeaderWithTheDataLength) {
     // Spelt out byte by byte, independently of the header code.
     const Bytes data = {0x30, 0x42, 0x56};

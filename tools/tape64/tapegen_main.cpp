@@ -1,11 +1,13 @@
 // tapegen: makes sample tapes. Puts programs (two built-in samples, or PRG
 // files) on tape in the standard ROM format and writes a TAP version 1 image
-// or a WAV recording of it.
+// or a WAV recording of it, made through a model of a real tape deck and
+// sound card whose faults can be dialled in.
 #include "output_file.h"
 #include "tap_image.h"
 #include "tap_pulses.h"
+#include "tape_channel.h"
 #include "tape_samples.h"
-#include "wav_writer.h"
+#include "tapegen_usage.h"
 
 #include <charconv>
 #include <cstdio>
@@ -28,18 +30,9 @@ void say(const std::string& text) {
 }
 
 void usage() {
-    say("Usage: tapegen -o:OUTPUT [-p:PROGRAM.prg]... [options]");
-    say("Puts programs on a tape in the standard ROM format: the built-in samples");
-    say("\"HELLO\" and \"COLOURS\", or the PRG files given. OUTPUT ending in \".wav\" is");
-    say("written as a WAV recording, anything else as a TAP version 1 image.");
-    say("  -p:PATH       add a PRG file (load address and data), named after the file");
-    say("  -pause:SEC    silence between programs (default 2)");
-    say("  -rate:HZ      WAV: sample rate, e.g. 22050, 44100, 48000 (default 44100)");
-    say("  -bits:N       WAV: 8, 16, 24 or 32 bits per sample (default 16)");
-    say("  -invert       WAV: signal upside down");
-    say("  -speed:F      WAV: tape runs F times as fast (default 1.0)");
-    say("  -noise:STEPS  WAV: add noise of this peak in 8-bit steps (default 0)");
-    say("  -y            overwrite an existing output");
+    for (std::string_view line : c64::doc::tapegen::kUsage) {
+        say(std::string(line));
+    }
 }
 
 int usageError(const std::string& message) {
@@ -75,7 +68,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> prgs;
     bool overwrite = false;
     double pause = 2.0;
-    WavRenderOptions wav;
+    ChannelOptions wav;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const std::size_t colon = arg.find(':');
@@ -84,6 +77,9 @@ int main(int argc, char** argv) {
         const std::optional<double> n = number(value);
         if (arg == "-h" || arg == "--help") {
             usage();
+            return 0;
+        } else if (arg == "--version") {
+            say("tapegen " C64PREP_VERSION);
             return 0;
         } else if (arg == "-y") {
             overwrite = true;
@@ -101,8 +97,32 @@ int main(int argc, char** argv) {
             wav.bitsPerSample = static_cast<int>(*n);
         } else if (name == "-speed" && n && *n >= 0.5 && *n <= 2.0) {
             wav.speed = *n;
-        } else if (name == "-noise" && n && *n >= 0 && *n <= 100) {
-            wav.noise = *n;
+        } else if (name == "-level" && n && *n >= -90 && *n <= 20) {
+            wav.peakDbfs = *n;
+        } else if (name == "-snr" && n && *n > 0 && *n <= 120) {
+            wav.snrDb = *n;
+        } else if (name == "-head" && n && *n >= 0 && *n <= 100000) {
+            wav.headHz = *n;
+        } else if (name == "-q" && n && *n >= 0.3 && *n <= 5) {
+            wav.headQ = *n;
+        } else if (name == "-ac" && n && *n >= 0 && *n <= 1000) {
+            wav.couplingHz = *n;
+        } else if (arg == "-steep") {
+            wav.steepAntiAlias = true;
+        } else if (name == "-wow" && n && *n >= 0 && *n <= 10) {
+            wav.wowDepth = *n / 100;
+        } else if (name == "-flutter" && n && *n >= 0 && *n <= 10) {
+            wav.flutterDepth = *n / 100;
+        } else if (name == "-duty" && n && *n >= 0.3 && *n <= 0.7) {
+            wav.duty = *n;
+        } else if (name == "-jitter" && n && *n >= 0 && *n <= 100) {
+            wav.jitterMicroseconds = *n;
+        } else if (name == "-dropouts" && n && *n >= 0 && *n <= 10000) {
+            wav.dropouts = static_cast<int>(*n);
+        } else if (name == "-clicks" && n && *n >= 0 && *n <= 100000) {
+            wav.clicks = static_cast<int>(*n);
+        } else if (name == "-seed" && n && *n >= 0 && *n <= 4294967295.0) {
+            wav.seed = static_cast<std::uint32_t>(*n);
         } else {
             return usageError("unknown option or bad value " + std::string("\"") + arg + "\"");
         }
@@ -140,7 +160,7 @@ int main(int argc, char** argv) {
     }
     const bool isWav = endsWithWav(*output);
     const std::vector<std::uint8_t> file =
-        isWav ? renderWav(encoder.pulses(), wav) : tapFile(version1Data(encoder.pulses()));
+        isWav ? channelWav(encoder.pulses(), wav) : tapFile(version1Data(encoder.pulses()));
     const WriteResult written = writeFileSafely(*output, file, overwrite);
     if (written.outcome == WriteOutcome::Exists) {
         say("Error: \"" + *output + "\" already exists; give -y to overwrite it");

@@ -3,72 +3,149 @@
 #include "tap_pulses.h"
 #include "wav_reader.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-// Turning a recorded signal into pulses: the time between two falling edges
-// (rising ones when inverted), each edge found with hysteresis.
+// Turning a recorded signal into pulses. A pulse is the time between two
+// edges of one direction; both directions are measured at once, so the
+// caller can choose the polarity from the data.
 namespace c64::tape64 {
+
+// The two edge directions.
+enum class EdgeDirection { Falling = 0, Rising = 1 };
 
 // How edges are found and pulse lengths measured.
 struct EdgeOptions {
     std::uint32_t sampleRate = 44100;
-    bool invert = false;  // measure between rising edges
-    int hysteresis = 10;  // in 8-bit amplitude steps; a swing must exceed it
-    double speed = 1.0;   // measured lengths are multiplied by it
+    bool invert = false;  // pulses() gives the pulses between rising edges
+    // The smallest swing that counts, in 8-bit amplitude steps (scaled to the
+    // 16-bit scale). 0: automatic, relative to the recording's own level.
+    int hysteresis = 0;
+    double speed = 1.0;  // measured lengths are multiplied by it
+    // Corner of the low-pass filter before detection; 0 turns it off.
+    double lowPassHz = 5000.0;
 };
 
-// Finds edges in a stream of samples on the 16-bit scale and collects the
-// pulses between them. A swing counts as an edge once the signal has moved
-// more than the hysteresis away from its last peak; the edge's time is where
-// the signal passed halfway between that peak and the trough before it,
-// interpolated between two samples. The stretch before
-// the first edge and the one after the last become pulses only when they are
-// long ones (more than 255 units of 8 cycles): leading silence is one long
-// pulse, a cut-off pulse at either end is dropped.
+// Finds edges in a stream of samples on the 16-bit scale.
+//
+// The signal is low-pass filtered (second order, designed for the sample
+// rate) and followed from peak to trough. A swing counts once the signal has
+// moved more than the hysteresis away from its last extreme and past the
+// midpoint between that extreme and the one before it: a ripple that turns
+// back before the midpoint is no edge. The hysteresis is a third of the last
+// swing, at least -t: when given. Where the midpoint lies drifts with the
+// baseline: the reference extreme fades towards the tracked baseline within a
+// few pulses, so a level that droops after long pulses, pauses or a drop-out
+// is followed.
+//
+// An edge's time is where the swing crosses the midpoint between the levels
+// measured symmetrically around it (interpolated between samples), so a
+// sloping baseline cancels. Without -t:, edges whose swing is below a tenth
+// of the recording's level around them (within a second on either side) are
+// noise in silence and are dropped.
+//
+// The stretch before the first edge and the one after the last become pulses
+// only when they are long ones (more than 255 units of 8 cycles): leading
+// silence is one long pulse, a cut-off pulse at either end is dropped.
 class PulseDetector {
   public:
     explicit PulseDetector(const EdgeOptions& options);
 
     void feed(const std::int32_t* samples, std::size_t count);
-    // Ends the stream: adds the stretch after the last edge when it is long.
+    // Ends the stream: decides the edges still waiting and adds the stretch
+    // after the last edge when it is long.
     void finish();
 
-    const Pulses& pulses() const { return pulses_; }
-    Pulses takePulses() { return std::move(pulses_); }
+    // The pulses between edges of the direction the options ask for.
+    const Pulses& pulses() const {
+        return pulses(invert_ ? EdgeDirection::Rising : EdgeDirection::Falling);
+    }
+    Pulses takePulses() {
+        return takePulses(invert_ ? EdgeDirection::Rising : EdgeDirection::Falling);
+    }
+    const Pulses& pulses(EdgeDirection d) const { return streams_[index(d)].pulses; }
+    Pulses takePulses(EdgeDirection d) { return std::move(streams_[index(d)].pulses); }
+
     std::uint64_t samples() const { return sampleCount_; }
+    // The largest magnitude of any sample, on the 16-bit scale.
+    std::int32_t peak() const { return peak_; }
 
   private:
-    void edge(double time);
-    // Where between the sample before and `after` (as an offset from the
-    // latter, -1 to 0) the signal passed `level`.
-    double crossing(std::int32_t before, std::int32_t after, double level) const;
+    static std::size_t index(EdgeDirection d) { return static_cast<std::size_t>(d); }
 
-    Pulses pulses_;
+    struct Edge {
+        double time;
+        float swing;
+    };
+    // The edges of one direction, waiting until the level around them is
+    // known, and the pulses between the edges kept.
+    struct Stream {
+        std::vector<Edge> edges;  // from one before the oldest still in a window
+        std::size_t first = 0;    // first edge in the window of edge `next`
+        std::size_t next = 0;     // first undecided edge
+        std::size_t right = 0;    // one past the last edge in its window
+        double windowSum = 0;     // swings of edges [first, right)
+        double windowSquares = 0;
+        double lastKept = 0;
+        bool haveKept = false;
+        Pulses pulses;
+    };
+
+    void addEdge(EdgeDirection d, double time, float swing);
+    void decide(Stream& s, bool all);
+    void keep(Stream& s, double time);
+    // The time where the filtered signal crosses between the extremes at
+    // `from` and `to` (sample numbers, `to` later).
+    double edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to, float toLevel) const;
+    double crossing(std::uint64_t from, std::uint64_t to, double level, bool falling) const;
+    double valueAt(double time) const;
+    // Emits the edge of the swing from the opposite extreme to the current
+    // one, once.
+    void emitSwing();
+
     double cyclesPerSample_;
-    std::int32_t threshold_;
-    std::int32_t sign_;
-    int state_ = 0;  // 0 before the first swing, 1 rising, -1 falling
-    std::int32_t high_ = 0;
-    std::int32_t low_ = 0;
-    std::int32_t previous_ = 0;
+    bool invert_;
+    float minSwing_;
+    bool automatic_;
+    double window_;  // samples on either side for the level
+    // Low-pass filter (direct form I).
+    bool filter_;
+    double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+    // Filtered samples, for finding edge times after the fact.
+    std::vector<float> ring_;
+    // Tracking: +1 rising (following a peak), -1 falling (following a trough).
+    int phase_ = 1;
+    float extreme_ = 0;  // the current peak or trough
+    std::uint64_t extremeAt_ = 0;
+    float opposite_ = 0;  // the extreme before it
+    std::uint64_t oppositeAt_ = 0;
+    float oppositeOffset_ = 0;  // opposite_ - baseline_, fading
+    float fade_ = 1;            // per sample
+    float baseline_ = 0;
+    bool turned_ = false;
+    bool emitted_ = false;  // the current swing's edge is out already
     bool started_ = false;
-    bool haveEdge_ = false;
-    bool pending_ = false;  // a falling swing whose halfway point is still ahead
-    double pendingLevel_ = 0.0;
-    double pendingFallback_ = 0.0;
-    double lastEdge_ = 0.0;
+    std::array<Stream, 2> streams_;
     std::uint64_t sampleCount_ = 0;
+    std::int32_t peak_ = 0;
 };
 
 // What reading a recording gave.
 struct RecordingPulses {
-    Pulses pulses;
+    Pulses pulses;       // the direction the options ask for
+    Pulses otherPulses;  // the other direction
     std::uint64_t frames = 0;
+    std::int32_t peak = 0;  // largest sample magnitude on the 16-bit scale
     bool readFailed = false;
 };
 
 // Reads all samples of a recording and gives its pulses.
 RecordingPulses readRecordingPulses(WavSampleReader& reader, const EdgeOptions& options);
+
+// A peak on the 16-bit scale in dB relative to full scale.
+double peakDbfs(std::int32_t peak);
 
 }  // namespace c64::tape64

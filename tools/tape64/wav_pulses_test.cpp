@@ -40,9 +40,11 @@ std::vector<std::int32_t> square(const std::vector<int>& halves, std::int32_t lo
     return s;
 }
 
+// Edge placement on sharp square waves: without the low-pass filter.
 EdgeOptions unitOptions() {
     EdgeOptions o;
     o.sampleRate = kUnitRate;
+    o.lowPassHz = 0;
     return o;
 }
 
@@ -63,19 +65,22 @@ TEST(WavPulses, InvertMeasuresBetweenRisingEdges) {
     EXPECT_EQ((Pulses{48 * 8, 66 * 8, 86 * 8, 48 * 8}), detect(s, o));
 }
 
-TEST(WavPulses, HysteresisIsInEightBitStepsAndMustBeExceeded) {
-    // A dip of exactly 10 steps (2560) in a high half does not count; one of
-    // 11 steps makes an extra edge, unless the volume difference is 11.
+TEST(WavPulses, RipplesThatTurnBeforeTheMidpointAreNoEdge) {
+    // A dip in a high half that reaches past the midpoint is an edge; one
+    // that turns back before it is none, though it is more than a third of
+    // the swing. -t: raises the smallest swing that counts, in 8-bit steps.
     auto wave = [](std::int32_t dip) {
         std::vector<std::int32_t> s = square({24, 24}, -8000, 8000);
         s[2 + 24 + 10] = 8000 - dip;
         return s;
     };
-    EXPECT_EQ(2u, detect(wave(2560), unitOptions()).size());
-    EXPECT_EQ(3u, detect(wave(2816), unitOptions()).size());
+    EXPECT_EQ(3u, detect(wave(40 * 256), unitOptions()).size());
+    EXPECT_EQ(2u, detect(wave(25 * 256), unitOptions()).size());
     EdgeOptions wide = unitOptions();
-    wide.hysteresis = 11;
-    EXPECT_EQ(2u, detect(wave(2816), wide).size());
+    wide.hysteresis = 41;
+    EXPECT_EQ(2u, detect(wave(40 * 256), wide).size());
+    wide.hysteresis = 39;
+    EXPECT_EQ(3u, detect(wave(40 * 256), wide).size());
 }
 
 TEST(WavPulses, LeadingSilenceIsOneLongPulse) {

@@ -21,6 +21,8 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::array<std::uint8_t, 14> kGuidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr std::size_t kFramesPerRead = 1 << 16;
+// Chunk sizes are 32-bit; a recorder that writes more keeps the size modulo this.
+constexpr std::uint64_t kSizeFieldRange = std::uint64_t{1} << 32;
 
 using le::read16;
 using le::read32;
@@ -60,6 +62,29 @@ std::string formatName(std::uint16_t tag) {
         default:
             return "format " + hex4(tag);
     }
+}
+
+// Whether the bytes from `offset` to the end of the file are whole chunks with
+// printable identifiers (a missing pad byte at the very end is tolerated).
+bool chunksReachEnd(std::istream& in, std::uint64_t offset, std::uint64_t fileSize) {
+    while (offset + kChunkHeaderSize <= fileSize) {
+        std::array<std::uint8_t, kChunkHeaderSize> chunk{};
+        if (!readAt(in, offset, chunk.data(), kChunkHeaderSize)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (chunk[i] < 0x20 || chunk[i] > 0x7E) {
+                return false;
+            }
+        }
+        const std::uint64_t size = read32(chunk.data() + 4);
+        const std::uint64_t end = offset + kChunkHeaderSize + size;
+        if (end == fileSize) {
+            return true;
+        }
+        offset = end + (size & 1);
+    }
+    return offset == fileSize;
 }
 
 std::string notPcm(std::uint16_t tag) {
@@ -168,10 +193,32 @@ WavHeaderResult readWavHeader(std::istream& in, std::uint64_t fileSize) {
     }
     format.dataOffset = *dataOffset;
     std::uint64_t present = fileSize > *dataOffset ? fileSize - *dataOffset : 0;
+    const std::uint64_t declaredEnd = *dataOffset + dataDeclared + (dataDeclared & 1);
     if (dataDeclared > present) {
         result.warnings.push_back("the WAV data chunk is cut short: " + std::to_string(present) +
                                   " of " + std::to_string(dataDeclared) +
                                   " bytes are present; those are used");
+    } else if (declaredEnd < fileSize && !chunksReachEnd(in, declaredEnd, fileSize)) {
+        // More follows than the chunks account for. A data chunk over 4 GiB
+        // written last, with its size kept modulo 2^32, leaves whole multiples
+        // of 4 GiB (and perhaps the pad byte) over: then the samples run to
+        // the end of the file.
+        const std::uint64_t excess = present - dataDeclared;
+        const std::uint64_t pad = excess % kSizeFieldRange;
+        if (excess >= kSizeFieldRange && (pad == 0 || (pad == 1 && (dataDeclared & 1)))) {
+            present -= pad;
+            result.warnings.push_back(
+                "the WAV data chunk gives its size as " + std::to_string(dataDeclared) +
+                " bytes, but " + std::to_string(present) +
+                " follow it to the end of the file (a size over 4 GiB kept modulo 4 GiB); all "
+                "of them are used");
+        } else {
+            result.warnings.push_back(
+                "the WAV file holds " + std::to_string(fileSize - declaredEnd) +
+                " bytes more than its header says; only the " + std::to_string(dataDeclared) +
+                " bytes of its data chunk are used");
+            present = dataDeclared;
+        }
     } else {
         present = dataDeclared;
     }

@@ -27,7 +27,10 @@ struct WavFormat {
 };
 
 // The outcome of reading a header: the format, or the reason the file cannot
-// be used; warnings about tolerated damage (a data chunk cut short).
+// be used; warnings about tolerated damage (a data chunk cut short, bytes
+// after the chunks that the header does not account for). A data chunk that is
+// the last chunk and whose size field is short of the file's end by whole
+// multiples of 4 GiB was written over 4 GiB: its samples run to the end.
 struct WavHeaderResult {
     std::optional<WavFormat> format;
     std::string error;

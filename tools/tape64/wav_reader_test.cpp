@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +164,146 @@ TEST(WavReader, UsesWhatIsThereOfACutOffDataChunk) {
     EXPECT_EQ("the WAV data chunk is cut short: 10 of 4000 bytes are present; those are used",
               h.warnings[0]);
 }
+
+// A temporary file of `size` bytes: `head` at the start, `tail` at the end,
+// zero bytes between them left as a hole, so that recordings over 4 GiB cost
+// next to nothing on disk. `error` says why the file system would not.
+class SparseFile {
+  public:
+    SparseFile(const Bytes& head, std::uint64_t size, const Bytes& tail) {
+        std::string name = (std::filesystem::temp_directory_path() / "tape64-wav-XXXXXX").string();
+        const int fd = mkstemp(name.data());
+        if (fd < 0) {
+            error = "cannot create a temporary file";
+            return;
+        }
+        path_ = name;
+        struct stat st {};
+        const bool written =
+            pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+            ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+            pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())) ==
+                static_cast<ssize_t>(tail.size()) &&
+            fstat(fd, &st) == 0;
+        close(fd);
+        if (!written) {
+            error = "the file system refuses a sparse file of " + std::to_string(size) + " bytes";
+        } else if (static_cast<std::uint64_t>(st.st_blocks) * 512 > (std::uint64_t{64} << 20)) {
+            error = "the file system does not keep files sparse";
+        }
+    }
+    ~SparseFile() {
+        if (!path_.empty()) {
+            std::filesystem::remove(path_);
+        }
+    }
+    const std::string& path() const { return path_; }
+    std::string error;
+
+  private:
+    std::string path_;
+};
+
+struct OverlongCase {
+    const char* name;
+    std::uint64_t samples;  // bytes of samples in the file
+    std::uint32_t sizeField;
+    Bytes after;  // what follows the samples (and their pad byte)
+    std::uint64_t dataBytes;
+    std::string warning;  // empty: none
+};
+
+void PrintTo(const OverlongCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WavOverlongTest : public ::testing::TestWithParam<OverlongCase> {};
+
+// Recorders that write more than 4 GiB of samples keep the data chunk's size
+// modulo 2^32. When that chunk is the last one, the file's length gives the
+// true size; otherwise the reader says what it leaves out.
+TEST_P(WavOverlongTest, DataChunkSizeAgainstTheFileLength) {
+    const OverlongCase& c = GetParam();
+    Bytes head;
+    chunk(head, "fmt ", fmtBody(1, 1, 44100, 16));
+    head.insert(head.end(), {'d', 'a', 't', 'a'});
+    put32(head, c.sizeField);
+    head = riff(head);
+    head.push_back(0x12);  // a first sample
+    head.push_back(0x34);
+    Bytes tail = c.after;
+    tail.insert(tail.begin(), c.samples & 1, 0);  // the pad byte
+    const std::uint64_t size = head.size() - 2 + c.samples + tail.size();
+    const SparseFile file(head, size, tail);
+    if (!file.error.empty()) {
+        GTEST_SKIP() << file.error;
+    }
+    std::ifstream in(file.path(), std::ios::binary);
+    const WavHeaderResult h = readWavHeader(in, size);
+    ASSERT_TRUE(h.format) << h.error;
+    EXPECT_EQ(head.size() - 2, h.format->dataOffset);
+    EXPECT_EQ(c.dataBytes, h.format->dataBytes);
+    EXPECT_EQ(c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning},
+              h.warnings);
+}
+
+constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
+
+Bytes listChunk() {
+    Bytes b;
+    chunk(b, "LIST", {'I', 'N', 'F', 'O'});
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WavReader, WavOverlongTest,
+    ::testing::Values(
+        OverlongCase{"WrappedOnce",
+                     k4GiB + 1000,
+                     1000,
+                     {},
+                     k4GiB + 1000,
+                     "the WAV data chunk gives its size as 1000 bytes, but 4294968296 follow it "
+                     "to the end of the file (a size over 4 GiB kept modulo 4 GiB); all of them "
+                     "are used"},
+        OverlongCase{"WrappedTwice",
+                     2 * k4GiB + 6,
+                     6,
+                     {},
+                     2 * k4GiB + 6,
+                     "the WAV data chunk gives its size as 6 bytes, but 8589934598 follow it to "
+                     "the end of the file (a size over 4 GiB kept modulo 4 GiB); all of them are "
+                     "used"},
+        // An odd size ends in a pad byte, which is no sample; whole frames count.
+        OverlongCase{"WrappedOddWithPad",
+                     k4GiB + 1001,
+                     1001,
+                     {},
+                     k4GiB + 1000,
+                     "the WAV data chunk gives its size as 1001 bytes, but 4294968297 follow it "
+                     "to the end of the file (a size over 4 GiB kept modulo 4 GiB); all of them "
+                     "are used"},
+        OverlongCase{"WrappedWithAChunkAfter", k4GiB + 1000, 1000, listChunk(), 1000,
+                     "the WAV file holds 4294967308 bytes more than its header says; only the "
+                     "1000 bytes of its data chunk are used"},
+        OverlongCase{"SizeHeldAtTheLargestValue",
+                     k4GiB + 1000,
+                     0xFFFFFFFF,
+                     {},
+                     0xFFFFFFFE,
+                     "the WAV file holds 1000 bytes more than its header says; only the "
+                     "4294967295 bytes of its data chunk are used"},
+        OverlongCase{"BytesThatAreNoChunk",
+                     1000,
+                     1000,
+                     {'T', 'A', 'G'},
+                     1000,
+                     "the WAV file holds 3 bytes more than its header says; only the 1000 bytes "
+                     "of its data chunk are used"},
+        OverlongCase{"ChunksAfterTheData", 1001, 1001, listChunk(), 1000, ""},
+        OverlongCase{
+            "ChunkAfterWithoutItsPad", 1000, 1000, {'j', 'u', 'n', 'k', 1, 0, 0, 0, 7}, 1000, ""}),
+    [](const auto& info) { return info.param.name; });
 
 struct RefusedCase {
     const char* name;
