@@ -21,6 +21,15 @@ constexpr int kReapTimeoutMs = 5000;
 ConsoleRunner::ConsoleRunner(QObject* parent) : QObject(parent) {
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &ConsoleRunner::onTick);
+    quietTimer_.setSingleShot(true);
+    quietTimer_.setInterval(kQuietMs);
+    connect(&quietTimer_, &QTimer::timeout, this, &ConsoleRunner::onQuiet);
+    killTimer_.setSingleShot(true);
+    connect(&killTimer_, &QTimer::timeout, this, [this] {
+        if (stopping_ != nullptr && stopping_->state() != QProcess::NotRunning) {
+            stopping_->kill();
+        }
+    });
 }
 
 ConsoleRunner::~ConsoleRunner() {
@@ -92,6 +101,7 @@ void ConsoleRunner::readOutput() {
         const QScopedValueRollback<bool> guard(delivering_, true);
         drain();
     }
+    armQuietTimer();
     settle();
 }
 
@@ -110,6 +120,55 @@ void ConsoleRunner::drain() {
             ticksSinceLine_ = 0;
         }
     }
+}
+
+void ConsoleRunner::armQuietTimer() {
+    // Restarted by every read, so it fires only after kQuietMs without output.
+    if (splitter_.hasNewBeginning()) {
+        quietTimer_.start();
+    } else {
+        quietTimer_.stop();
+    }
+}
+
+void ConsoleRunner::onQuiet() {
+    if (!running_ || process_ == nullptr) {
+        return;  // the end of the run raises the rest whole
+    }
+    if (delivering_) {
+        quietTimer_.start();  // a handler is still busy; look again later
+        return;
+    }
+    // The timer may be handled before output that came in meanwhile: look at
+    // the pipe first (this raises readyRead, or the end, at once).
+    if (process_->bytesAvailable() == 0) {
+        process_->waitForReadyRead(0);
+        if (!running_ || process_ == nullptr) {
+            return;
+        }
+    }
+    if (process_->bytesAvailable() > 0) {
+        readOutput();  // the tool was not quiet
+        return;
+    }
+    if (quietTimer_.isActive()) {
+        return;  // output was read and restarted the wait
+    }
+    {
+        const QScopedValueRollback<bool> guard(delivering_, true);
+        splitter_.beginning(
+            [this](const std::string& line, OutputType type) { deliver(line, type); });
+    }
+    settle();
+}
+
+void ConsoleRunner::stop(int graceMs) {
+    if (!running_ || process_ == nullptr || process_->state() == QProcess::NotRunning) {
+        return;
+    }
+    stopping_ = process_;
+    process_->terminate();
+    killTimer_.start(graceMs);
 }
 
 void ConsoleRunner::settle() {
@@ -148,6 +207,7 @@ void ConsoleRunner::onErrorOccurred() {
         return;
     }
     timer_.stop();
+    quietTimer_.stop();
     if (process_ != nullptr) {
         release();
     }
@@ -217,6 +277,7 @@ void ConsoleRunner::retire() {
 
 void ConsoleRunner::endRun() {
     timer_.stop();
+    quietTimer_.stop();
     {
         const QScopedValueRollback<bool> guard(delivering_, true);
         splitter_.finish([this](const std::string& line, OutputType type) { deliver(line, type); });

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -25,7 +26,12 @@ namespace c64 {
 // delivered), or when a limit of seconds is passed; at a limit the child is
 // not stopped, its further output is read and dropped. Seconds are ticks of a
 // 1000 ms timer on the owning thread, restarted at each start; a limit of N
-// is passed at tick N + 1. Lives on the window thread and raises its signals
+// is passed at tick N + 1.
+//
+// A line that has not ended is raised as a beginning only when the tool has
+// written nothing more for kQuietMs, so a tool that pauses inside a line
+// shows its beginning and later the whole line, while a line that a pipe
+// read happened to split arrives once, whole. Lives on the window thread and raises its signals
 // there, one at a time: no signal is raised while a handler of an earlier
 // one still runs, even when that handler processes events.
 class ConsoleRunner : public QObject {
@@ -57,6 +63,17 @@ class ConsoleRunner : public QObject {
 
     bool isRunning() const { return running_; }
 
+    // Ends the tool of the run in progress: asks it to terminate, and kills it
+    // when it is still running `graceMs` later. The run then ends as after any
+    // exit, with the output written up to then and `terminated`.
+    void stop(int graceMs = kStopGraceMs);
+
+    // How long the tool must be quiet before an unfinished line is raised as
+    // a beginning.
+    static constexpr int kQuietMs = 50;
+    // How long a tool asked to terminate gets before it is killed.
+    static constexpr int kStopGraceMs = 3000;
+
   signals:
     // One output line, terminator stripped, 8-bit text as the tool wrote it.
     void newLine(const QByteArray& line, c64::OutputType type);
@@ -71,6 +88,8 @@ class ConsoleRunner : public QObject {
     void finishRun();
     void onErrorOccurred();
     void onTick();
+    void onQuiet();
+    void armQuietTimer();
     void limitRun();
     void endRun();
     void release();
@@ -86,6 +105,9 @@ class ConsoleRunner : public QObject {
     std::vector<QProcess*> retired_;  // children still running after a limit
     LineSplitter splitter_;
     QTimer timer_;
+    QTimer quietTimer_;            // single shot: the tool has been quiet inside a line
+    QTimer killTimer_;             // single shot: the grace after a stop request is over
+    QPointer<QProcess> stopping_;  // the child asked to terminate
     int ticksSinceStart_ = 0;
     int ticksSinceLine_ = 0;
     bool running_ = false;

@@ -121,64 +121,92 @@ TEST_P(RunnerOutputTest, DeliversLinesThenTerminatesOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     FakeTool, RunnerOutputTest,
-    ::testing::Values(OutputCase{"line_in_two_pieces",
-                                 "out abc\nsleep 300\nout def\\n",
-                                 {beginning("abc"), entire("abcdef")}},
-                      OutputCase{"crlf_in_one_read", "out a\\r\\nb\\n", {entire("a"), entire("b")}},
-                      OutputCase{"crlf_split_between_reads",
-                                 "out a\\r\nsleep 300\nout \\nb\\n",
-                                 {entire("a"), entire("b")}},
-                      OutputCase{"bare_cr_and_empty_lines",
-                                 "out a\\rb\\n\\n\\r\\nc\\n",
-                                 {entire("a"), entire("b"), entire(""), entire(""), entire("c")}},
-                      OutputCase{
-                          "zero_bytes", "out a\\0b\\n\\0\\0c\\0\\n", {entire("ab"), entire("c")}},
-                      OutputCase{"unfinished_text_at_the_end",
-                                 "out one\\ntail",
-                                 {entire("one"), beginning("tail"), entire("tail")}},
-                      OutputCase{"no_output", "", {}},
-                      OutputCase{"stderr_merged_in_order",
-                                 "out a\\n\nerr b\\n\nout c\\n\nerr d\\n",
-                                 {entire("a"), entire("b"), entire("c"), entire("d")}},
-                      OutputCase{"high_bytes_untouched",
-                                 "out \\xb9\\xe6\\xea\\n\\xc5\\xbc\\n",
-                                 {entire("\xb9\xe6\xea"), entire("\xc5\xbc")}},
-                      OutputCase{"exit_code", "out a\\n\nexit 3\nout never\\n", {entire("a")}},
-                      OutputCase{"crash", "out a\\n\ncrash", {entire("a")}},
-                      OutputCase{"stdin_is_closed", "readstdin", {entire("stdin closed")}}),
+    ::testing::Values(
+        OutputCase{"line_in_two_pieces",
+                   "out abc\nsleep 300\nout def\\n",
+                   {beginning("abc"), entire("abcdef")}},
+        OutputCase{"line_in_pieces_with_pauses",
+                   "out ab\nsleep 300\nout cd\nsleep 300\nout ef\\n",
+                   {beginning("ab"), beginning("abcd"), entire("abcdef")}},
+        // Written in three writes, each its own pipe read as a rule.
+        OutputCase{
+            "line_in_pieces_without_pauses", "out ab\nout cd\nout ef\\n", {entire("abcdef")}},
+        OutputCase{"crlf_in_one_read", "out a\\r\\nb\\n", {entire("a"), entire("b")}},
+        OutputCase{"crlf_split_between_reads",
+                   "out a\\r\nsleep 300\nout \\nb\\n",
+                   {entire("a"), entire("b")}},
+        OutputCase{"bare_cr_and_empty_lines",
+                   "out a\\rb\\n\\n\\r\\nc\\n",
+                   {entire("a"), entire("b"), entire(""), entire(""), entire("c")}},
+        OutputCase{"zero_bytes", "out a\\0b\\n\\0\\0c\\0\\n", {entire("ab"), entire("c")}},
+        OutputCase{"unfinished_text_at_the_end", "out one\\ntail", {entire("one"), entire("tail")}},
+        OutputCase{"unfinished_text_before_a_pause_at_the_end",
+                   "out one\\ntail\nsleep 300",
+                   {entire("one"), beginning("tail"), entire("tail")}},
+        OutputCase{"no_output", "", {}},
+        OutputCase{"stderr_merged_in_order",
+                   "out a\\n\nerr b\\n\nout c\\n\nerr d\\n",
+                   {entire("a"), entire("b"), entire("c"), entire("d")}},
+        OutputCase{"high_bytes_untouched",
+                   "out \\xb9\\xe6\\xea\\n\\xc5\\xbc\\n",
+                   {entire("\xb9\xe6\xea"), entire("\xc5\xbc")}},
+        OutputCase{"exit_code", "out a\\n\nexit 3\nout never\\n", {entire("a")}},
+        OutputCase{"crash", "out a\\n\ncrash", {entire("a")}},
+        OutputCase{"stdin_is_closed", "readstdin", {entire("stdin closed")}}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
 
-TEST_F(ConsoleRunnerTest, EverythingWrittenBeforeTheExitArrives) {
+TEST_F(ConsoleRunnerTest, EverythingWrittenBeforeTheExitArrivesOnce) {
+    // 1.2 MB in 64 KiB writes: pipe reads stop inside lines, which must not
+    // show up as beginnings.
     install("lines 20000 60\nout last\nexit 0");
     ASSERT_TRUE(runAndWait(runner, recorder));
-    // Reads may stop inside a line (a beginning then comes first); the
-    // entire lines are all there, in order.
-    Events entireLines;
-    for (const Event& e : recorder.events) {
-        if (e.first != 'B') {
-            entireLines.push_back(e);
-        }
-    }
     Events expected(20000, entire(std::string(60, 'x')));
     expected.push_back(entire("last"));
     expected.push_back(kTerminated);
-    EXPECT_TRUE(entireLines == expected);
-    EXPECT_EQ(entireLines.size(), expected.size());
-    ASSERT_GE(recorder.events.size(), 3u);
-    EXPECT_EQ(recorder.events[recorder.events.size() - 3], beginning("last"));
+    EXPECT_EQ(recorder.events.size(), expected.size());
+    EXPECT_TRUE(recorder.events == expected);
 }
 
-TEST_F(ConsoleRunnerTest, VeryLongLineArrivesWhole) {
-    install("repeat 300000 y\nsleep 100\nout z\\n");
-    ASSERT_TRUE(runAndWait(runner, recorder));
-    ASSERT_GE(recorder.events.size(), 3u);
-    const std::size_t n = recorder.events.size();
-    EXPECT_EQ(recorder.events[n - 2], entire(std::string(300000, 'y') + "z"));
-    EXPECT_EQ(recorder.events[n - 1], kTerminated);
-    for (std::size_t i = 0; i + 2 < n; ++i) {
-        EXPECT_EQ(recorder.events[i].first, 'B');
-        EXPECT_EQ(recorder.events[i].second, std::string(recorder.events[i].second.size(), 'y'));
+TEST_F(ConsoleRunnerTest, LinesWrittenInPiecesArriveOnceEach) {
+    // Every line in three writes without a pause between them, as a tool
+    // that prints a value and then its unit does.
+    std::string script;
+    Events expected;
+    for (int i = 0; i < 500; ++i) {
+        const std::string n = std::to_string(i);
+        script += "out item " + n + "\nout : \nout " + n + " bytes\\n\n";
+        expected.push_back(entire("item " + n + ": " + n + " bytes"));
     }
+    install(script);
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    expected.push_back(kTerminated);
+    EXPECT_EQ(recorder.events.size(), expected.size());
+    EXPECT_TRUE(recorder.events == expected);
+}
+
+TEST_F(ConsoleRunnerTest, LongLineArrivesInPiecesOfTheLimit) {
+    constexpr std::size_t kLimit = LineSplitter::kMaxLineLength;
+    install("repeat 300000 y\nsleep 300\nout z\\n\nrepeat 3000000 w\nout \\n");
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    Events entireLines;
+    for (const Event& e : recorder.events) {
+        if (e.first == 'B') {
+            // Only the rest after the last full piece stood unfinished through the pause.
+            EXPECT_EQ(e.second, std::string(300000 - 4 * kLimit, 'y'));
+        } else {
+            entireLines.push_back(e);
+        }
+    }
+    Events expected(4, entire(std::string(kLimit, 'y')));
+    expected.push_back(entire(std::string(300000 - 4 * kLimit, 'y') + "z"));
+    for (std::size_t i = 0; i < 3000000 / kLimit; ++i) {
+        expected.push_back(entire(std::string(kLimit, 'w')));
+    }
+    expected.push_back(entire(std::string(3000000 % kLimit, 'w')));
+    expected.push_back(kTerminated);
+    EXPECT_EQ(entireLines.size(), expected.size());
+    EXPECT_TRUE(entireLines == expected);
+    EXPECT_EQ(recorder.events.size() - entireLines.size(), 1u);
 }
 
 TEST_F(ConsoleRunnerTest, ArgumentsReachTheToolOneByOne) {
@@ -285,7 +313,7 @@ TEST_F(ConsoleRunnerTest, GrandchildHoldingThePipeDoesNotHoldUpTheEnd) {
 }
 
 TEST_F(ConsoleRunnerTest, TwoRunsInARow) {
-    install("out one\\ntail");
+    install("out one\\ntail\nsleep 300");
     ASSERT_TRUE(runAndWait(runner, recorder));
     dir.setScript(QStringLiteral("tool.exe"), QStringLiteral("out \\ntwo\\n"));
     ASSERT_TRUE(runAndWait(runner, recorder));
@@ -307,7 +335,9 @@ TEST_F(ConsoleRunnerTest, StartDuringARunIsIgnored) {
 TEST_F(ConsoleRunnerTest, HandlerThatHandlesEventsKeepsTheOrder) {
     // A line handler that runs an event loop must not see later lines, or the
     // end, before it returns.
-    install("lines 300 10\nout tail\nexit 0");
+    // The tool stays quiet inside its last line well beyond the time its 300
+    // lines take to handle.
+    install("lines 300 10\nout tail\nsleep 1500\nexit 0");
     int depth = 0;
     bool nested = false;
     QObject::connect(&runner, &ConsoleRunner::newLine, &runner, [&] {
@@ -434,7 +464,7 @@ TEST_F(ToolRunTest, ReturnsAfterTheRunWhileEventsAreHandled) {
     EXPECT_TRUE(done);
     EXPECT_FALSE(runner.isRunning());
     EXPECT_EQ(runner.commandLine(), "tool -x");
-    EXPECT_EQ(recorder.events, (Events{entire("a"), beginning("b"), entire("b"), kTerminated}));
+    EXPECT_EQ(recorder.events, (Events{entire("a"), entire("b"), kTerminated}));
     EXPECT_GE(ticks, 5);
     EXPECT_EQ(dir.lastArguments(QStringLiteral("tool.exe")), (std::vector<std::string>{"-x"}));
 }

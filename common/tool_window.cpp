@@ -9,6 +9,9 @@ ToolWindow::ToolWindow(const WindowContext& context, QWidget* parent)
     runner_.setObjectName(QStringLiteral("DosCommand1"));
     runner_.setToolDirectory(toolDirectory());
     connect(&runner_, &ConsoleRunner::terminated, this, &ToolWindow::onRunnerTerminated);
+    setStopAction([this] { runner_.stop(); });
+    setStopQuestion(QStringLiteral("Confirm"),
+                    QStringLiteral("The tool is still running. Stop it and close the window?"));
 }
 
 void ToolWindow::runTool(const Command& command) {

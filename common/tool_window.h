@@ -9,7 +9,9 @@ namespace c64 {
 // Base of the front-end windows that run a console tool: the window base plus
 // the tool runner (`DosCommand1`) and the done flag. A start handler opens a
 // StartScope (one run at a time; a close request waits until the handler has
-// written its closing lines) and calls runTool.
+// written its closing lines) and calls runTool. A second close request during
+// a run asks whether to stop the tool; Yes ends it (terminate, then kill after
+// a grace period), the handler writes its closing lines and the window closes.
 class ToolWindow : public WindowBase {
     Q_OBJECT
   public:

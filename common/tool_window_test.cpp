@@ -78,7 +78,7 @@ class ToolWindowTest : public ::testing::Test {
 TEST_F(ToolWindowTest, StartBlocksUntilTheRunHasEndedWhileTheWindowStaysResponsive) {
     install(
         QStringLiteral("out one\\n\nsleep 300\nlines 5000 60\nout two\\r\\n\nsleep 300\nout "
-                       "tail"));
+                       "tail\nsleep 300"));
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -91,15 +91,15 @@ TEST_F(ToolWindowTest, StartBlocksUntilTheRunHasEndedWhileTheWindowStaysResponsi
     EXPECT_FALSE(window.startInProgress());
     EXPECT_GE(ticks, 10);  // timers fired during the run
     const Lines lines = logLines(*window.log);
-    ASSERT_GE(lines.size(), 5005);
+    ASSERT_EQ(lines.size(), 5007);
     // Every line of the run (beginnings included) comes before the closing lines.
     EXPECT_EQ(lines.front(), "tool -i:\"in put\"");
     EXPECT_EQ(lines[1], "one");
-    // A read may stop right before a line's end: its beginning then shows too.
-    EXPECT_GE(lines.count(QString(60, u'x')), 5000);
+    // Reads that stop inside a line add nothing: each line shows once.
+    EXPECT_EQ(lines.count(QString(60, u'x')), 5000);
     const qsizetype n = lines.size();
     EXPECT_EQ(lines[n - 5], "two");
-    EXPECT_EQ(lines[n - 4], "tail");  // the beginning, raised when the read stopped
+    EXPECT_EQ(lines[n - 4], "tail");  // the beginning, raised while the tool paused
     EXPECT_EQ(lines[n - 3], "tail");  // then whole at the end
     EXPECT_EQ(lines[n - 2], "closing");
     EXPECT_EQ(lines[n - 1], "");
@@ -123,7 +123,7 @@ TEST_F(ToolWindowTest, TwoRunsAccumulate) {
     dir.setScript(QStringLiteral("tool.exe"), QStringLiteral("out second"));
     window.start(Command().text("tool -x"));
     EXPECT_EQ(logLines(*window.log), (Lines{"tool -i:\"in put\"", "first", "closing", "", "tool -x",
-                                            "second", "second", "closing", ""}));
+                                            "second", "closing", ""}));
     EXPECT_EQ(window.runner()->commandLine(), "tool -x");
 }
 
@@ -156,6 +156,7 @@ TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
     };
     window.start(command);
     EXPECT_FALSE(closedAtOnce);
+    EXPECT_TRUE(dialogs.boxes.empty());  // one request only waits
     // The handler has written its closing lines with the window still open.
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(logLines(*window.log), (Lines{"tool -i:\"in put\"", "a", "b", "closing", ""}));
@@ -163,6 +164,73 @@ TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.closePending());
 }
+
+// A second close request during a run asks whether to stop the tool.
+struct StopCase {
+    const char* name;
+    const char* script;  // after a first line "a"
+    std::vector<Answer> answers;
+    Lines expected;             // the log after the command line
+    const char* closeAt = "a";  // the line after which the window is closed
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StopOnSecondClose : public ToolWindowTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopOnSecondClose, AsksThenStopsOrWaits) {
+    const StopCase& c = GetParam();
+    install(QStringLiteral("out a\\n\n") + QString::fromLatin1(c.script));
+    dialogs.confirmAnswers.assign(c.answers.begin(), c.answers.end());
+    window.show();
+    bool closed = false;
+    window.onLine = [&](const QByteArray& line) {
+        if (line == c.closeAt && !closed) {
+            closed = true;
+            QTimer::singleShot(0, &window, [&] {
+                for (std::size_t i = 0; i <= c.answers.size(); ++i) {
+                    window.close();
+                }
+            });
+        }
+    };
+    window.start(command);
+    ASSERT_EQ(dialogs.boxes.size(), c.answers.size());
+    for (const auto& box : dialogs.boxes) {
+        EXPECT_EQ(box.kind, ScriptedDialogs::Box::Kind::Confirm);
+        EXPECT_EQ(box.caption, QStringLiteral("Confirm"));
+        EXPECT_EQ(box.text,
+                  QStringLiteral("The tool is still running. Stop it and close the window?"));
+    }
+    Lines expected{"tool -i:\"in put\""};
+    expected << c.expected << "closing"
+             << "";
+    EXPECT_EQ(logLines(*window.log), expected);
+    EXPECT_TRUE(window.isVisible());
+    QTest::qWait(50);
+    EXPECT_FALSE(window.isVisible());  // every case closes once the run has ended
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StopOnSecondClose,
+    ::testing::Values(
+        StopCase{"yes_terminates", "sleep 20000\nout never\\n", {Answer::Yes}, {"a"}},
+        StopCase{"yes_kills_a_tool_that_ignores_terminate",
+                 "ignoreterm\nsleep 20000\nout never\\n",
+                 {Answer::Yes},
+                 {"a"}},
+        // Closed once the unfinished line has shown as a beginning.
+        StopCase{"yes_keeps_what_the_tool_wrote_up_to_then",
+                 "out par\nsleep 20000\nout never\\n",
+                 {Answer::Yes},
+                 {"a", "par", "par"},
+                 "par"},
+        StopCase{"no_keeps_waiting", "sleep 600\nout b\\n", {Answer::No}, {"a", "b"}},
+        StopCase{"closed_box_keeps_waiting", "sleep 600\nout b\\n", {Answer::Closed}, {"a", "b"}},
+        StopCase{"no_then_yes", "sleep 20000\nout never\\n", {Answer::No, Answer::Yes}, {"a"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ToolWindowTest, CloseWhenIdleIsImmediate) {
     window.show();

@@ -1,5 +1,6 @@
 #include "window_base.h"
 
+#include "dialogs.h"
 #include "window_look.h"
 
 #include <QCloseEvent>
@@ -22,7 +23,8 @@ WindowBase::BusyScope::~BusyScope() {
         return;
     }
     window_.busy_ = false;
-    if (window_.closePending_) {
+    window_.stopping_ = false;
+    if (window_.closePending_ && !window_.asking_) {
         window_.closePending_ = false;
         QTimer::singleShot(0, &window_, &QWidget::close);
     }
@@ -55,12 +57,35 @@ void WindowBase::showEvent(QShowEvent* event) {
 }
 
 void WindowBase::closeEvent(QCloseEvent* event) {
+    if (asking_) {
+        event->ignore();  // the open question decides
+        return;
+    }
     if (busy_) {
-        closePending_ = true;
         event->ignore();
+        if (closePending_ && stop_ && !stopping_) {
+            askToStop();
+        }
+        closePending_ = true;
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void WindowBase::askToStop() {
+    asking_ = true;
+    const Answer answer = dialogs().confirm(this, stopCaption_, stopText_);
+    asking_ = false;
+    if (!busy_) {
+        // The work ended while the box was open: the close request stands.
+        closePending_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (answer == Answer::Yes) {
+        stopping_ = true;  // further requests wait for the stop
+        stop_();
+    }
 }
 
 }  // namespace c64

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace c64 {
 
 // Where a window finds its tool and how it shows dialogs. Programs pass the
@@ -21,6 +23,11 @@ struct WindowContext {
 // request made meanwhile until that work has ended, runs a hook the first time
 // the window is shown, shows the missing-tool warning and gives the window its
 // fixed frame.
+//
+// A second close request during the same work, in a window that can stop
+// its work, asks whether to stop it; Yes stops it, and the window closes once
+// the work has ended as it does after any work. No, or a box closed
+// otherwise, leaves the first request waiting.
 class WindowBase : public QWidget {
     Q_OBJECT
   public:
@@ -33,6 +40,17 @@ class WindowBase : public QWidget {
     bool closePending() const { return closePending_; }
 
   protected:
+    // How the window's work is stopped on the user's request; the work must
+    // then end soon by itself (a tool run ends when its tool has gone).
+    // Without one, close requests during work only wait.
+    void setStopAction(std::function<void()> stop) { stop_ = std::move(stop); }
+    // The caption and text of the box that asks whether to stop the work, in
+    // the window's language.
+    void setStopQuestion(const QString& caption, const QString& text) {
+        stopCaption_ = caption;
+        stopText_ = text;
+    }
+
     // Marks the window busy for its lifetime; `active()` is false (and the
     // handler must return at once) when the window was busy already. When it
     // ends, a close request made meanwhile takes effect.
@@ -86,10 +104,18 @@ class WindowBase : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void askToStop();
+
     WindowContext context_;
     bool busy_ = false;
     bool closePending_ = false;
     bool shown_ = false;
+    bool asking_ = false;    // the stop question is open
+    bool stopping_ = false;  // the user chose to stop the current work
+    std::function<void()> stop_;
+    QString stopCaption_ = QStringLiteral("Confirm");
+    QString stopText_ =
+        QStringLiteral("The work is still in progress. Stop it and close the window?");
 };
 
 }  // namespace c64

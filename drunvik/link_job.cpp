@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -51,11 +52,11 @@ LinkResult failure(LinkOutcome outcome, const QString& message) {
     return {outcome, message};
 }
 
-// The command that converts the file entry `source` to its version 1 copy:
-// tape64 -i:"source" -or:"source1" (tape64 appends ".tap" to the -or: name).
-Command conversionCommand(const QString& source) {
+// The command that converts the file entry `source` to a version 1 copy:
+// tape64 -i:"source" -or:"target" (tape64 writes tapOutputName(target)).
+Command conversionCommand(const QString& source, const QString& target) {
     const QByteArray source8 = source.toLocal8Bit();
-    const QByteArray target8 = convertedBaseName(source).toLocal8Bit();
+    const QByteArray target8 = target.toLocal8Bit();
     return Command()
         .text("tape64 -i:")
         .quoted(std::string_view(source8.constData(), source8.size()))
@@ -209,7 +210,22 @@ LinkResult LinkJob::conversionPass() {
 
 LinkResult LinkJob::convert(int position) {
     const QString source = items_.item(position);
-    const ProgramCall call = programCall(toolDirectory_, conversionCommand(source));
+    const QString converted = convertedName(source);
+    // tape64 writes into a fresh folder beside the converted copy, so what the
+    // job finds there was written by this conversion; the copy is replaced
+    // only once the conversion has succeeded. A copy left by an earlier job
+    // (of a source that may have changed since) is never linked unconverted,
+    // and a failed or stopped conversion leaves nothing behind.
+    QTemporaryDir scratch(QFileInfo(converted).absolutePath() + QStringLiteral("/.drunvik-XXXXXX"));
+    if (!scratch.isValid()) {
+        return failure(LinkOutcome::ToolFailed,
+                       QStringLiteral("%1 cannot be converted: no temporary folder can be made "
+                                      "beside it (%2). The linked image was not written.")
+                           .arg(shown(source), scratch.errorString()));
+    }
+    const QString target = scratch.filePath(QFileInfo(convertedBaseName(source)).fileName());
+    const QString written = tapOutputName(target);
+    const ProgramCall call = programCall(toolDirectory_, conversionCommand(source, target));
     if (!call.found()) {
         return failure(LinkOutcome::ToolNotStarted,
                        QStringLiteral("tape64 cannot be found, so %1 cannot be converted. "
@@ -224,34 +240,17 @@ LinkResult LinkJob::convert(int position) {
     process.start(call.program, call.arguments);
 
     // The converted file counts only once the process that writes it has
-    // ended: a file left by an earlier job may be there from the first test,
-    // and a new one may still be growing when it first appears.
+    // ended and reported success: a new file may still be growing when it
+    // first appears.
     QElapsedTimer clock;
     clock.start();
-    QString converted;
     for (;;) {
         handleEventsFor(kTestIntervalMs);
-        converted = convertedName(items_.item(position));
-        const bool ended = process.state() == QProcess::NotRunning;
-        const bool exists = QFileInfo::exists(converted);
-        if (ended && exists) {
+        if (process.state() == QProcess::NotRunning) {
             break;
         }
-        if (ended) {
-            if (process.error() == QProcess::FailedToStart) {
-                return failure(LinkOutcome::ToolNotStarted,
-                               QStringLiteral("tape64 could not be started to convert %1 (%2). "
-                                              "The linked image was not written.")
-                                   .arg(shown(source), process.errorString()));
-            }
-            return failure(LinkOutcome::ToolFailed,
-                           QStringLiteral("tape64 ended without writing %1, the version 1 copy "
-                                          "of %2. The linked image was not written.")
-                               .arg(shown(converted), shown(source)));
-        }
         if (clock.elapsed() > timeLimit_.count()) {
-            process.kill();
-            process.waitForFinished(5000);
+            stopProcess(process);
             return failure(LinkOutcome::ToolTimedOut,
                            QStringLiteral("tape64 did not finish converting %1 within %2 seconds "
                                           "and was stopped. The linked image was not written.")
@@ -259,9 +258,51 @@ LinkResult LinkJob::convert(int position) {
                                .arg((timeLimit_.count() + 999) / 1000));
         }
     }
+    if (process.error() == QProcess::FailedToStart) {
+        return failure(LinkOutcome::ToolNotStarted,
+                       QStringLiteral("tape64 could not be started to convert %1 (%2). "
+                                      "The linked image was not written.")
+                           .arg(shown(source), process.errorString()));
+    }
+    const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!succeeded || !QFileInfo::exists(written)) {
+        const QString how =
+            process.exitStatus() != QProcess::NormalExit ? QStringLiteral("tape64 ended abnormally")
+            : succeeded
+                ? QStringLiteral("tape64 ended")
+                : QStringLiteral("tape64 ended with exit status %1").arg(process.exitCode());
+        return failure(LinkOutcome::ToolFailed,
+                       QStringLiteral("%1 without writing %2, the version 1 copy of %3. The "
+                                      "linked image was not written.")
+                           .arg(how, shown(converted), shown(source)));
+    }
     QThread::msleep(kSettleMs);
+    std::error_code error;
+    std::filesystem::rename(fsPath(written), fsPath(converted), error);
+    if (error) {
+        return failure(
+            LinkOutcome::ToolFailed,
+            QStringLiteral("The version 1 copy of %1 cannot be stored as %2 (%3). The "
+                           "linked image was not written.")
+                .arg(shown(source), shown(converted), QString::fromLocal8Bit(error.message())));
+    }
     items_.setItem(position, converted);
     return {};
+}
+
+void LinkJob::stopProcess(QProcess& process) {
+    // Asked first, so the tool can remove what it was writing; killed when it
+    // does not end within the grace period.
+    process.terminate();
+    QElapsedTimer grace;
+    grace.start();
+    while (process.state() != QProcess::NotRunning && !grace.hasExpired(terminateGraceMs_)) {
+        handleEventsFor(kTestIntervalMs);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
 }
 
 LinkResult LinkJob::writePass(const QString& outputPath, std::uint32_t total,
@@ -359,9 +400,22 @@ bool LinkOutput::open() {
 }
 
 bool LinkOutput::write(const char* data, qint64 size) {
-    if (file_.write(data, size) != size) {
-        fail(file_.errorString());
-        return false;
+    // A write that stops short (a full disk on some file systems) sets no
+    // error; writing the rest again gives the system's reason.
+    qint64 done = 0;
+    while (done < size) {
+        errno = 0;
+        const qint64 n = file_.write(data + done, size - done);
+        if (n <= 0) {
+            const int error = errno;
+            if (file_.error() != QFileDevice::NoError) {
+                fail(file_.errorString());
+            } else {
+                fail(QString::fromLocal8Bit(std::strerror(error != 0 ? error : ENOSPC)));
+            }
+            return false;
+        }
+        done += n;
     }
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+
+class QProcess;
 #include <QString>
 
 #include <chrono>
@@ -111,8 +113,12 @@ class LinkJob {
 
     LinkJob(PlaylistItems& items, LinkProgress& progress, QString toolDirectory);
 
-    // How long one conversion may take before the job gives up on it.
-    void setConversionTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
+    // How long one conversion may take before the job stops tape64: it is
+    // asked to terminate and killed when it has not ended `graceMs` later.
+    void setConversionTimeLimit(std::chrono::milliseconds limit, int graceMs = 3000) {
+        timeLimit_ = limit;
+        terminateGraceMs_ = graceMs;
+    }
     // Creates the output; by default a plain LinkOutput. Tests use it to make
     // writes fail.
     void setOutputFactory(OutputFactory factory) { outputFactory_ = std::move(factory); }
@@ -136,6 +142,7 @@ class LinkJob {
     LinkResult refuseOutputInList(const QString& outputPath) const;
     LinkResult conversionPass();
     LinkResult convert(int position);
+    void stopProcess(QProcess& process);
     std::vector<Entry> readEntries() const;
     LinkResult sizePass(std::vector<Entry>& entries, std::uint64_t& total) const;
     LinkResult writePass(const QString& outputPath, std::uint32_t total,
@@ -145,6 +152,7 @@ class LinkJob {
     LinkProgress& progress_;
     QString toolDirectory_;
     std::chrono::milliseconds timeLimit_{std::chrono::minutes(5)};
+    int terminateGraceMs_ = 3000;
     OutputFactory outputFactory_;
     std::uint64_t refreshInterval_ = 4u << 20;
 };

@@ -3,14 +3,21 @@
 #include "link_job.h"
 
 #include "playlist.h"
+#include "test_files.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace c64::drunvik {
 namespace {
+
+using testing::Bytes;
+using testing::readFile;
+using testing::TapBytes;
+using testing::TempDir;
 
 struct QuietProgress : LinkProgress {
     void begin() override {}
@@ -20,52 +27,64 @@ struct QuietProgress : LinkProgress {
     void end() override {}
 };
 
-QByteArray header(int version, std::uint32_t length) {
-    QByteArray h("C64-TAPE-RAW");
-    h += static_cast<char>(version);
-    h += QByteArray(3, '\0');
-    for (int i = 0; i < 4; ++i) {
-        h += static_cast<char>((length >> (8 * i)) & 0xFF);
-    }
-    return h;
+QString qPath(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+Bytes joined(const Bytes& a, const Bytes& b) {
+    Bytes out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
 }
 
-TEST(LinkJobWithTape64, Version0EntryIsConvertedByTheRealTool) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString tools = dir.path() + QStringLiteral("/");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TAPE64_PATH), tools + QStringLiteral("tape64")));
-    QFile::setPermissions(tools + QStringLiteral("tape64"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+// Pulses 0x30 0x42, an overlong pulse (zero byte), 0x56 in a version 0 image,
+// and what tape64 makes of them: 100 ms for the zero byte, round(100 *
+// 985.248) = 98525 = 0x0180DD cycles.
+const Bytes kV0Data = {0x30, 0x42, 0x00, 0x56};
+const Bytes kV1Data = {0x30, 0x42, 0x00, 0xDD, 0x80, 0x01, 0x56};
+const Bytes kOneSecond = {0x00, 0xA0, 0x08, 0x0F};
 
-    // Pulses 0x30 0x42, an overlong pulse (zero byte), 0x56.
-    const QByteArray v0Data("\x30\x42\x00\x56", 4);
-    const QString source = tools + QStringLiteral("old game.tap");
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(header(0, v0Data.size()) + v0Data);
+class LinkJobWithTape64 : public ::testing::Test {
+  protected:
+    LinkJobWithTape64() {
+        std::filesystem::copy_file(TAPE64_PATH, dir / "tape64");
+        std::filesystem::permissions(dir / "tape64", std::filesystem::perms::owner_all);
+    }
+    LinkResult link(StringListItems& items) {
+        QuietProgress progress;
+        LinkJob job(items, progress, qPath(dir.path()) + QStringLiteral("/"));
+        return job.run(qPath(output));
     }
 
-    StringListItems items({source, QStringLiteral(":  1s break")});
-    QuietProgress progress;
-    LinkJob job(items, progress, tools);
-    const QString output = tools + QStringLiteral("linked.tap");
-    const LinkResult result = job.run(output);
+    TempDir dir;
+    const std::filesystem::path output = dir / "linked.tap";
+};
+
+TEST_F(LinkJobWithTape64, Version0EntryIsConvertedByTheRealTool) {
+    const auto source = dir.file("old game.tap", TapBytes(kV0Data).version(0).bytes());
+    StringListItems items({qPath(source), QStringLiteral(":  1s break")});
+    const LinkResult result = link(items);
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
 
-    const QString converted = source + QStringLiteral("1.tap");
-    EXPECT_EQ(items.item(0), converted);
-    // 100 ms for the zero byte: round(100 * 985.248) = 98525 = 0x0180DD cycles.
-    const QByteArray v1Data("\x30\x42\x00\xDD\x80\x01\x56", 7);
-    EXPECT_EQ(readAll(converted), header(1, v1Data.size()) + v1Data);
-    const QByteArray pause("\x00\xA0\x08\x0F", 4);
-    EXPECT_EQ(readAll(output), header(1, v1Data.size() + pause.size()) + v1Data + pause);
+    const auto converted = dir / "old game.tap1.tap";
+    EXPECT_EQ(items.item(0), qPath(converted));
+    EXPECT_EQ(readFile(converted), TapBytes(kV1Data).bytes());
+    EXPECT_EQ(readFile(output), TapBytes(joined(kV1Data, kOneSecond)).bytes());
+}
+
+TEST_F(LinkJobWithTape64, CopyLeftByAnEarlierLinkIsConvertedAgain) {
+    // The source was linked before, then changed; tape64 never overwrites a
+    // file it was not told to, so the old copy must not be what is linked.
+    const Bytes stale = {0x11, 0x22, 0x33};
+    dir.file("game.tap1.tap", TapBytes(stale).bytes());
+    const auto source = dir.file("game.tap", TapBytes(kV0Data).version(0).bytes());
+    StringListItems items({qPath(source)});
+    const LinkResult result = link(items);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(readFile(dir / "game.tap1.tap"), TapBytes(kV1Data).bytes());
+    EXPECT_EQ(readFile(output), TapBytes(kV1Data).bytes());
+    EXPECT_EQ(dir.fileNames(),
+              (std::vector<std::string>{"game.tap", "game.tap1.tap", "linked.tap", "tape64"}));
 }
 
 }  // namespace

@@ -2,12 +2,19 @@
 
 #include "fake_tool_dir.h"
 #include "playlist.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -42,18 +49,20 @@ QByteArray expectedHeader(std::uint32_t dataLength) {
     return QByteArray("C64-TAPE-RAW") + bytes({0x01, 0x00, 0x00, 0x00}) + le32(dataLength);
 }
 
-// A TAP image of `size` bytes with version byte `version`, a data-length
-// field of `lengthField` and data bytes that differ from image to image.
+// A TAP image of `size` bytes (at least the header) with version byte
+// `version`, a data-length field of `lengthField` (0: the data's length) and
+// data bytes that differ from image to image.
 QByteArray image(int size, int version, int seed, std::uint32_t lengthField = 0) {
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i) {
-        b[i] = static_cast<char>((i * 7 + seed) % 251 + 1);
+    testing::Bytes data(static_cast<std::size_t>(std::max(size - 20, 0)));
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(((i + 20) * 7 + seed) % 251 + 1);
     }
-    const QByteArray head =
-        QByteArray("C64-TAPE-RAW") + bytes({version, 0, 0, 0}) +
-        le32(lengthField != 0 ? lengthField : static_cast<std::uint32_t>(std::max(size - 20, 0)));
-    b.replace(0, std::min<int>(size, 20), head.left(std::min<int>(size, 20)));
-    return b;
+    testing::TapBytes tap(std::move(data));
+    tap.version(static_cast<std::uint8_t>(version));
+    if (lengthField != 0) {
+        tap.declaredLength(lengthField);
+    }
+    return QByteArray::fromStdString(tap.text());
 }
 
 QByteArray readAll(const QString& path) {
@@ -119,6 +128,9 @@ const QString kConvertingTool = QStringLiteral(
     "setbyte $opt(-or:).tap|12|1\n"
     "setbyte $opt(-or:).tap|20|77\n");
 
+// Refuses, as tape64 without -y does, when its output file exists already.
+const QString kRefusingTool = QStringLiteral("exitifexists $opt(-or:).tap|1\n");
+
 class LinkJobTest : public ::testing::Test {
   protected:
     LinkJobTest() { output = tools.path() + QStringLiteral("out.tap"); }
@@ -129,7 +141,7 @@ class LinkJobTest : public ::testing::Test {
 
     LinkResult link(StringListItems& items, const QString& outputPath) {
         LinkJob job(items, progress, tools.path());
-        job.setConversionTimeLimit(timeLimit);
+        job.setConversionTimeLimit(timeLimit, terminateGrace);
         job.setRefreshInterval(refreshInterval);
         if (factory) {
             job.setOutputFactory(factory);
@@ -143,13 +155,16 @@ class LinkJobTest : public ::testing::Test {
 
     // The files in the tool folder whose names start with `prefix`.
     QStringList filesStartingWith(const QString& prefix) const {
-        return QDir(tools.path()).entryList({prefix + QLatin1Char('*')}, QDir::Files);
+        return QDir(tools.path())
+            .entryList({prefix + QLatin1Char('*')},
+                       QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     FakeToolDir tools;
     QString output;
     RecordingProgress progress;
     std::chrono::milliseconds timeLimit{std::chrono::seconds(20)};
+    int terminateGrace = 3000;
     std::uint64_t refreshInterval = 4u << 20;
     LinkJob::OutputFactory factory;
 };
@@ -286,9 +301,19 @@ TEST_F(LinkJobTest, Version0EntryIsConvertedByTape64AndReplaced) {
 
     ASSERT_TRUE(link(items, output).ok());
 
-    const std::vector<std::string> expectedArgs = {("-i:" + source).toStdString(),
-                                                   ("-or:" + source + "1").toStdString()};
-    EXPECT_EQ(tools.lastArguments(QStringLiteral("tape64.exe")), expectedArgs);
+    // tape64 writes into a fresh folder beside the source, under the name
+    // "my old.tap1"; the job then moves its output into place and removes
+    // the folder.
+    const std::vector<std::string> args = tools.lastArguments(QStringLiteral("tape64.exe"));
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[0], ("-i:" + source).toStdString());
+    const QString target = QString::fromStdString(args[1]).mid(4);
+    EXPECT_TRUE(QString::fromStdString(args[1]).startsWith("-or:"));
+    EXPECT_EQ(QFileInfo(target).fileName(), QStringLiteral("my old.tap1"));
+    EXPECT_EQ(QFileInfo(QFileInfo(target).absolutePath()).absolutePath(),
+              QFileInfo(source).absolutePath());
+    EXPECT_TRUE(QFileInfo(target).absolutePath().contains(QStringLiteral("/.drunvik-")));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(target).absolutePath()));
     const QString converted = source + QStringLiteral("1.tap");
     EXPECT_EQ(items.items(), (QStringList{converted, ":  1s break", pauseThenV1}));
     const QByteArray convertedData = readAll(converted);
@@ -304,16 +329,21 @@ TEST_F(LinkJobTest, Version0EntryIsConvertedByTape64AndReplaced) {
     EXPECT_FALSE(tools.hasRun(QStringLiteral("tape64.exe")));
 }
 
-TEST_F(LinkJobTest, StaleConvertedFileIsReadOnlyAfterTheNewRunEnded) {
-    tools.install(QStringLiteral("tape64.exe"), QStringLiteral("sleep 1500\n") + kConvertingTool);
+TEST_F(LinkJobTest, StaleConvertedFileIsReplacedByTheNewConversion) {
+    // A copy left by an earlier job, of a source that has changed since. The
+    // tool refuses, as tape64 does, to write over an existing file.
+    tools.install(QStringLiteral("tape64.exe"),
+                  QStringLiteral("sleep 300\n") + kRefusingTool + kConvertingTool);
     const QString source = file("old.tap", image(200, 0, 4));
-    file("old.tap1.tap", image(300, 1, 99));  // left by an earlier job
+    file("old.tap1.tap", image(300, 1, 99));
     StringListItems items({source});
     ASSERT_TRUE(link(items, output).ok());
     const QByteArray written = readAll(output);
     ASSERT_EQ(written.size(), 200);
     EXPECT_EQ(written.at(20), 77);
     EXPECT_EQ(written.mid(21), image(200, 0, 4).mid(21));
+    EXPECT_EQ(readAll(source + QStringLiteral("1.tap")).mid(20), written.mid(20));
+    EXPECT_TRUE(filesStartingWith(QStringLiteral(".")).isEmpty());
 }
 
 // ---- failures stop before the output is touched -----------------------------
@@ -329,29 +359,86 @@ class LinkFailure : public LinkJobTest {
     const QByteArray kPrecious = QByteArray("an earlier image");
 };
 
-TEST_F(LinkFailure, ToolThatEndsWithoutWritingStopsTheJob) {
-    tools.install(QStringLiteral("tape64.exe"), QStringLiteral("exit 0\n"));
+// A conversion counts only when tape64 ended with exit status 0 and its file
+// is there; an earlier copy is then neither linked nor touched.
+struct ToolFailureCase {
+    const char* name;
+    const char* script;
+    const char* shown;  // how the message tells the end
+};
+
+void PrintTo(const ToolFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ToolFailure : public LinkFailure, public ::testing::WithParamInterface<ToolFailureCase> {};
+
+TEST_P(ToolFailure, StopsTheJobAndKeepsTheEarlierCopy) {
+    tools.install(QStringLiteral("tape64.exe"), QString::fromLatin1(GetParam().script));
     const QString source = file("old.tap", image(200, 0, 4));
+    const QByteArray earlier = image(300, 1, 99);
+    file("old.tap1.tap", earlier);
     StringListItems items({source});
     const LinkResult result = link(items, output);
     EXPECT_EQ(result.outcome, LinkOutcome::ToolFailed);
     EXPECT_TRUE(result.message.contains(source + QStringLiteral("1.tap")))
         << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(QString::fromLatin1(GetParam().shown)))
+        << result.message.toStdString();
     EXPECT_EQ(items.items(), QStringList{source});
+    EXPECT_EQ(readAll(source + QStringLiteral("1.tap")), earlier);
+    EXPECT_TRUE(filesStartingWith(QStringLiteral(".")).isEmpty());
     expectOutputUntouched();
 }
 
-TEST_F(LinkFailure, ToolThatNeverEndsIsStoppedAtTheTimeLimit) {
-    tools.install(QStringLiteral("tape64.exe"), QStringLiteral("hang\n"));
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ToolFailure,
+    ::testing::Values(ToolFailureCase{"exit_0_without_writing", "exit 0\n", "tape64 ended without"},
+                      ToolFailureCase{"refusal_with_exit_1",
+                                      "copy $opt(-i:)|$opt(-or:).tap\nexit 1\n", "exit status 1"},
+                      ToolFailureCase{"crash_after_writing",
+                                      "copy $opt(-i:)|$opt(-or:).tap\ncrash\n", "abnormally"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At the time limit tape64 is asked to terminate, then killed when it goes on.
+struct TimeLimitCase {
+    const char* name;
+    const char* script;  // $M is a marker file the tool writes on SIGTERM
+    bool terminated;     // whether the tool saw the request
+};
+
+void PrintTo(const TimeLimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TimeLimit : public LinkFailure, public ::testing::WithParamInterface<TimeLimitCase> {};
+
+TEST_P(TimeLimit, StopsTheToolTerminateFirst) {
+    const QString marker = tools.path() + QStringLiteral("terminated");
+    tools.install(QStringLiteral("tape64.exe"),
+                  QString::fromLatin1(GetParam().script).replace(QStringLiteral("$M"), marker));
     timeLimit = std::chrono::milliseconds(800);
+    terminateGrace = 500;
     const QString source = file("old.tap", image(200, 0, 4));
     StringListItems items({source});
     const LinkResult result = link(items, output);
     EXPECT_EQ(result.outcome, LinkOutcome::ToolTimedOut);
     EXPECT_TRUE(result.message.contains(source)) << result.message.toStdString();
     EXPECT_EQ(items.items(), QStringList{source});
+    EXPECT_EQ(QFileInfo::exists(marker), GetParam().terminated);
+    // What the tool had written so far went with its temporary folder.
+    EXPECT_TRUE(filesStartingWith(QStringLiteral(".")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(source + QStringLiteral("1.tap")));
     expectOutputUntouched();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, TimeLimit,
+    ::testing::Values(TimeLimitCase{"ends_when_asked",
+                                    "write $opt(-or:).tap|half\nonterm $M\nhang\n", true},
+                      TimeLimitCase{"killed_when_it_ignores_the_request",
+                                    "write $opt(-or:).tap|half\nignoreterm\nhang\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkFailure, MissingToolIsReported) {
     const QByteArray path = qgetenv("PATH");
@@ -425,6 +512,55 @@ TEST_F(LinkFailure, WriteThatFailsPartWayLeavesTheExistingFile) {
         EXPECT_TRUE(result.message.contains("No space left on device"))
             << result.message.toStdString();
         expectOutputUntouched();
+    }
+}
+
+// Limits the size of every file this process writes, so that a write across
+// the limit stops short and the next one fails with the system's error
+// (EFBIG), as on a full disk; the signal such a write raises is ignored.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = nullptr;
+};
+
+TEST_F(LinkFailure, ShortWriteReportsTheSystemsReasonAndTheFile) {
+    const QString a = file("A.tap", image(3000, 1, 1));
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const bool kernelCopy : {false, true}) {
+        // The limit falls inside the header, a data section, the pause and
+        // the last byte.
+        for (const rlim_t limit : {10, 1000, 3001, 5983}) {
+            SCOPED_TRACE(::testing::Message() << "kernel copy " << kernelCopy << ", " << limit);
+            factory = [kernelCopy](const QString& path) {
+                auto out = std::make_unique<LinkOutput>(path);
+                out->setKernelCopy(kernelCopy);
+                return out;
+            };
+            LinkResult result;
+            {
+                const FileSizeLimit full(limit);
+                result = link({a, ": 10s break", a});
+            }
+            EXPECT_EQ(result.outcome, LinkOutcome::OutputFailed);
+            EXPECT_TRUE(result.message.contains(output)) << result.message.toStdString();
+            EXPECT_TRUE(result.message.contains(reason)) << result.message.toStdString();
+            expectOutputUntouched();
+        }
     }
 }
 

@@ -44,18 +44,6 @@ QByteArray image(int size, int version) {
     return b;
 }
 
-// Records the order in which watched widgets change their enabled state.
-class EnableOrder : public QObject {
-  public:
-    QStringList changed;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::EnabledChange) {
-            changed << watched->objectName();
-        }
-        return false;
-    }
-};
-
 // Runs `act` when the watched widget is hidden.
 class HideProbe : public QObject {
   public:
@@ -211,11 +199,11 @@ class LinkerWindowTest : public QObject {
     }
 
     void toolMissing() {
-        EnableOrder order;
+        c64::testing::EnableRecorder order;
         tools->install(QStringLiteral("other.exe"));  // a folder without tape64
         window = std::make_unique<TForm6>(c64::WindowContext{tools->path(), dialogs});
         for (const char* name : kButtonsInDisableOrder) {
-            child(name)->installEventFilter(&order);
+            order.watch(child(name));
         }
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -231,7 +219,8 @@ class LinkerWindowTest : public QObject {
             expected << QString::fromLatin1(name);
             QVERIFY(!child(name)->isEnabled());
         }
-        QCOMPARE(order.changed, expected);
+        QCOMPARE(order.disabled(), expected);
+        QVERIFY(order.enabled().isEmpty());
         QVERIFY(list()->isEnabled());
 
         // The pause menu cannot be opened, neither by click nor as context menu.

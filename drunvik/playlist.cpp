@@ -2,6 +2,8 @@
 
 #include "tap_image.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace c64::drunvik {
@@ -61,7 +63,12 @@ QString convertedBaseName(const QString& item) {
 }
 
 QString convertedName(const QString& item) {
-    return convertedBaseName(item) + QStringLiteral(".tap");
+    return tapOutputName(convertedBaseName(item));
+}
+
+QString tapOutputName(const QString& path) {
+    const std::string name = tap::tapOutputName(QFile::encodeName(path).toStdString());
+    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 QString withTapExtension(const QString& path) {

@@ -91,9 +91,11 @@ int pauseSeconds(const QString& item);
 // The name the link job hands tape64 for the converted copy of the file
 // entry `item` (after -or:): the entry followed by "1".
 QString convertedBaseName(const QString& item);
-// The file tape64 then writes: that name followed by ".tap", the extension
-// tape64 gives its TAP output.
+// The file tape64 then writes: that name under tape64's rule for its TAP
+// output (tapOutputName), so the entry followed by "1.tap".
 QString convertedName(const QString& item);
+// The file tape64 writes for `-or:path`: the TAP module's output name rule.
+QString tapOutputName(const QString& path);
 
 // How the add-files button lists a chosen path: ".tap" is appended unless the
 // fourth character from the end is a full stop.

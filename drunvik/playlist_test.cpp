@@ -1,10 +1,7 @@
 #include "playlist.h"
 
 #include "tap_image.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -104,29 +101,19 @@ TEST(PauseRecordsOther, UnknownLengthsHaveNoRecords) {
 // The version test as the link applies it, on images as a tape recorder tool
 // leaves them: the signature, the version byte, then the data length.
 TEST(VersionTest, OnlyByte1OrNoVersionByteAtAllPasses) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    auto file = [&](const char* name, const QByteArray& bytes) {
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        return std::filesystem::path(QFile::encodeName(path).toStdString());
-    };
-    auto image = [](char version) {
-        return QByteArray("C64-TAPE-RAW") + version +
-               QByteArray("\0\0\0\x04\0\0\0\x30\x42\x30\x42", 11);
-    };
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.tap")));
+    using testing::TapBytes;
+    const testing::TempDir dir;
+    const testing::Bytes pulses = {0x30, 0x42, 0x30, 0x42};
+    std::filesystem::create_directory(dir / "folder.tap");
     const std::pair<std::filesystem::path, bool> cases[] = {
-        {file("v1.tap", image('\x01')), true},
-        {file("v0.tap", image('\x00')), false},
-        {file("v2.tap", image('\x02')), false},
-        {file("text.tap", QByteArray(40, 'x')), false},
-        {file("signature.tap", "C64-TAPE-RAW"), true},  // no byte 12
-        {file("empty.tap", {}), true},
-        {std::filesystem::path(QFile::encodeName(dir.filePath("missing.tap")).toStdString()), true},
-        {std::filesystem::path(QFile::encodeName(dir.filePath("folder.tap")).toStdString()), true},
+        {dir.file("v1.tap", TapBytes(pulses).bytes()), true},
+        {dir.file("v0.tap", TapBytes(pulses).version(0).bytes()), false},
+        {dir.file("v2.tap", TapBytes(pulses).version(2).bytes()), false},
+        {dir.file("text.tap", testing::Bytes(40, 'x')), false},
+        {dir.file("signature.tap", TapBytes().cutTo(12).bytes()), true},  // no byte 12
+        {dir.file("empty.tap", {}), true},
+        {dir / "missing.tap", true},
+        {dir / "folder.tap", true},
     };
     for (const auto& [path, passes] : cases) {
         EXPECT_EQ(isVersion1(path), passes) << path;

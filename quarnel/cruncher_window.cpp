@@ -54,6 +54,8 @@ TForm3::TForm3(const WindowContext& context, QWidget* parent)
       outputDialog_(FileDialogRequest::Kind::Save, QStringLiteral("C64 PRG|*.PRG|All files|*.*"),
                     QStringLiteral("PRG"), true) {
     setObjectName(QStringLiteral("Form3"));
+    setStopQuestion(QStringLiteral("Confirm"),
+                    QStringLiteral("PUCRUNCH.EXE is still running. Stop it and close the window?"));
     setFixedWindowFrame(this, QStringLiteral("Quarnel"), 389, 529, 211, 116);
     // The check boxes are sized for the design face: CheckBox2's caption fills
     // its 177 pixels beside the box.

@@ -1,5 +1,7 @@
 #include "tape_command.h"
 
+#include "test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -70,37 +72,21 @@ class ScriptedComposerDialogs : public ComposerDialogs {
 // A folder of test files, removed at the end.
 class TempFolder {
   public:
-    TempFolder() {
-        path_ =
-            fs::temp_directory_path() /
-            ("velmora_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + std::to_string(counter_++) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
     std::string write(const std::string& name, const std::string& bytes) const {
-        const fs::path file = path_ / name;
+        const fs::path file = dir_ / name;
         fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
+        c64::testing::writeFile(file, c64::testing::Bytes(bytes.begin(), bytes.end()));
         return file.string();
     }
-    std::string path() const { return path_.string(); }
+    std::string path() const { return dir_.path().string(); }
 
   private:
-    static inline int counter_ = 0;
-    fs::path path_;
+    c64::testing::TempDir dir_;
 };
 
 // A TAP header of `size` bytes (at most 20) with `version` at offset 12.
 std::string tapBytes(std::size_t size, char version) {
-    std::string bytes = std::string("C64-TAPE-RAW") + version + std::string(7, '\0');
-    bytes.resize(size, '\0');
-    return bytes;
+    return c64::testing::TapBytes().version(static_cast<std::uint8_t>(version)).cutTo(size).text();
 }
 
 // One press of Start. In `analysis.inputPath` and in the expected line "{in}"

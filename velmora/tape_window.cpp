@@ -109,6 +109,8 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
       t64OutputDialog_(FileDialogRequest::Kind::Save, QStringLiteral("T64|*.T64|All|*.*"), {},
                        true) {
     setObjectName(QStringLiteral("Form5"));
+    setStopQuestion(QStringLiteral("Potwierdzenie"),
+                    QStringLiteral("TAPE64.EXE nadal pracuje. Zatrzymać go i zamknąć okno?"));
     setFixedWindowFrame(this, QStringLiteral("Velmora"), 537, 515, 107, 158);
     setFont(fittedFont());
     QPalette look = palette();

@@ -10,6 +10,7 @@
 #include "spin_edit.h"
 #include "tap_pulses.h"
 #include "tape_samples.h"
+#include "test_files.h"
 #include "window_probe.h"
 
 #include <QDate>
@@ -42,13 +43,10 @@ bool writeAll(const QString& path, const QByteArray& bytes) {
 
 // A TAP header of `version` for `length` bytes of data.
 QByteArray tapHeader(int version, int length) {
-    QByteArray header("C64-TAPE-RAW");
-    header += static_cast<char>(version);
-    header += QByteArray(3, '\0');
-    for (int i = 0; i < 4; ++i) {
-        header += static_cast<char>((length >> (8 * i)) & 0xFF);
-    }
-    return header;
+    return QByteArray::fromStdString(c64::testing::TapBytes()
+                                         .version(static_cast<std::uint8_t>(version))
+                                         .declaredLength(static_cast<std::uint32_t>(length))
+                                         .text());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "output_log.h"
 #include "scripted_dialogs.h"
 #include "spin_edit.h"
+#include "test_files.h"
 #include "text_button.h"
 #include "window_probe.h"
 
@@ -49,10 +50,8 @@ const QString kTool = QStringLiteral("tape64.exe");
 
 // A 20-byte TAP header with `version` at offset 12.
 QByteArray tapHeader(char version) {
-    QByteArray bytes("C64-TAPE-RAW");
-    bytes.append(version);
-    bytes.append(7, '\0');
-    return bytes;
+    return QByteArray::fromStdString(
+        c64::testing::TapBytes().version(static_cast<std::uint8_t>(version)).text());
 }
 
 // Runs `act` when the watched object loses the focus.

@@ -1,9 +1,10 @@
 // Measures a run's two costs on the front end side: how fast a chatty tool's
 // lines get into a shown, wrapping output log (200,000 lines of 60
 // characters, through the real runner and tool-run loop), and how much CPU
-// the front end burns while a tool is silent for 10 seconds.
+// the front end burns while a tool is silent for 10 seconds, and what output
+// without any line end (10 MB) costs in time, log bytes and peak memory.
 //
-// Usage: bench_log [lines] [silent-seconds]
+// Usage: bench_log [lines] [silent-seconds] [unterminated-megabytes]
 #include "console_runner.h"
 #include "fake_tool_dir.h"
 #include "output_log.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const long lineTotal = argc > 1 ? std::atol(argv[1]) : 200000;
     const int silentSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
+    const long unterminatedMb = argc > 3 ? std::atol(argv[3]) : 10;
     constexpr int kLineLength = 60;
 
     c64::testing::FakeToolDir dir;
@@ -110,6 +112,32 @@ int main(int argc, char** argv) {
     QObject::disconnect(marker);
     std::printf("silent tool:       %.3f s waited, CPU %.4f s = %.3f%% of one core\n", idleWall,
                 idleCpu, 100.0 * idleCpu / idleWall);
+
+    // Output without line ends: it must reach the log as lines of a bounded
+    // length, once, in time and memory that grow with its size.
+    log.clearLog();
+    log.flush();
+    dir.setScript(tool, QStringLiteral("repeat %1 y\n").arg(unterminatedMb * 1000000));
+    long logBytes = 0;
+    const auto counter =
+        QObject::connect(&runner, &c64::ConsoleRunner::newLine, &runner,
+                         [&](const QByteArray& line, c64::OutputType) { logBytes += line.size(); });
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer unterminatedClock;
+    unterminatedClock.start();
+    c64::runToolAndWait(runner, command, done);
+    log.flush();
+    QCoreApplication::processEvents();
+    const double unterminatedWall = static_cast<double>(unterminatedClock.nsecsElapsed()) / 1e9;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    QObject::disconnect(counter);
+    std::printf(
+        "%ld MB, no line end: %.3f s, %d log lines, %.1f MB raised, peak memory "
+        "%ld MB (before %ld MB)\n",
+        unterminatedMb, unterminatedWall, log.lineCount(), static_cast<double>(logBytes) / 1e6,
+        after.ru_maxrss / 1024, before.ru_maxrss / 1024);
 
     return intact ? 0 : 1;
 }

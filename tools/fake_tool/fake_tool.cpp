@@ -15,12 +15,18 @@
 //   readstdin            read standard input to its end, then print "stdin closed" LF
 //   grandchild MS        start a child that keeps the output open for MS ms
 //   exit CODE            end with that exit code
+//   exitifexists PATH|CODE  end with that exit code when the file PATH exists
 //   crash                end by abort()
 //   hang                 never end
+//   ignoreterm           ignore SIGTERM from now on (only a kill ends the tool)
+//   onterm PATH          on SIGTERM, create PATH holding "terminated" and end
+//                        with exit code 143
 //
 // TEXT takes the escapes \n \r \t \0 \\ and \xHH. Before escapes are read,
 // $1 to $9 are replaced by that argument and $opt(P) by the rest of the first
 // argument that starts with P.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -40,6 +46,18 @@
 namespace {
 
 std::vector<std::string> g_args;
+std::string g_termMarker;  // for onterm; set before the handler is installed
+
+void onTerm(int) {
+    // Only async-signal-safe calls here.
+    const int fd = ::open(g_termMarker.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        static const char kText[] = "terminated";
+        [[maybe_unused]] const ssize_t n = ::write(fd, kText, sizeof kText - 1);
+        ::close(fd);
+    }
+    _exit(143);
+}
 
 std::string substitute(const std::string& s) {
     std::string out;
@@ -213,6 +231,12 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                 _exit(0);
             }
+        } else if (cmd == "exitifexists") {
+            const auto parts = splitBar(rest);
+            if (std::ifstream(parts.at(0)).good()) {
+                std::fflush(nullptr);
+                return std::stoi(parts.at(1));
+            }
         } else if (cmd == "exit") {
             std::fflush(nullptr);
             return std::stoi(rest);
@@ -221,6 +245,11 @@ int main(int argc, char** argv) {
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);  // no core file in the test's folder
             std::abort();
+        } else if (cmd == "ignoreterm") {
+            ::signal(SIGTERM, SIG_IGN);
+        } else if (cmd == "onterm") {
+            g_termMarker = rest;
+            ::signal(SIGTERM, onTerm);
         } else if (cmd == "hang") {
             for (;;) {
                 pause();
