@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -39,6 +41,7 @@ TEST_F(TapFiles, FilesWithoutAVersionByteGiveNone) {
     EXPECT_FALSE(readVersionByte(dir_.path()).has_value());  // a folder cannot be read either
 }
 
+#ifndef _WIN32  // named pipes in the file system are POSIX
 TEST_F(TapFiles, NamedPipeIsNotOpened) {
     const fs::path pipe = dir_ / "pipe.tap";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -57,6 +60,7 @@ TEST_F(TapFiles, NamedPipeIsNotOpened) {
     fs::create_symlink(image("v0.tap", 20, 0), link);
     EXPECT_EQ(readVersionByte(link), 0);
 }
+#endif
 
 TEST_F(TapFiles, VersionByteIsTheByteAtOffset12) {
     EXPECT_EQ(readVersionByte(image("v1.tap", 13, 1)), 1);

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -179,6 +181,17 @@ TEST(Cli, Version1IsCopiedWithACorrectHeader) {
                         "left out"));
 }
 
+// Bytes that a file opened in text mode would change on Windows (CR LF, a
+// lone CR, Ctrl+Z) pass through the reader and the writer as they are.
+TEST(Cli, LineEndAndEndOfFileBytesPassUnchanged) {
+    TempDir dir;
+    const Bytes data = {0x0D, 0x0A, 0x1A, 0x0A, 0x0D, 0x30, 0x0D, 0x0A, 0x1A};
+    writeFile(dir / "in.tap", TapBytes(data).bytes());
+    const Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-or:", dir / "out")});
+    EXPECT_EQ(ExitStatus::Done, o.code);
+    EXPECT_EQ(TapBytes(data).bytes(), readFile(dir / "out.tap"));
+}
+
 TEST(Cli, NamingRuleInARealRun) {
     TempDir dir;
     writeFile(dir / "in.tap", TapBytes({0x30}).bytes());
@@ -207,6 +220,7 @@ void aFolder(const std::filesystem::path& path) {
     std::filesystem::create_directory(path);
 }
 
+#ifndef _WIN32  // named pipes and devices in the file system are POSIX
 void aPipe(const std::filesystem::path& path) {
     ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
 }
@@ -219,6 +233,7 @@ void aLinkToAPipe(const std::filesystem::path& path) {
 void aLinkToADevice(const std::filesystem::path& path) {
     std::filesystem::create_symlink("/dev/null", path);
 }
+#endif
 
 struct BadInputCase {
     const char* name;
@@ -247,12 +262,14 @@ Outcome runUnlessItWaits(const Lines& args, const std::filesystem::path& pipe) {
         std::async(std::launch::async, [&args] { return runTool(args); });
     if (running.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
         ADD_FAILURE() << "the run waits on " << pipe;
+#ifndef _WIN32
         while (running.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout) {
             const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) {
                 ::close(fd);
             }
         }
+#endif
     }
     return running.get();
 }
@@ -301,12 +318,19 @@ INSTANTIATE_TEST_SUITE_P(
                      " is neither a TAP image nor a WAV recording"},
         BadInputCase{"Empty", fileWith({}), " is neither a TAP image nor a WAV recording"},
         BadInputCase{"Missing", noFile, "cannot open : No such file or directory"},
-        BadInputCase{"Folder", aFolder, "cannot read : it is a folder"},
+        BadInputCase{"Folder", aFolder, "cannot read : it is a folder"}),
+    [](const auto& info) { return info.param.name; });
+
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    CliNotAFile, BadInputTest,
+    ::testing::Values(
         BadInputCase{"NamedPipe", aPipe, "cannot read : it is a named pipe, not a file"},
         BadInputCase{"LinkToANamedPipe", aLinkToAPipe,
                      "cannot read : it is a named pipe, not a file"},
         BadInputCase{"LinkToADevice", aLinkToADevice, "cannot read : it is a device, not a file"}),
     [](const auto& info) { return info.param.name; });
+#endif
 
 TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
     TempDir dir;

@@ -1,103 +1,481 @@
 #include "output_file.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <random>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+#endif
+
 namespace c64::tape64 {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kNameAttempts = 100;
 
-std::string hex(std::uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", v);
-    return text;
+// A fresh name beside the target for a temporary file: NAME.tape64-XXXXXXXX.tmp.
+class TemporaryNames {
+  public:
+    explicit TemporaryNames(const fs::path& target)
+        : target_(target), random_(std::random_device{}()) {}
+
+    fs::path next() {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(random_()));
+        fs::path name = target_;
+        name += std::string(".tape64-") + text + ".tmp";
+        return name;
+    }
+
+  private:
+    fs::path target_;
+    std::mt19937 random_;
+};
+
+WriteResult failed(std::string message) {
+    return {WriteOutcome::Failed, std::move(message)};
 }
 
-void removeQuietly(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+#ifdef _WIN32
+
+// ---- Windows: a named temporary file, moved into place with MoveFileExW.
+
+using NativeChar = wchar_t;
+
+// Plain ASCII texts for the errors a user can meet, worded as on Linux.
+std::string systemMessage(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return "No such file or directory";
+        case ERROR_ACCESS_DENIED:
+            return "Permission denied";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return "the file is in use by another program";
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return "No space left on device";
+        case ERROR_WRITE_PROTECT:
+            return "Read-only file system";
+        case ERROR_FILENAME_EXCED_RANGE:
+            return "File name too long";
+        default:
+            return "Windows error " + std::to_string(code);
+    }
+}
+
+#else
+
+using NativeChar = char;
+
+std::string systemMessage(int code) {
+    return std::strerror(code);
+}
+
+#endif
+
+// The one temporary file of this process that is to be removed if the process
+// is ended by a signal (a console event on Windows) while the file exists.
+// A lock-free pointer, so the handler may read it.
+std::atomic<const NativeChar*> pendingRemoval{nullptr};
+static_assert(std::atomic<const NativeChar*>::is_always_lock_free);
+
+#ifdef _WIN32
+
+BOOL WINAPI removePendingOnConsoleEvent(DWORD) {
+    // The file was opened with FILE_SHARE_DELETE, so it goes when the process
+    // ends and its handle is closed.
+    if (const wchar_t* path = pendingRemoval.exchange(nullptr)) {
+        DeleteFileW(path);
+    }
+    return FALSE;  // let the default handler end the process
+}
+
+// While alive, a console event (Ctrl+C, Ctrl+Break, the console closed)
+// removes the registered file.
+class RemovalOnExit {
+  public:
+    RemovalOnExit() { SetConsoleCtrlHandler(removePendingOnConsoleEvent, TRUE); }
+    ~RemovalOnExit() {
+        pendingRemoval.store(nullptr);
+        SetConsoleCtrlHandler(removePendingOnConsoleEvent, FALSE);
+    }
+    RemovalOnExit(const RemovalOnExit&) = delete;
+    RemovalOnExit& operator=(const RemovalOnExit&) = delete;
+
+    // Registers `path` (kept alive by the caller) or, with nullptr, nothing.
+    void watch(const fs::path* path) { pendingRemoval.store(path ? path->c_str() : nullptr); }
+};
+
+#else
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t kEndSignalCount = std::size(kEndSignals);
+struct sigaction previousActions[kEndSignalCount];
+
+// Removes the registered file, then ends the process as the signal would
+// have (or hands it to the handler that was there before). Only
+// async-signal-safe calls.
+extern "C" void removePendingOnSignal(int signal) {
+    const int savedErrno = errno;
+    if (const char* path = pendingRemoval.exchange(nullptr)) {
+        ::unlink(path);
+    }
+    for (std::size_t i = 0; i < kEndSignalCount; ++i) {
+        if (kEndSignals[i] == signal) {
+            ::sigaction(signal, &previousActions[i], nullptr);
+        }
+    }
+    errno = savedErrno;
+    ::raise(signal);  // delivered when this handler returns
+}
+
+sigset_t endSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : kEndSignals) {
+        sigaddset(&set, s);
+    }
+    return set;
+}
+
+// While alive, SIGTERM, SIGINT and SIGHUP remove the registered file before
+// they end the process. Signals that were ignored stay ignored.
+class RemovalOnExit {
+  public:
+    RemovalOnExit() {
+        struct sigaction ours {};
+        ours.sa_handler = removePendingOnSignal;
+        ours.sa_mask = endSignalSet();
+        for (std::size_t i = 0; i < kEndSignalCount; ++i) {
+            struct sigaction previous {};
+            ::sigaction(kEndSignals[i], nullptr, &previous);
+            if (previous.sa_handler == SIG_IGN) {
+                continue;
+            }
+            previousActions[i] = previous;
+            installed_[i] = ::sigaction(kEndSignals[i], &ours, nullptr) == 0;
+        }
+    }
+    ~RemovalOnExit() {
+        pendingRemoval.store(nullptr);
+        for (std::size_t i = 0; i < kEndSignalCount; ++i) {
+            if (installed_[i]) {
+                ::sigaction(kEndSignals[i], &previousActions[i], nullptr);
+            }
+        }
+    }
+    RemovalOnExit(const RemovalOnExit&) = delete;
+    RemovalOnExit& operator=(const RemovalOnExit&) = delete;
+
+    // Registers `path` (kept alive by the caller) or, with nullptr, nothing.
+    void watch(const fs::path* path) { pendingRemoval.store(path ? path->c_str() : nullptr); }
+
+  private:
+    bool installed_[kEndSignalCount] = {};
+};
+
+// Holds the ending signals back while a file is created and registered, so
+// that no signal finds it created but not yet registered.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        const sigset_t set = endSignalSet();
+        ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false (errno set) when closing reports an error.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// Writes everything, then flushes it to disk. 0, or the errno of the failure.
+int writeAndSync(int fd, std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kChunk = std::size_t{1} << 30;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, std::min(kChunk, bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : ENOSPC;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// The permissions of the regular file that `target` replaces, if any.
+std::optional<mode_t> replacedMode(const fs::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        return st.st_mode & 07777 & ~mode_t{S_ISUID | S_ISGID};
+    }
+    return std::nullopt;
+}
+
+#ifdef O_TMPFILE
+
+// Gives the unnamed file `fd` the name `path`; never replaces a file.
+// 0, or the errno of the failure.
+int linkUnnamed(int fd, const fs::path& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
+    }
+    if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        // No /proc: this needs a privilege, but try it.
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+    }
+    return errno;
+}
+
+// Writes through an unnamed file in `folder`. Nothing when the system or the
+// file system cannot do it, so that the caller uses a named file.
+std::optional<WriteResult> writeUnnamed(const fs::path& target, const fs::path& folder,
+                                        std::span<const std::uint8_t> bytes, bool overwrite,
+                                        std::optional<mode_t> mode) {
+    Descriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
+        return std::nullopt;
+    }
+    if (mode && ::fchmod(file.get(), *mode) != 0) {
+        return failed(systemMessage(errno));
+    }
+    if (const int error = writeAndSync(file.get(), bytes)) {
+        return failed(systemMessage(error));
+    }
+    if (!overwrite) {
+        const int error = linkUnnamed(file.get(), target);
+        if (error == 0) {
+            return WriteResult{};
+        }
+        if (error == EEXIST) {
+            return WriteResult{WriteOutcome::Exists, {}};
+        }
+        return std::nullopt;
+    }
+    // A link cannot replace a file: link it under a temporary name, then
+    // rename that over the target.
+    RemovalOnExit removal;
+    TemporaryNames names(target);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const fs::path temporary = names.next();
+        int error = 0;
+        {
+            SignalsHeld held;
+            error = linkUnnamed(file.get(), temporary);
+            if (error == 0) {
+                removal.watch(&temporary);
+            }
+        }
+        if (error == EEXIST) {
+            continue;
+        }
+        if (error != 0) {
+            return std::nullopt;
+        }
+        const bool renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
+        const int renameError = errno;
+        if (!renamed) {
+            ::unlink(temporary.c_str());
+        }
+        removal.watch(nullptr);
+        return renamed ? WriteResult{} : failed(systemMessage(renameError));
+    }
+    return std::nullopt;
+}
+
+#endif  // O_TMPFILE
+
+#endif  // _WIN32
+
+// Writes through a named temporary file beside the target, removed on failure.
+WriteResult writeNamed(const fs::path& target, std::span<const std::uint8_t> bytes, bool overwrite,
+                       bool replacing) {
+    RemovalOnExit removal;
+    TemporaryNames names(target);
+    fs::path temporary;
+#ifdef _WIN32
+    // A read-only file is not replaced, as on Windows generally; checked here
+    // because not every file system's replace refuses it.
+    if (replacing) {
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            return failed(systemMessage(ERROR_ACCESS_DENIED));
+        }
+    }
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = names.next();
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            removal.watch(&temporary);
+        } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return failed(systemMessage(GetLastError()));
+        }
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        return failed("no temporary file can be created beside it");
+    }
+    DWORD error = 0;
+    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
+            error = GetLastError();
+        } else if (written == 0) {
+            error = ERROR_DISK_FULL;
+        }
+        done += written;
+    }
+    if (error == 0 && !FlushFileBuffers(file)) {
+        error = GetLastError();
+    }
+    if (!CloseHandle(file) && error == 0) {
+        error = GetLastError();
+    }
+    if (error == 0) {
+        // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target.
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (MoveFileExW(temporary.c_str(), target.c_str(), flags)) {
+            removal.watch(nullptr);
+            return {};
+        }
+        error = GetLastError();
+    }
+    DeleteFileW(temporary.c_str());
+    removal.watch(nullptr);
+    if (!overwrite && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+        return {WriteOutcome::Exists, {}};
+    }
+    return failed(systemMessage(error));
+#else
+    const std::optional<mode_t> mode = replacing ? replacedMode(target) : std::nullopt;
+    int fd = -1;
+    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+        temporary = names.next();
+        SignalsHeld held;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            removal.watch(&temporary);
+        } else if (errno != EEXIST) {
+            return failed(systemMessage(errno));
+        }
+    }
+    if (fd < 0) {
+        return failed("no temporary file can be created beside it");
+    }
+    Descriptor file(fd);
+    auto fail = [&](int code) {
+        ::unlink(temporary.c_str());
+        removal.watch(nullptr);
+        return failed(systemMessage(code));
+    };
+    if (mode && ::fchmod(file.get(), *mode) != 0) {
+        return fail(errno);
+    }
+    if (const int error = writeAndSync(file.get(), bytes)) {
+        return fail(error);
+    }
+    if (!file.close()) {
+        return fail(errno);
+    }
+    if (overwrite) {
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            return fail(errno);
+        }
+        removal.watch(nullptr);
+        return {};
+    }
+    // A hard link never replaces an existing file; where the file system has
+    // no hard links, test and rename instead.
+    const bool linked = ::link(temporary.c_str(), target.c_str()) == 0;
+    if (linked || errno == EEXIST || pathExists(target)) {
+        ::unlink(temporary.c_str());
+        removal.watch(nullptr);
+        return linked ? WriteResult{} : WriteResult{WriteOutcome::Exists, {}};
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return fail(errno);
+    }
+    removal.watch(nullptr);
+    return {};
+#endif
 }
 
 }  // namespace
 
-bool pathExists(const std::filesystem::path& path) {
+bool pathExists(const fs::path& path) {
     std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() !=
-               std::filesystem::file_type::not_found &&
-           !error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
-WriteResult writeFileSafely(const std::filesystem::path& target,
-                            std::span<const std::uint8_t> bytes, bool overwrite) {
+WriteResult writeFileSafely(const fs::path& target, std::span<const std::uint8_t> bytes,
+                            bool overwrite, [[maybe_unused]] TemporaryFile temporary) {
     std::error_code error;
-    if (!overwrite && pathExists(target)) {
+    const bool exists = pathExists(target);
+    if (!overwrite && exists) {
         return {WriteOutcome::Exists, {}};
     }
-    if (std::filesystem::is_directory(target, error)) {
-        return {WriteOutcome::Failed, "it is a folder"};
+    if (fs::is_directory(target, error)) {
+        return failed("it is a folder");
     }
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    if (!std::filesystem::is_directory(folder, error)) {
-        return {WriteOutcome::Failed, "the folder does not exist"};
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error)) {
+        return failed("the folder does not exist");
     }
-
-    // Create the temporary file exclusively, so it is never someone else's.
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::filesystem::path temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < kNameAttempts && !file; ++attempt) {
-        temporary = folder / (target.filename().string() + ".tape64-" + hex(random()) + ".tmp");
-        file = std::fopen(temporary.string().c_str(), "wbx");
-        if (!file && errno != EEXIST) {
-            return {WriteOutcome::Failed, std::strerror(errno)};
+#if !defined(_WIN32) && defined(O_TMPFILE)
+    if (temporary == TemporaryFile::Best) {
+        if (std::optional<WriteResult> result = writeUnnamed(
+                target, folder, bytes, overwrite, exists ? replacedMode(target) : std::nullopt)) {
+            return *result;
         }
     }
-    if (!file) {
-        return {WriteOutcome::Failed, "no temporary file can be created beside it"};
-    }
-    const bool wrote =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeErrno = errno;
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!wrote || !flushed || !closed) {
-        removeQuietly(temporary);
-        return {WriteOutcome::Failed, std::strerror(wrote ? errno : writeErrno)};
-    }
-
-    if (overwrite) {
-        std::filesystem::rename(temporary, target, error);
-        if (error) {
-            removeQuietly(temporary);
-            return {WriteOutcome::Failed, error.message()};
-        }
-        return {WriteOutcome::Written, {}};
-    }
-    // A hard link never replaces an existing file; where the file system has
-    // no hard links, test and rename instead.
-    std::filesystem::create_hard_link(temporary, target, error);
-    if (!error) {
-        removeQuietly(temporary);
-        return {WriteOutcome::Written, {}};
-    }
-    if (error == std::errc::file_exists || pathExists(target)) {
-        removeQuietly(temporary);
-        return {WriteOutcome::Exists, {}};
-    }
-    error.clear();
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        removeQuietly(temporary);
-        return {WriteOutcome::Failed, error.message()};
-    }
-    return {WriteOutcome::Written, {}};
+#endif
+    return writeNamed(target, bytes, overwrite, exists);
 }
 
 }  // namespace c64::tape64

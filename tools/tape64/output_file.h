@@ -5,9 +5,16 @@
 #include <span>
 #include <string>
 
-// Writing an output file so that a failed run never leaves a half-written
-// file at the target: the bytes go to a temporary file beside the target,
-// which is renamed into place only when everything was written.
+// Writing an output file so that a failed or killed run never leaves a
+// half-written file at the target, nor a temporary file beside it.
+//
+// On Linux the bytes go to an unnamed file in the target's folder (O_TMPFILE),
+// which gets a name only when it is complete, so even a hard kill leaves
+// nothing. Elsewhere (and on file systems without unnamed files) they go to a
+// named temporary file beside the target, which is removed on failure and when
+// the process is ended by SIGTERM, SIGINT or SIGHUP (Ctrl+C, Ctrl+Break or a
+// closed console on Windows) while it exists. The file is flushed to disk
+// before it takes the target's place; a replaced file keeps its mode.
 namespace c64::tape64 {
 
 enum class WriteOutcome {
@@ -21,10 +28,15 @@ struct WriteResult {
     std::string message;
 };
 
+// Which temporary file to use: the best the system has, or always a named one
+// (the fallback path, chosen by tests where the system has the better one).
+enum class TemporaryFile { Best, Named };
+
 // Writes `bytes` to `target`. Without `overwrite` an existing target is never
 // replaced, also when it appears while the file is written.
 WriteResult writeFileSafely(const std::filesystem::path& target,
-                            std::span<const std::uint8_t> bytes, bool overwrite);
+                            std::span<const std::uint8_t> bytes, bool overwrite,
+                            TemporaryFile temporary = TemporaryFile::Best);
 
 // Whether something (a file, a folder, anything) exists at `path`.
 bool pathExists(const std::filesystem::path& path);

@@ -16,7 +16,8 @@ struct P00Target {
 // Splits an -op: value at its last "/" (the folder may be "/" itself, so a
 // root folder's "//prefix" works); a value without "/" is split at its last
 // backslash, and one with neither is a prefix in the current folder. On
-// Windows either separator counts.
+// Windows either separator counts, and a drive keeps its meaning ("D:\x" is
+// in the root folder of D:, "D:x" in D:'s current folder).
 P00Target splitP00Target(std::string_view value);
 
 }  // namespace c64::tape64

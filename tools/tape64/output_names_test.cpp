@@ -5,18 +5,37 @@
 namespace c64::tape64 {
 namespace {
 
+// Folder|prefix as POSIX and as Windows split them: on Windows either
+// separator counts and drives keep their meaning.
 TEST(OutputNames, P00TargetSplitsAtTheLastSeparator) {
-    auto split = [](const char* v) {
-        const P00Target t = splitP00Target(v);
-        return t.folder + "|" + t.prefix;
+    struct Case {
+        const char* value;
+        const char* posix;
+        const char* windows;
     };
-    EXPECT_EQ("/home/u/out|demo", split("/home/u/out/demo"));
-    EXPECT_EQ("/home/u/out|", split("/home/u/out/"));
-    EXPECT_EQ("/|demo", split("//demo"));  // the root folder
-    EXPECT_EQ("/|", split("/"));
-    EXPECT_EQ("out|back\\slash", split("out/back\\slash"));
-    EXPECT_EQ("D:\\out|demo", split("D:\\out\\demo"));  // no "/" at all
-    EXPECT_EQ(".|demo", split("demo"));
+    const Case cases[] = {
+        {"/home/u/out/demo", "/home/u/out|demo", "/home/u/out|demo"},
+        {"/home/u/out/", "/home/u/out|", "/home/u/out|"},
+        {"//demo", "/|demo", "/|demo"},  // the root folder
+        {"/", "/|", "/|"},
+        {"out/back\\slash", "out|back\\slash", "out/back|slash"},
+        {"D:\\out\\demo", "D:\\out|demo", "D:\\out|demo"},  // no "/" at all
+        {"C:/Users/u/out\\demo", "C:/Users/u|out\\demo", "C:/Users/u/out|demo"},
+        {"\\\\server\\share\\demo", "\\\\server\\share|demo", "\\\\server\\share|demo"},
+        {"\\demo", "\\|demo", "\\|demo"},
+        {"D:\\demo", "D:|demo", "D:\\|demo"},
+        {"D:/", "D:|", "D:/|"},
+        {"D:demo", ".|D:demo", "D:|demo"},
+        {"demo", ".|demo", ".|demo"},
+    };
+    for (const Case& c : cases) {
+        const P00Target t = splitP00Target(c.value);
+#ifdef _WIN32
+        EXPECT_EQ(c.windows, t.folder + "|" + t.prefix) << c.value;
+#else
+        EXPECT_EQ(c.posix, t.folder + "|" + t.prefix) << c.value;
+#endif
+    }
 }
 
 }  // namespace

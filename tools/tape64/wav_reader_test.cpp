@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -171,6 +173,10 @@ TEST(WavReader, UsesWhatIsThereOfACutOffDataChunk) {
 class SparseFile {
   public:
     SparseFile(const Bytes& head, std::uint64_t size, const Bytes& tail) {
+#ifdef _WIN32
+        (void)head, (void)size, (void)tail;
+        error = "sparse files are made with POSIX calls";
+#else
         std::string name = (std::filesystem::temp_directory_path() / "tape64-wav-XXXXXX").string();
         const int fd = mkstemp(name.data());
         if (fd < 0) {
@@ -191,13 +197,16 @@ class SparseFile {
         } else if (static_cast<std::uint64_t>(st.st_blocks) * 512 > (std::uint64_t{64} << 20)) {
             error = "the file system does not keep files sparse";
         }
+#endif
     }
     ~SparseFile() {
         if (!path_.empty()) {
             std::filesystem::remove(path_);
         }
     }
-    const std::string& path() const { return path_; }
+    const std::string& path() const {
+        return path_;
+    }
     std::string error;
 
   private:
