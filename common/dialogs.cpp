@@ -1,11 +1,111 @@
 #include "dialogs.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace c64 {
+
+namespace {
+
+// Qt's own file dialog, with the name field in charge:
+// - Enter in the field accepts what it holds, also while the name completer's
+//   list is open (the list would otherwise take the key and leave the
+//   dialog open with the field emptied);
+// - a row still selected in the folder list from an earlier choice does not
+//   count once a name is typed; what the field holds is chosen;
+// - an open dialog for several files takes typed names that do not exist
+//   (the caller decides about them), where Qt's would refuse them.
+class NameFieldFileDialog : public QFileDialog {
+  public:
+    NameFieldFileDialog(QWidget* parent, FileDialogRequest::Kind kind)
+        : QFileDialog(parent), kind_(kind) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        nameField_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (nameField_ == nullptr) {
+            return;
+        }
+        nameField_->installEventFilter(this);
+        if (kind == FileDialogRequest::Kind::OpenMany) {
+            // Qt puts Open out of use while the typed name names no file;
+            // this runs after it, at every change of the name.
+            connect(nameField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+                if (auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+                    if (QPushButton* open = box->button(QDialogButtonBox::Open)) {
+                        open->setEnabled(open->isEnabled() || !text.isEmpty());
+                    }
+                }
+            });
+        }
+        if (QCompleter* completer = nameField_->completer()) {
+            // Created here, so this filter runs before the completer's own.
+            completer->popup()->installEventFilter(this);
+        }
+    }
+
+    // The chosen files once the dialog has been accepted.
+    QStringList chosenFiles() const { return several_ ? chosen_ : selectedFiles(); }
+
+    void accept() override {
+        if (nameField_ != nullptr && !nameField_->text().isEmpty()) {
+            if (auto* list = findChild<QListView*>(QStringLiteral("listView"))) {
+                list->selectionModel()->clearSelection();
+            }
+        }
+        if (kind_ != FileDialogRequest::Kind::OpenMany) {
+            QFileDialog::accept();
+            return;
+        }
+        const QStringList files = selectedFiles();
+        if (files.isEmpty()) {
+            return;
+        }
+        if (files.size() == 1 && QFileInfo(files.front()).isDir()) {
+            setDirectory(files.front());  // a typed folder is opened, as Qt does
+            if (nameField_ != nullptr) {
+                nameField_->clear();
+            }
+            return;
+        }
+        chosen_ = files;
+        several_ = true;
+        QDialog::accept();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && nameField_ != nullptr) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if (enter && modifiers == Qt::NoModifier && !nameField_->text().isEmpty()) {
+                if (QCompleter* completer = nameField_->completer()) {
+                    completer->popup()->hide();
+                }
+                accept();
+                return true;
+            }
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+  private:
+    FileDialogRequest::Kind kind_;
+    QLineEdit* nameField_ = nullptr;
+    QStringList chosen_;
+    bool several_ = false;
+};
+
+}  // namespace
 
 QStringList nameFiltersFromPairs(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -49,11 +149,10 @@ QString existingFolder(const QString& path) {
 }
 
 QStringList QtDialogHost::fileDialog(QWidget* parent, const FileDialogRequest& request) {
-    QFileDialog dialog(parent);
-    // The list shows the descriptions as given; the patterns work unseen.
     // Qt's own dialog on every desktop: the same look, and the overwrite
     // question sees the name with its default suffix.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    NameFieldFileDialog dialog(parent, request.kind);
+    // The list shows the descriptions as given; the patterns work unseen.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = nameFiltersFromPairs(request.filter);
     dialog.setNameFilters(filters);
@@ -91,7 +190,7 @@ QStringList QtDialogHost::fileDialog(QWidget* parent, const FileDialogRequest& r
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
-    QStringList files = dialog.selectedFiles();
+    QStringList files = dialog.chosenFiles();
     if (!saving) {
         for (QString& file : files) {
             file = openDialogChoice(file, request.defaultSuffix);

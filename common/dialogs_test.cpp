@@ -2,7 +2,9 @@
 
 #include "scripted_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -180,6 +182,88 @@ TEST_F(DialogFilesTest, RealSaveDialogAddsTheSuffixAndAsksBeforeOverwriting) {
     typeIntoFileDialog(QStringLiteral("fresh"));
     EXPECT_EQ(joined(host.fileDialog(nullptr, request)), path("fresh.PRG").toStdString());
 }
+
+// Types `name` into the real file dialog key by key, as the keyboard would
+// deliver it: to the name completer's list while that is open, else to the
+// name field. Then presses Enter the same way. `listOpen` tells whether the
+// completer's list was open at the Enter.
+void typeAndPressEnter(const QString& name, bool* listOpen) {
+    whenShown<QFileDialog>([name, listOpen](QFileDialog* dialog) {
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        dialog->activateWindow();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        auto target = [edit]() -> QWidget* {
+            QWidget* popup = QApplication::activePopupWidget();
+            return popup != nullptr ? popup : edit;
+        };
+        for (const QChar c : name) {
+            QTest::keyClicks(target(), QString(c));
+        }
+        // The completer fills its list from the file model in the background.
+        QTest::qWait(100);
+        *listOpen = edit->completer()->popup()->isVisible();
+        QTest::keyClick(target(), Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "Enter left the dialog open, its name field holding \""
+                          << edit->text().toStdString() << '"';
+            dialog->reject();
+        }
+    });
+}
+
+struct TypedCase {
+    const char* name;
+    FileDialogRequest::Kind kind;
+    const char* typed;     // in the test folder
+    const char* expected;  // what the dialog gives
+};
+
+void PrintTo(const TypedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TypedPathTest : public DialogFilesTest, public ::testing::WithParamInterface<TypedCase> {};
+
+// A full path typed and Enter pressed choose that file, the first time and
+// again when the dialog opens in that folder with its last choice selected
+// and the completer's list open over the field.
+TEST_P(TypedPathTest, TypedPathAndEnterChooseItEveryTime) {
+    const TypedCase& c = GetParam();
+    for (const char* name : {"a.tap", "ab.tap", "b.tap"}) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QtDialogHost host;
+    FileDialogRequest request;
+    request.kind = c.kind;
+    request.filter = QStringLiteral("C64 TAPe RAW (*.TAP)|*.TAP|All|*.*");
+    bool listOpen = false;
+    typeAndPressEnter(path("b.tap"), &listOpen);
+    EXPECT_EQ(joined(host.fileDialog(nullptr, request)), path("b.tap").toStdString());
+
+    request.initialPath = path("b.tap");
+    for (int round = 2; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        typeAndPressEnter(path(c.typed), &listOpen);
+        EXPECT_EQ(joined(host.fileDialog(nullptr, request)), path(c.expected).toStdString());
+        EXPECT_TRUE(listOpen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, TypedPathTest,
+    ::testing::Values(TypedCase{"open", FileDialogRequest::Kind::Open, "a.tap", "a.tap"},
+                      TypedCase{"open_several", FileDialogRequest::Kind::OpenMany, "a.tap",
+                                "a.tap"},
+                      // Such a name is the caller's to check ("a" + ".tap" exists).
+                      TypedCase{"open_several_a_name_that_does_not_exist",
+                                FileDialogRequest::Kind::OpenMany, "a", "a"},
+                      TypedCase{"save", FileDialogRequest::Kind::Save, "a.tap", "a.tap"}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
 TEST(FileDialogTest, OpensWithTheFileChosenLastInIt) {
     ScriptedDialogs host;

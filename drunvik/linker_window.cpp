@@ -207,7 +207,14 @@ TForm6::TForm6(const WindowContext& context, QWidget* parent)
     });
 }
 
-TForm6::~TForm6() = default;
+TForm6::~TForm6() {
+    // QWidget's destructor closes the window, which hides an open pause menu;
+    // the menu then reports it. By then this object is only a QWidget, so no
+    // control's signal may reach its handlers any more.
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+    }
+}
 
 QToolButton* TForm6::pictureButton(const char* name, const QRect& place, const QPixmap& picture) {
     auto* button = new QToolButton(this);
@@ -233,9 +240,21 @@ void TForm6::firstShow() {
 }
 
 void TForm6::addFiles() {
+    // The dialog takes any typed name; a name counts when its file exists or
+    // the name with ".tap" names one (a typed "game" for "game.tap").
     QStringList paths;
+    QStringList missing;
     for (const QString& file : openDialog_.exec(dialogs(), this)) {
-        paths << QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+        const QString path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+        if (QFileInfo(path).isFile() || QFileInfo(path + QStringLiteral(".tap")).isFile()) {
+            paths << path;
+        } else {
+            missing << path;
+        }
+    }
+    if (!missing.isEmpty()) {
+        dialogs().error(this, QStringLiteral("Drunvik"),
+                        QStringLiteral("File not found:\n") + missing.join(QLatin1Char('\n')));
     }
     ListItems items(list_);
     drunvik::addFiles(items, paths);

@@ -16,7 +16,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using c64::Answer;
 using c64::FileDialogRequest;
@@ -41,6 +43,23 @@ QByteArray image(int size, int version) {
     b[12] = static_cast<char>(version);
     return b;
 }
+
+// Runs `act` when the watched widget is hidden.
+class HideProbe : public QObject {
+  public:
+    explicit HideProbe(std::function<void()> act) : act_(std::move(act)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            act_();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> act_;
+};
 
 }  // namespace
 
@@ -219,11 +238,15 @@ class LinkerWindowTest : public QObject {
 
     void addFilesFollowsTheSelection() {
         open();
+        const QString t = tools->path();
+        for (const char* name : {"A.tap", "B.tap", "C.tap"}) {
+            tools->writeFile(QString::fromLatin1(name), image(20, 1));
+        }
         setItems({"/t/X.tap", "/t/Y.tap"}, 0);
-        dialogs->fileAnswers.push_back({"/t/A.tap", "/t/B.tap", "/t/C"});
+        dialogs->fileAnswers.push_back({t + "A.tap", t + "B.tap", t + "C"});
         QTest::mouseClick(child("SpeedButton1"), Qt::LeftButton);
         QCOMPARE(items(),
-                 (QStringList{"/t/X.tap", "/t/C.tap", "/t/Y.tap", "/t/A.tap", "/t/B.tap"}));
+                 (QStringList{"/t/X.tap", t + "C.tap", "/t/Y.tap", t + "A.tap", t + "B.tap"}));
         QCOMPARE(selected(), 1);
         QCOMPARE(dialogs->fileRequests.size(), std::size_t{1});
         QCOMPARE(dialogs->fileRequests[0].kind, FileDialogRequest::Kind::OpenMany);
@@ -234,6 +257,85 @@ class LinkerWindowTest : public QObject {
         QTest::mouseClick(child("SpeedButton1"), Qt::LeftButton);
         QCOMPARE(items().size(), 5);
         QCOMPARE(selected(), 1);
+    }
+
+    void addFilesTakesTypedNames_data() {
+        QTest::addColumn<QStringList>("files");  // in the folder
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("missing");  // named in the box, if any
+        QTest::newRow("name of an existing file") << QStringList{"a.tap"} << QStringList{"a.tap"}
+                                                  << QStringList{"a.tap"} << QStringList{};
+        QTest::newRow("name without .tap")
+            << QStringList{"a.tap"} << QStringList{"a"} << QStringList{"a.tap"} << QStringList{};
+        QTest::newRow("existing file without an extension")
+            << QStringList{"b"} << QStringList{"b"} << QStringList{"b.tap"} << QStringList{};
+        QTest::newRow("other extension") << QStringList{"x.t64"} << QStringList{"x.t64"}
+                                         << QStringList{"x.t64"} << QStringList{};
+        QTest::newRow("nothing of that name")
+            << QStringList{"a.tap"} << QStringList{"a", "c", "d.tap"} << QStringList{"a.tap"}
+            << QStringList{"c", "d.tap"};
+    }
+    // The open dialog takes typed names as they are; the window keeps those
+    // whose file exists, itself or with ".tap", and names the others.
+    void addFilesTakesTypedNames() {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, missing);
+        open();
+        const QString t = tools->path();
+        for (const QString& name : files) {
+            tools->writeFile(name, image(20, 1));
+        }
+        QStringList answer;
+        for (const QString& name : chosen) {
+            answer << t + name;
+        }
+        dialogs->fileAnswers.push_back(answer);
+        QTest::mouseClick(child("SpeedButton1"), Qt::LeftButton);
+
+        QStringList expected;
+        for (const QString& name : added) {
+            expected << t + name;
+        }
+        QCOMPARE(items(), expected);
+        if (missing.isEmpty()) {
+            QVERIFY(dialogs->boxes.empty());
+        } else {
+            QStringList names;
+            for (const QString& name : missing) {
+                names << t + name;
+            }
+            QCOMPARE(dialogs->boxes.size(), std::size_t{1});
+            QCOMPARE(dialogs->boxes[0].kind, ScriptedDialogs::Box::Kind::Error);
+            QCOMPARE(dialogs->boxes[0].text,
+                     QStringLiteral("File not found:\n") + names.join(QLatin1Char('\n')));
+        }
+    }
+
+    // Destroying the window with its pause menu open hides the menu, which
+    // reports it; by then no signal of a control may lead to the window.
+    void destructionReachesNoHandler() {
+        open();
+        auto* menu = child<QMenu>("PopupMenu1");
+        QTest::mouseClick(child("SpeedButton5"), Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        const QObject* form = window.get();
+        bool destroying = false;
+        bool hidden = false;
+        bool stillConnected = false;
+        HideProbe probe([&] {
+            if (destroying) {
+                hidden = true;
+                stillConnected = QObject::disconnect(menu, nullptr, form, nullptr);
+            }
+        });
+        menu->installEventFilter(&probe);
+        destroying = true;
+        window.reset();
+        QVERIFY(hidden);
+        QVERIFY(!stillConnected);
     }
 
     void pauseMenuItems_data() {

@@ -8,7 +8,7 @@ Command composeCommand(const ConversionRequest& request) {
     Command command;
     command.text(kCommandPrefix);
     if (const OutputTypeRow* row = outputTypeRow(request.typeIndex)) {
-        command.text(row->code);
+        command.text(request.toolCodes.codeFor(*row));
     }
     command.text(" ");
     if (request.loadAddressOn && !request.loadAddress.empty()) {

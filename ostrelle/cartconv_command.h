@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cartconv_types.h"
 #include "command.h"
 
 #include <string>
@@ -7,9 +8,10 @@
 
 namespace c64::ostrelle {
 
-// The tool's file name as the tool folder holds it, and the start of every
-// command line composed for it (the type code follows at once).
+// The tool's file name as the tool folder holds it, its name on a command
+// line, and the start of every conversion line (the type code follows at once).
 inline constexpr std::string_view kToolFile = "cartconv.exe";
+inline constexpr std::string_view kProgramName = "cartconv";
 inline constexpr std::string_view kCommandPrefix = "cartconv -t ";
 
 // Everything one cartconv run is composed from, as the window fills it in.
@@ -25,6 +27,7 @@ struct ConversionRequest {
     std::string inputPath;
     std::string outputPath;       // as chosen, with or without an extension
     std::string outputExtension;  // always appended to outputPath
+    ToolTypeCodes toolCodes;      // what the installed tool knows; empty: the table's codes
 };
 
 // Composes the cartconv command line:
@@ -32,7 +35,8 @@ struct ConversionRequest {
 // with two blanks between the code and -i when no option is on (three after
 // -t when no row is selected). Nothing is trimmed or checked. The load address
 // is plain text, so it splits at blanks like any unquoted text; the name and
-// both paths are one argument each, whatever they hold. An option whose text
+// both paths are one argument each, whatever they hold. CODE is the row's
+// code as the installed tool knows it (see ToolTypeCodes). An option whose text
 // is empty is left out, so the tool never sees a bare -l or -n.
 Command composeCommand(const ConversionRequest& request);
 

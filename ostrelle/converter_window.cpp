@@ -3,20 +3,62 @@
 #include "cartconv_command.h"
 #include "local_8bit.h"
 #include "output_types.h"
+#include "program_call.h"
 #include "tool_dir.h"
 #include "window_look.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 
 namespace c64::ostrelle {
 
 namespace {
 
 const char kDedication[] = "Made for everyone who keeps C64 cartridges alive.";
+
+// How long the tool may take to print its list of types.
+constexpr int kListingTimeoutMs = 3000;
+
+// What the tool prints, on either channel, when started with `arguments`
+// (after its name); empty when it cannot be started or does not end in time.
+QByteArray toolOutput(const QString& toolDirectory, std::string_view arguments) {
+    Command command;
+    command.text(kProgramName).text(arguments);
+    const ProgramCall call = programCall(toolDirectory, command);
+    if (!call.found()) {
+        return {};
+    }
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(call.program, call.arguments);
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(kListingTimeoutMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        return {};
+    }
+    return tool.readAll();
+}
+
+// The codes the installed tool knows: today's versions list them for
+// "--types"; older ones take that for a wrong option, so their help text,
+// printed when started without arguments, is read instead.
+ToolTypeCodes readToolTypeCodes(const QString& toolDirectory) {
+    const ToolTypeCodes listed =
+        ToolTypeCodes::fromListing(toolOutput(toolDirectory, " --types").toStdString());
+    if (listed.namesAnyRow()) {
+        return listed;
+    }
+    return ToolTypeCodes::fromListing(toolOutput(toolDirectory, {}).toStdString());
+}
 
 }  // namespace
 
@@ -32,6 +74,16 @@ TForm4::TForm4(const WindowContext& context, QWidget* parent)
                     QString(), true) {
     buildControls();
     checkTool();
+}
+
+TForm4::~TForm4() {
+    // QWidget's destructor closes the window, which moves the focus out of the
+    // type box; the editable box then selects the row its text names and
+    // reports it. By then this object is only a QWidget, so no control's
+    // signal may reach its handlers any more.
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+    }
 }
 
 void TForm4::buildControls() {
@@ -90,6 +142,11 @@ void TForm4::buildControls() {
         typeBox_->addItem(
             QString::fromLocal8Bit(row.label.data(), static_cast<qsizetype>(row.label.size())));
     }
+    // The box keeps its design width; its drop-down list is as wide as its
+    // longest label, beside the scroll bar that eight of 28 rows need.
+    QAbstractItemView* list = typeBox_->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
     typeBox_->setCurrentIndex(1);
     typeBox_->lineEdit()->home(false);
 
@@ -125,7 +182,7 @@ void TForm4::buildControls() {
     connect(typeBox_, &QComboBox::currentIndexChanged, this, &TForm4::typeChanged);
     connect(typeBox_, &QComboBox::editTextChanged, this, &TForm4::typeChanged);
     // A label chosen from the list is shown from its start.
-    connect(typeBox_, &QComboBox::currentIndexChanged, typeBox_->lineEdit(),
+    connect(typeBox_, &QComboBox::currentIndexChanged, this,
             [this] { typeBox_->lineEdit()->home(false); });
     connect(clearButton_, &QPushButton::clicked, this, &TForm4::clearLog);
     connect(copyButton_, &QPushButton::clicked, this, &TForm4::copyLog);
@@ -139,6 +196,7 @@ void TForm4::checkTool() {
     outputExtension_ = ".PRG";
     log_->clearLog();
     if (toolPresent(toolDirectory(), fromLocal8Bit(kToolFile))) {
+        toolCodes_ = readToolTypeCodes(toolDirectory());
         log_->appendLine(QByteArrayLiteral("CartConv.exe OK"));
         log_->appendLine(QByteArray(kDedication));
     } else {
@@ -202,6 +260,15 @@ void TForm4::start() {
     if (output.isEmpty()) {
         return;
     }
+    // The dialog asked about the name as chosen; the tool writes it with the
+    // extension appended, which may name another existing file.
+    const QString written = output + fromLocal8Bit(outputExtension_);
+    if (written != output && QFileInfo(written).isFile() &&
+        dialogs().confirm(this, QStringLiteral("Confirm Save As"),
+                          QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                              .arg(QDir::toNativeSeparators(written))) != Answer::Yes) {
+        return;
+    }
 
     ConversionRequest request;
     request.typeIndex = selectedType_;
@@ -212,6 +279,7 @@ void TForm4::start() {
     request.inputPath = toLocal8Bit(input);
     request.outputPath = toLocal8Bit(output);
     request.outputExtension = outputExtension_;
+    request.toolCodes = toolCodes_;
     const Command command = composeCommand(request);
 
     log_->appendLine(toBytes(command.line()));

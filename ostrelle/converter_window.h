@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cartconv_types.h"
 #include "dialogs.h"
 #include "output_log.h"
 #include "tool_window.h"
@@ -26,6 +27,7 @@ class TForm4 : public ToolWindow {
     Q_OBJECT
   public:
     explicit TForm4(const WindowContext& context, QWidget* parent = nullptr);
+    ~TForm4() override;
 
     // The row the output type box selects: -1 while its text is free text
     // that names no row.
@@ -33,8 +35,8 @@ class TForm4 : public ToolWindow {
 
   private:
     void buildControls();
-    // Empties the log and looks for the tool: its found lines, or the
-    // missing-tool warning.
+    // Empties the log and looks for the tool: reads the type codes it knows
+    // and writes its found lines, or gives the missing-tool warning.
     void checkTool();
     void typeChanged();
     void clearLog();
@@ -60,6 +62,7 @@ class TForm4 : public ToolWindow {
 
     int selectedType_ = 1;
     std::string outputExtension_;  // extension of the last row chosen
+    ToolTypeCodes toolCodes_;      // read once, at the tool check
 };
 
 }  // namespace c64::ostrelle

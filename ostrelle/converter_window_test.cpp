@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +21,10 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using c64::OutputLog;
@@ -39,13 +43,20 @@ const QString kWarning = QStringLiteral(
     "CARTCONV.EXE not found! Please download it with VICE emulator and copy to program "
     "directory!");
 
-// A window over a temporary tool folder, with scripted dialogs.
+// A window over a temporary tool folder, with scripted dialogs. The tool
+// answers the tool check's questions for its list of types with `listing`,
+// then runs `script` for every conversion.
 struct Fixture {
-    explicit Fixture(bool withTool = true, const QString& script = {}) {
+    explicit Fixture(bool withTool = true, const QString& script = {},
+                     const QString& listing = {}) {
         if (withTool) {
-            dir.install(kTool, script);
+            dir.install(kTool, listing);
         }
         window = std::make_unique<TForm4>(c64::WindowContext{dir.path(), &dialogs});
+        listingArguments = toolArguments();
+        if (withTool) {
+            dir.setScript(kTool, script);  // also forgets the tool check's run
+        }
         window->show();
     }
 
@@ -79,6 +90,7 @@ struct Fixture {
     FakeToolDir dir;
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm4> window;
+    QStringList listingArguments;  // of the tool check's last question
 };
 
 }  // namespace
@@ -101,6 +113,12 @@ class ConverterWindowTest : public QObject {
     void runLogsCommandAndOutput();
     void closeDuringRun();
     void copyAndClear();
+    void typeCodesOfTheInstalledTool_data();
+    void typeCodesOfTheInstalledTool();
+    void existingFileWithTheExtension_data();
+    void existingFileWithTheExtension();
+    void dropDownShowsWholeLabels();
+    void destructionReachesNoHandler();
 };
 
 void ConverterWindowTest::startUpWithTool() {
@@ -514,6 +532,202 @@ void ConverterWindowTest::copyAndClear() {
 
     f.button(1)->click();
     QCOMPARE(f.log()->lineCount(), 0);
+}
+
+// A fake tool script that prints `lines`, each ended by LF.
+QString printing(const QStringList& lines) {
+    QString script;
+    for (const QString& line : lines) {
+        script += QStringLiteral("out ") + line + QStringLiteral("\\n\n");
+    }
+    return script;
+}
+
+void ConverterWindowTest::typeCodesOfTheInstalledTool_data() {
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<QStringList>("asked");  // the arguments of the tool check's last question
+    QTest::addColumn<QString>("arCode");     // sent for row 4
+    QTest::addColumn<QString>("zaxCode");    // sent for row 21
+
+    QTest::newRow("today's type list")
+        << printing({"normal    0 Generic 8KiB/12KiB/16KiB .crt file",
+                     "ar5       1 Action Replay V5 .crt file",
+                     "kcs       2 KCS Power Cartridge .crt file", "zaxxon   18 Zaxxon .crt file",
+                     "md       19 Magic Desk .crt file"})
+        << QStringList{"--types"} << "ar5"
+        << "zaxxon";
+    QTest::newRow("older help text")
+        << printing({"usage: cartconv [-t cart type] [-i input name] [-o output name]",
+                     "-t cart type    output cart type",
+                     "cart types:", "normal   Generic 8kb/16kb .crt file",
+                     "ar       Action Replay .crt file", "zax      Zaxxon, Super Zaxxon .crt file"})
+        << QStringList{"--types"} << "ar"
+        << "zax";
+    // Nothing to read from "--types"; the help text, asked next, has none either.
+    QTest::newRow("no list at all") << QString() << QStringList{} << "ar"
+                                    << "zax";
+}
+
+// The list is read once, at the tool check; the log shows the line as sent.
+void ConverterWindowTest::typeCodesOfTheInstalledTool() {
+    QFETCH(QString, listing);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, arCode);
+    QFETCH(QString, zaxCode);
+    Fixture f(true, QStringLiteral("out converted\\n\n"), listing);
+    QCOMPARE(f.listingArguments, asked);
+    QCOMPARE(f.log()->lineCount(), 2);  // the listing is not logged
+
+    const QString i = QStringLiteral(" -i \"") + kIn + QStringLiteral("\" -o \"") + kOut;
+    QStringList expectedLog = f.logLines();
+    for (const auto& [row, code] :
+         {std::pair{4, arCode}, std::pair{21, zaxCode}, std::pair{2, QStringLiteral("normal")}}) {
+        f.types()->setCurrentIndex(row);
+        f.startWithFiles();
+        QCOMPARE(f.toolArguments(), (QStringList{"-t", code, "-i", kIn, "-o", kOut + ".CRT"}));
+        expectedLog << QStringLiteral("cartconv -t %1 ").arg(code) + i + QStringLiteral(".CRT\"")
+                    << QStringLiteral("converted");
+    }
+    QCOMPARE(f.logLines(), expectedLog);
+}
+
+void ConverterWindowTest::existingFileWithTheExtension_data() {
+    QTest::addColumn<QString>("existing");  // the file that lies in the output folder
+    QTest::addColumn<QString>("chosen");    // the name the save dialog gives
+    QTest::addColumn<int>("answer");        // to the question, when one is asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("runs");
+
+    const int yes = static_cast<int>(c64::Answer::Yes);
+    const int no = static_cast<int>(c64::Answer::No);
+    const int closed = static_cast<int>(c64::Answer::Closed);
+    QTest::newRow("replace: yes") << "game.CRT"
+                                  << "game" << yes << true << true;
+    QTest::newRow("replace: no") << "game.CRT"
+                                 << "game" << no << true << false;
+    QTest::newRow("question closed") << "game.CRT"
+                                     << "game" << closed << true << false;
+    QTest::newRow("chosen with extension") << "game.crt.CRT"
+                                           << "game.crt" << no << true << false;
+    // The dialog itself asked about "game.CRT"; its answer stands.
+    QTest::newRow("dialog asked already") << "game.CRT.CRT"
+                                          << "game.CRT" << no << true << false;
+    QTest::newRow("other case is another file") << "game.crt"
+                                                << "game" << no << false << true;
+    QTest::newRow("nothing there") << "other.CRT"
+                                   << "game" << no << false << true;
+}
+
+// The extension is appended after the save dialog: when that names an existing
+// file, the window asks before the tool replaces it.
+void ConverterWindowTest::existingFileWithTheExtension() {
+    QFETCH(QString, existing);
+    QFETCH(QString, chosen);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, runs);
+    Fixture f(true, QStringLiteral("out converted\\n\n"));
+    const QString folder = f.dir.path() + QStringLiteral("out/");
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    f.types()->setCurrentIndex(2);
+    f.dialogs.confirmAnswers.push_back(static_cast<c64::Answer>(answer));
+    f.dialogs.answerFile(kIn);
+    f.dialogs.answerFile(folder + chosen);
+    f.button(3)->click();
+
+    if (asked) {
+        QCOMPARE(f.dialogs.boxes.size(), std::size_t{1});
+        QCOMPARE(f.dialogs.boxes[0].kind, ScriptedDialogs::Box::Kind::Confirm);
+        QCOMPARE(f.dialogs.boxes[0].caption, QStringLiteral("Confirm Save As"));
+        QCOMPARE(
+            f.dialogs.boxes[0].text,
+            folder + chosen + QStringLiteral(".CRT already exists.\nDo you want to replace it?"));
+    } else {
+        QVERIFY(f.dialogs.boxes.empty());
+    }
+    QCOMPARE(f.dir.hasRun(kTool), runs);
+    if (runs) {
+        QCOMPARE(f.logLines().mid(2), (QStringList{QStringLiteral("cartconv -t normal  -i \"") +
+                                                       kIn + QStringLiteral("\" -o \"") + folder +
+                                                       chosen + QStringLiteral(".CRT\""),
+                                                   QStringLiteral("converted")}));
+    } else {
+        QCOMPARE(f.log()->lineCount(), 2);  // nothing logged
+    }
+}
+
+void ConverterWindowTest::dropDownShowsWholeLabels() {
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.types()->showPopup();
+    QAbstractItemView* list = f.types()->view();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(f.types()->size(), QSize(209, 21));  // the box keeps its size
+    const QFontMetrics metrics(list->font());
+    for (int i = 0; i < f.types()->count(); ++i) {
+        const QString label = f.types()->itemText(i);
+        const QRect item = list->visualRect(list->model()->index(i, 0));
+        QVERIFY2(metrics.horizontalAdvance(label) < item.width(), qPrintable(label));
+        QVERIFY2(item.width() <= list->viewport()->width(), qPrintable(label));
+    }
+    f.types()->hidePopup();
+}
+
+// Runs `act` when the watched object loses the focus.
+class FocusOutProbe : public QObject {
+  public:
+    explicit FocusOutProbe(std::function<void()> act) : act_(std::move(act)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            act_();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> act_;
+};
+
+// Closing the window takes the focus from the type box, whose line edit then
+// finishes its editing: the box selects the row of the label typed into it
+// and reports it while the window is being destroyed. By then no signal of
+// the box may lead to the window's handlers.
+void ConverterWindowTest::destructionReachesNoHandler() {
+    auto f = std::make_unique<Fixture>();
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
+    f->types()->setCurrentIndex(0);
+    QLineEdit* line = f->types()->lineEdit();
+    line->setFocus();
+    QTRY_VERIFY(line->hasFocus());
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("Generic 8kb/16kb .crt file"));
+    QCOMPARE(f->types()->currentIndex(), 0);  // the box selects the row only when left
+
+    const QObject* window = f->window.get();
+    QComboBox* box = f->types();
+    bool destroying = false;
+    bool lostFocus = false;
+    bool stillConnected = false;
+    FocusOutProbe probe([&] {
+        if (destroying) {
+            lostFocus = true;
+            stillConnected = QObject::disconnect(box, nullptr, window, nullptr);
+        }
+    });
+    box->installEventFilter(&probe);
+    QSignalSpy changes(box, &QComboBox::currentIndexChanged);
+    destroying = true;
+    f->window.reset();
+
+    QVERIFY(lostFocus);
+    QCOMPARE(changes.size(), 1);  // the box did report a change meanwhile
+    QVERIFY(!stillConnected);
 }
 
 QTEST_MAIN(ConverterWindowTest)

@@ -436,6 +436,19 @@ void CruncherWindowTest::runLog_data() {
         << QByteArrayList({"<cmd>", "Crunching a program of 4096 bytes", "Runnable on Commodore 64",
                            "....0 ..2048 ..4096 ", "Checked: 4096 ", "Compressed to 2345 bytes",
                            "Finished compressing", ""});
+    QTest::newRow("progress counter after the VIC20 line")
+        << QStringLiteral(
+               "err Runnable on VIC20 with 3k+8k (or 3k+16k, or 3k+24k) expansion memory\\n\n"
+               "err \\r0 \\r2048 \\rChecked: 2048 \\n\n")
+        << QByteArrayList({"<cmd>",
+                           "Runnable on VIC20 with 3k+8k (or 3k+16k, or 3k+24k) expansion memory",
+                           "....0 ..2048 ", "Checked: 2048 ", "Finished compressing", ""});
+    QTest::newRow("progress counter after the stand-alone line")
+        << QStringLiteral(
+               "err Standalone decompressor required\\n\n"
+               "err \\r0 \\rChecked: 1024 \\n\n")
+        << QByteArrayList({"<cmd>", "Standalone decompressor required", "....0 ", "Checked: 1024 ",
+                           "Finished compressing", ""});
     QTest::newRow("first line short joins the command line")
         << QStringLiteral("err ok\\n\nerr Done crunching\\n\n")
         << QByteArrayList({"<cmd>..ok", "Done crunching", "Finished compressing", ""});

@@ -2,6 +2,14 @@
 
 namespace c64::quarnel {
 
+bool isTargetLine(std::string_view line) {
+    if (line == kStandaloneLine) {
+        return true;
+    }
+    return line.size() > kRunnablePrefix.size() && line.starts_with(kRunnablePrefix) &&
+           line.back() != ' ';
+}
+
 void joinShortLine(LineLog& log, std::string_view delivered) {
     if (delivered.size() > kLongestShortLine) {
         log.appendLine(std::string(delivered));
@@ -18,7 +26,7 @@ void joinShortLine(LineLog& log, std::string_view delivered) {
             log.replaceLine(count - 1, joined);
         }
     }
-    if (delivered == kRunnableLine) {
+    if (isTargetLine(delivered)) {
         log.appendLine({});
     }
 }

@@ -10,8 +10,15 @@ namespace c64::quarnel {
 inline constexpr std::size_t kLongestShortLine = 6;
 // What goes between a log line and a fragment joined onto it.
 inline constexpr std::string_view kJoinSeparator = "..";
-// The tool's line after which an empty line is appended (exact match only).
-inline constexpr std::string_view kRunnableLine = "Runnable on Commodore 64";
+// The tool's target lines, after which an empty line is appended to keep the
+// progress counter off them: "Runnable on " followed by the machine
+// ("Commodore 64", "VIC20 without expansion memory", ...), and the stand-alone
+// line. Both are matched in this case and without trailing blanks.
+inline constexpr std::string_view kRunnablePrefix = "Runnable on ";
+inline constexpr std::string_view kStandaloneLine = "Standalone decompressor required";
+
+// Whether the tool's line names the target of the crunched program.
+bool isTargetLine(std::string_view line);
 
 // The log operations short-line joining needs. The window adapts its log pane
 // to it; tests use a plain list of lines.
@@ -27,7 +34,7 @@ class LineLog {
 // Puts one delivered tool line into the log: a line longer than six bytes is
 // appended; a shorter one (the empty line included) is joined with ".." onto
 // the log's last line, or becomes ".." and the line as the only line of an
-// empty log. After exactly "Runnable on Commodore 64" an empty line follows.
+// empty log. After a target line an empty line follows.
 // Folds the tool's CR-driven progress counter into one log line.
 void joinShortLine(LineLog& log, std::string_view delivered);
 

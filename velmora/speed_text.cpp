@@ -206,4 +206,12 @@ SpeedValue speedValue(std::string_view text, std::string_view localeSeparator) {
     return {SpeedValue::Kind::Value, value};
 }
 
+bool toolAcceptsSpeed(std::string_view valueText) {
+    double value = 0;
+    const char* end = valueText.data() + valueText.size();
+    const auto [stop, error] = std::from_chars(valueText.data(), end, value);
+    return error == std::errc() && stop == end && value >= kLowestToolSpeed &&
+           value <= kHighestToolSpeed;
+}
+
 }  // namespace c64::velmora

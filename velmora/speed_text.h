@@ -60,4 +60,13 @@ struct SpeedValue {
 // digit after the separator.
 SpeedValue speedValue(std::string_view text, std::string_view localeSeparator);
 
+// The speed factors tape64 accepts after "-s:"; it answers any other with its
+// usage text. After the cut to one decimal the smallest sendable value is 0.1.
+inline constexpr double kLowestToolSpeed = 0.01;
+inline constexpr double kHighestToolSpeed = 100.0;
+
+// Whether tape64 accepts a value that speedValue wrote ("0.0" and "-1.5" it
+// does not, nor "100.1").
+bool toolAcceptsSpeed(std::string_view valueText);
+
 }  // namespace c64::velmora

@@ -75,6 +75,10 @@ Composition composeAnalysis(const AnalysisOptions& options, ComposerDialogs& dia
         dialogs.reportInvalidSpeed(options.speedText);
         return {Outcome::Abandoned, {}};
     }
+    if (speed.kind == SpeedValue::Kind::Value && !toolAcceptsSpeed(speed.text)) {
+        dialogs.reportSpeedOutOfRange(options.speedText);
+        return {Outcome::Abandoned, {}};
+    }
 
     std::string flags;
     if (options.invertSignal) {

@@ -32,6 +32,8 @@ class ComposerDialogs {
     virtual void reportMissingInput() = 0;
     // The speed text is not a number; the text is shown to the user.
     virtual void reportInvalidSpeed(const std::string& speedText) = 0;
+    // The speed is a number that tape64 does not accept as a speed factor.
+    virtual void reportSpeedOutOfRange(const std::string& speedText) = 0;
 };
 
 // Options of the conversion page.

@@ -50,6 +50,9 @@ class ScriptedComposerDialogs : public ComposerDialogs {
     }
     void reportMissingInput() override { shown.push_back("missing"); }
     void reportInvalidSpeed(const std::string& text) override { shown.push_back("speed:" + text); }
+    void reportSpeedOutOfRange(const std::string& text) override {
+        shown.push_back("range:" + text);
+    }
 
   private:
     std::optional<std::string> nextFile(const char* name) {
@@ -244,6 +247,33 @@ std::vector<ComposeCase> composeCases() {
                          Outcome::Command,
                          R"(tape64 -i:"{in}" -y -s:1.2 )",
                          {}});
+        // Values tape64 refuses, after the cut: 0.0, negative, above 100.
+        for (const char* text : {"0,0", "0,05", "0,09", "-1,5", "-0,05", "100,1", "1e3"}) {
+            o.speedText = text;
+            cases.push_back({"SpeedOutsideTheToolsRangeIsRefused",
+                             Operation::Analysis,
+                             {},
+                             o,
+                             {},
+                             {},
+                             Outcome::Abandoned,
+                             "",
+                             {std::string("range:") + text}});
+        }
+        for (const auto& [text, value] :
+             {std::pair{"0,1", "0.1"}, std::pair{"0,19", "0.1"}, std::pair{"100,0", "100.0"},
+              std::pair{"100,09", "100.0"}}) {
+            o.speedText = text;
+            cases.push_back({"SpeedAtTheEdgesOfTheToolsRange",
+                             Operation::Analysis,
+                             {},
+                             o,
+                             {},
+                             {},
+                             Outcome::Command,
+                             std::string(R"(tape64 -i:"{in}" -y -s:)") + value + " ",
+                             {}});
+        }
         o.speedText = "fast";
         cases.push_back({"SpeedThatIsNoNumberIsRefused",
                          Operation::Analysis,

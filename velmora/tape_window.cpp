@@ -183,6 +183,16 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     log_->clearLog();
 }
 
+TForm5::~TForm5() {
+    // QWidget's destructor closes the window, which moves the focus out of the
+    // control that holds it; a spin edit then completes its text and reports
+    // the change. By then this object is only a QWidget, so no control's
+    // signal may reach its handlers any more.
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+    }
+}
+
 void TForm5::buildConversionPage() {
     zeroLength_ = place(new SpinEdit(10, 1000, 100, conversionPage_), QStringLiteral("SpinEdit1"),
                         200, 24, 57, 22);
@@ -464,6 +474,16 @@ void TForm5::reportMissingInput() {
 
 void TForm5::reportInvalidSpeed(const std::string& speedText) {
     dialogs().error(this, kProgramTitle, invalidFloatText(fromLocal8Bit(speedText)));
+}
+
+void TForm5::reportSpeedOutOfRange(const std::string& speedText) {
+    // The smallest speed that is still above zero after the cut to one decimal.
+    const QString lowest = locale().toString(0.1, 'f', 1);
+    const QString highest = locale().toString(kHighestToolSpeed, 'f', 0);
+    dialogs().error(this, QStringLiteral("Error"),
+                    QStringLiteral("Speed %1 is out of range (%2 to %3)!\n"
+                                   "Prędkość %1 jest poza zakresem (%2 do %3)!")
+                        .arg(fromLocal8Bit(speedText), lowest, highest));
 }
 
 }  // namespace c64::velmora

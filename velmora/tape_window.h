@@ -42,6 +42,7 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     Q_OBJECT
   public:
     explicit TForm5(const WindowContext& context, QWidget* parent = nullptr);
+    ~TForm5() override;
 
     // The options of each page as a press of Start reads them.
     ConversionOptions conversionOptions() const;
@@ -87,6 +88,7 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     std::optional<std::string> chooseP00Folder() override;
     void reportMissingInput() override;
     void reportInvalidSpeed(const std::string& speedText) override;
+    void reportSpeedOutOfRange(const std::string& speedText) override;
 
     OutputLog* log_;
     QTabWidget* pages_;

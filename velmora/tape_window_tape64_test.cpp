@@ -6,6 +6,7 @@
 #include "output_log.h"
 #include "rom_tape_encoder.h"
 #include "scripted_dialogs.h"
+#include "speed_text.h"
 #include "spin_edit.h"
 #include "tap_pulses.h"
 #include "tape_samples.h"
@@ -83,6 +84,31 @@ class TapeWindowTape64Test : public QObject {
             lines.removeLast();
         }
         return lines;
+    }
+
+    // tape64's exit status when started directly with `arguments`.
+    int toolExitCode(const QStringList& arguments) {
+        QProcess tool;
+        tool.start(folder_ + QStringLiteral("tape64"), arguments);
+        if (!tool.waitForFinished(30000)) {
+            tool.kill();
+            tool.waitForFinished();
+            return -1;
+        }
+        return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    }
+
+    // A small version 1 image holding the first sample program.
+    QString writeSampleTape(const QString& name) {
+        c64::tape64::RomTapeEncoder encoder;
+        encoder.addProgram(c64::tape64::samplePrograms().front());
+        const std::vector<std::uint8_t> tap =
+            c64::tape64::tapFile(c64::tape64::version1Data(encoder.pulses()));
+        const QString path = folder_ + name;
+        return writeAll(path, QByteArray(reinterpret_cast<const char*>(tap.data()),
+                                         static_cast<qsizetype>(tap.size())))
+                   ? path
+                   : QString();
     }
 
     static void verifyBanner(const QString& line, const QString& word) {
@@ -192,6 +218,52 @@ class TapeWindowTape64Test : public QObject {
         verifyLog(QStringLiteral("tape64 -i:\"%1\" -v0:50 -y -or:\"%2\"").arg(input, output),
                   {QStringLiteral("-i:") + input, QStringLiteral("-v0:50"), QStringLiteral("-y"),
                    QStringLiteral("-or:") + output});
+    }
+
+    void speedContract_data() {
+        QTest::addColumn<QString>("speedText");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("0,0") << QStringLiteral("0,0") << false;
+        QTest::newRow("0,05 cut to 0.0") << QStringLiteral("0,05") << false;
+        QTest::newRow("-1,5") << QStringLiteral("-1,5") << false;
+        QTest::newRow("100,1") << QStringLiteral("100,1") << false;
+        QTest::newRow("0,1") << QStringLiteral("0,1") << true;
+        QTest::newRow("0,19 cut to 0.1") << QStringLiteral("0,19") << true;
+        QTest::newRow("100,09 cut to 100.0") << QStringLiteral("100,09") << true;
+        QTest::newRow("2,5") << QStringLiteral("2,5") << true;
+    }
+
+    // Velmora sends a speed exactly when tape64 takes it: what the window
+    // refuses, tape64 started with the same value answers with its usage
+    // error; what it sends, tape64 runs with.
+    void speedContract() {
+        QFETCH(QString, speedText);
+        QFETCH(bool, accepted);
+        const QString input = writeSampleTape(QStringLiteral("speed.tap"));
+        QVERIFY(!input.isEmpty());
+        const c64::velmora::SpeedValue speed =
+            c64::velmora::speedValue(speedText.toStdString(), ",");
+        QCOMPARE(speed.kind, c64::velmora::SpeedValue::Kind::Value);
+        const QString option = QStringLiteral("-s:") + QString::fromStdString(speed.text);
+        const QStringList arguments{QStringLiteral("-i:") + input, QStringLiteral("-y"), option};
+
+        child<QLineEdit>("Edit3")->setText(input);
+        child<QLineEdit>("Edit1")->setText(speedText);
+        start();
+
+        if (accepted) {
+            QVERIFY(dialogs_->boxes.empty());
+            verifyLog(QStringLiteral("tape64 -i:\"%1\" -y %2 ").arg(input, option), arguments);
+            QCOMPARE(toolExitCode(arguments), 0);
+        } else {
+            QCOMPARE(dialogs_->boxes.size(), std::size_t{1});
+            QCOMPARE(dialogs_->boxes[0].kind, ScriptedDialogs::Box::Kind::Error);
+            QVERIFY2(dialogs_->boxes[0].text.startsWith(QStringLiteral("Speed ") + speedText +
+                                                        QStringLiteral(" is out of range")),
+                     qPrintable(dialogs_->boxes[0].text));
+            QCOMPARE(log(), QStringList{QStringLiteral("Tape64.exe OK")});  // nothing ran
+            QCOMPARE(toolExitCode(arguments), 2);                           // the usage error
+        }
     }
 };
 

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using c64::OutputLog;
@@ -52,6 +53,23 @@ QByteArray tapHeader(char version) {
     return QByteArray::fromStdString(
         c64::testing::TapBytes().version(static_cast<std::uint8_t>(version)).text());
 }
+
+// Runs `act` when the watched object loses the focus.
+class FocusOutProbe : public QObject {
+  public:
+    explicit FocusOutProbe(std::function<void()> act) : act_(std::move(act)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            act_();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> act_;
+};
 
 }  // namespace
 
@@ -821,6 +839,42 @@ class TapeWindowTest : public QObject {
         QCOMPARE(closeButton->look(), TextButton::Look::Pressed);
         QTest::mouseRelease(closeButton, Qt::LeftButton);
         QVERIFY(!window_->isVisible());
+    }
+
+    // Closing the window takes the focus from the volume spin edit, which
+    // then completes an emptied text to its minimum and reports the change
+    // while the window is being destroyed. By then no signal of a control may
+    // lead to the window's handlers.
+    void destructionReachesNoHandler() {
+        open();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        auto* spin = child<SpinEdit>("SpinEdit3");
+        spin->setFocus();
+        QTRY_VERIFY(spin->hasFocus());
+        auto* text = c64::testing::requireChild<QLineEdit>(spin, "qt_spinbox_lineedit");
+        text->selectAll();
+        QTest::keyClick(text, Qt::Key_Backspace);
+        QCOMPARE(text->text(), QString());
+
+        const QObject* window = window_.get();
+        bool destroying = false;
+        bool lostFocus = false;
+        bool stillConnected = false;
+        FocusOutProbe probe([&] {
+            if (destroying) {
+                lostFocus = true;
+                stillConnected = QObject::disconnect(spin, nullptr, window, nullptr);
+            }
+        });
+        spin->installEventFilter(&probe);
+        QSignalSpy changes(spin, &SpinEdit::changed);
+        destroying = true;
+        window_.reset();
+
+        QVERIFY(lostFocus);
+        QCOMPARE(changes.size(), 1);  // the spin edit did report a change meanwhile
+        QVERIFY(!stillConnected);
     }
 };
 
