@@ -12,6 +12,16 @@ namespace c64 {
 WindowBase::WindowBase(const WindowContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {}
 
+WindowBase::~WindowBase() {
+    detachControls();
+}
+
+void WindowBase::detachControls() {
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+    }
+}
+
 WindowBase::BusyScope::BusyScope(WindowBase& window) : window_(window), active_(!window.busy_) {
     if (active_) {
         window_.busy_ = true;

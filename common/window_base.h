@@ -32,6 +32,9 @@ class WindowBase : public QWidget {
     Q_OBJECT
   public:
     explicit WindowBase(const WindowContext& context, QWidget* parent = nullptr);
+    // Detaches the controls (see detachControls) before QWidget's destructor
+    // closes the window.
+    ~WindowBase() override;
 
     // True while a busy scope is open.
     bool busy() const { return busy_; }
@@ -82,6 +85,15 @@ class WindowBase : public QWidget {
             }
         };
     }
+
+    // Disconnects every signal of the window's child objects from the window.
+    // QWidget's destructor closes the window, and controls react to that (a
+    // line edit loses the focus and finishes its editing, a menu is hidden)
+    // with signals that would reach handlers of an object already partly
+    // destroyed. The base does this in its own destructor, which runs after
+    // the derived members are gone; a window whose members or handlers must
+    // not be reached while it is destroyed calls it first in its destructor.
+    void detachControls();
 
     // Runs once, right after the window is first shown (the tool check).
     virtual void firstShow() {}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace c64 {
 namespace {
@@ -90,6 +91,52 @@ TEST_F(WindowBaseTest, FixedFrameWithOrWithoutMinimise) {
         EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
         window.hide();
     }
+}
+
+// A control that reports being hidden (through a signal every object has),
+// as a menu or a line edit losing the focus reports when its window closes.
+class HideReporter : public QWidget {
+  public:
+    HideReporter(QWidget* parent, bool& hidden) : QWidget(parent), hidden_(hidden) {}
+
+  protected:
+    void hideEvent(QHideEvent* event) override {
+        hidden_ = true;
+        setObjectName(QStringLiteral("hidden"));
+        QWidget::hideEvent(event);
+    }
+
+  private:
+    bool& hidden_;
+};
+
+// A window with no destructor of its own whose handler counts reports.
+class ReportingWindow : public WindowBase {
+  public:
+    ReportingWindow(const WindowContext& context, bool& hidden, int& reports)
+        : WindowBase(context), reports_(reports) {
+        auto* control = new HideReporter(this, hidden);
+        connect(control, &QObject::objectNameChanged, this, &ReportingWindow::report);
+    }
+
+  private:
+    void report() { ++reports_; }
+    int& reports_;
+};
+
+TEST(WindowBaseDestructionTest, ClosingInDestructionReachesNoHandler) {
+    testing::ScriptedDialogs dialogs;
+    bool hidden = false;
+    int reports = 0;
+    auto window =
+        std::make_unique<ReportingWindow>(WindowContext{QString(), &dialogs}, hidden, reports);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->findChild<HideReporter*>()->setObjectName(QStringLiteral("shown"));
+    EXPECT_EQ(reports, 1);  // connected while the window lives
+    window.reset();
+    EXPECT_TRUE(hidden);  // the control did report while the window closed
+    EXPECT_EQ(reports, 1);
 }
 
 }  // namespace

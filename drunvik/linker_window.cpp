@@ -208,12 +208,9 @@ TForm6::TForm6(const WindowContext& context, QWidget* parent)
 }
 
 TForm6::~TForm6() {
-    // QWidget's destructor closes the window, which hides an open pause menu;
-    // the menu then reports it. By then this object is only a QWidget, so no
-    // control's signal may reach its handlers any more.
-    for (QObject* child : findChildren<QObject*>()) {
-        child->disconnect(this);
-    }
+    // Closing the window makes controls report (here an open pause menu is hidden); no such
+    // signal may reach this window's handlers once its destruction has begun.
+    detachControls();
 }
 
 QToolButton* TForm6::pictureButton(const char* name, const QRect& place, const QPixmap& picture) {

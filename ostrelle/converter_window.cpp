@@ -77,13 +77,9 @@ TForm4::TForm4(const WindowContext& context, QWidget* parent)
 }
 
 TForm4::~TForm4() {
-    // QWidget's destructor closes the window, which moves the focus out of the
-    // type box; the editable box then selects the row its text names and
-    // reports it. By then this object is only a QWidget, so no control's
-    // signal may reach its handlers any more.
-    for (QObject* child : findChildren<QObject*>()) {
-        child->disconnect(this);
-    }
+    // Closing the window makes controls report (here the type box finishes its editing); no such
+    // signal may reach this window's handlers once its destruction has begun.
+    detachControls();
 }
 
 void TForm4::buildControls() {

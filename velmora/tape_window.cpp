@@ -184,13 +184,9 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
 }
 
 TForm5::~TForm5() {
-    // QWidget's destructor closes the window, which moves the focus out of the
-    // control that holds it; a spin edit then completes its text and reports
-    // the change. By then this object is only a QWidget, so no control's
-    // signal may reach its handlers any more.
-    for (QObject* child : findChildren<QObject*>()) {
-        child->disconnect(this);
-    }
+    // Closing the window makes controls report (here a spin edit completes its text); no such
+    // signal may reach this window's handlers once its destruction has begun.
+    detachControls();
 }
 
 void TForm5::buildConversionPage() {
