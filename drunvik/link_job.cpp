@@ -52,6 +52,11 @@ LinkResult failure(LinkOutcome outcome, const QString& message) {
     return {outcome, message};
 }
 
+LinkResult stopped() {
+    return failure(LinkOutcome::Stopped,
+                   QStringLiteral("The link was stopped. The linked image was not written."));
+}
+
 // The command that converts the file entry `source` to a version 1 copy:
 // tape64 -i:"source" -or:"target" (tape64 writes tapOutputName(target)).
 Command conversionCommand(const QString& source, const QString& target) {
@@ -109,6 +114,9 @@ LinkResult LinkJob::passes(const QString& outputPath) {
     }
     if (LinkResult converted = conversionPass(); !converted.ok()) {
         return converted;
+    }
+    if (stopRequested_) {
+        return stopped();  // asked for while the last conversion ended
     }
     std::vector<Entry> entries = readEntries();
     std::uint64_t total = 0;
@@ -201,6 +209,9 @@ LinkResult LinkJob::conversionPass() {
         if (isPauseEntry(text) || isVersion1(fsPath(text))) {
             continue;
         }
+        if (stopRequested_) {
+            return stopped();
+        }
         if (LinkResult converted = convert(i); !converted.ok()) {
             return converted;
         }
@@ -248,6 +259,10 @@ LinkResult LinkJob::convert(int position) {
         handleEventsFor(kTestIntervalMs);
         if (process.state() == QProcess::NotRunning) {
             break;
+        }
+        if (stopRequested_) {
+            stopProcess(process);
+            return stopped();
         }
         if (clock.elapsed() > timeLimit_.count()) {
             stopProcess(process);

@@ -32,6 +32,7 @@ enum class LinkOutcome {
     InputChanged,     // a file's size changed between the size and write passes
     TooLarge,         // the data would not fit the 32-bit data length
     OutputFailed,     // the output could not be created, written or committed
+    Stopped,          // stopped on request (stop()) before the image was written
 };
 
 // The end of a link job: the outcome and, for a failure, the text to show.
@@ -128,6 +129,12 @@ class LinkJob {
     // Links the playlist into `outputPath`.
     LinkResult run(const QString& outputPath);
 
+    // Asks the running job to stop, from a handler that runs while it waits
+    // for tape64: the running conversion is stopped as at the time limit
+    // (terminate, then kill after the grace period), nothing more is
+    // converted, the image is not written, and run() gives Stopped.
+    void stop() { stopRequested_ = true; }
+
   private:
     // One playlist item as the size and write passes see it, read once after
     // the conversion pass.
@@ -155,6 +162,7 @@ class LinkJob {
     int terminateGraceMs_ = 3000;
     OutputFactory outputFactory_;
     std::uint64_t refreshInterval_ = 4u << 20;
+    bool stopRequested_ = false;
 };
 
 // Whether two paths name the same file, however spelt: the same file on disk

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,9 @@ class LinkJobTest : public ::testing::Test {
         if (factory) {
             job.setOutputFactory(factory);
         }
+        if (stopAfterMs >= 0) {
+            QTimer::singleShot(stopAfterMs, [&job] { job.stop(); });
+        }
         return job.run(outputPath);
     }
     LinkResult link(const QStringList& items) {
@@ -167,6 +171,7 @@ class LinkJobTest : public ::testing::Test {
     int terminateGrace = 3000;
     std::uint64_t refreshInterval = 4u << 20;
     LinkJob::OutputFactory factory;
+    int stopAfterMs = -1;  // when set, LinkJob::stop() is called this long into the run
 };
 
 // ---- byte-exact outputs -------------------------------------------------
@@ -400,11 +405,13 @@ INSTANTIATE_TEST_SUITE_P(
                                       "copy $opt(-i:)|$opt(-or:).tap\ncrash\n", "abnormally"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// At the time limit tape64 is asked to terminate, then killed when it goes on.
+// At the time limit, or when the job is asked to stop, tape64 is asked to
+// terminate, then killed when it goes on; nothing is linked.
 struct TimeLimitCase {
     const char* name;
     const char* script;  // $M is a marker file the tool writes on SIGTERM
     bool terminated;     // whether the tool saw the request
+    bool byRequest;      // stopped by LinkJob::stop() well before the limit
 };
 
 void PrintTo(const TimeLimitCase& c, std::ostream* os) {
@@ -414,18 +421,24 @@ void PrintTo(const TimeLimitCase& c, std::ostream* os) {
 class TimeLimit : public LinkFailure, public ::testing::WithParamInterface<TimeLimitCase> {};
 
 TEST_P(TimeLimit, StopsTheToolTerminateFirst) {
+    const TimeLimitCase& c = GetParam();
     const QString marker = tools.path() + QStringLiteral("terminated");
     tools.install(QStringLiteral("tape64.exe"),
-                  QString::fromLatin1(GetParam().script).replace(QStringLiteral("$M"), marker));
-    timeLimit = std::chrono::milliseconds(800);
+                  QString::fromLatin1(c.script).replace(QStringLiteral("$M"), marker));
+    timeLimit = std::chrono::milliseconds(c.byRequest ? 20000 : 800);
+    stopAfterMs = c.byRequest ? 300 : -1;
     terminateGrace = 500;
     const QString source = file("old.tap", image(200, 0, 4));
     StringListItems items({source});
     const LinkResult result = link(items, output);
-    EXPECT_EQ(result.outcome, LinkOutcome::ToolTimedOut);
-    EXPECT_TRUE(result.message.contains(source)) << result.message.toStdString();
+    if (c.byRequest) {
+        EXPECT_EQ(result.outcome, LinkOutcome::Stopped);
+    } else {
+        EXPECT_EQ(result.outcome, LinkOutcome::ToolTimedOut);
+        EXPECT_TRUE(result.message.contains(source)) << result.message.toStdString();
+    }
     EXPECT_EQ(items.items(), QStringList{source});
-    EXPECT_EQ(QFileInfo::exists(marker), GetParam().terminated);
+    EXPECT_EQ(QFileInfo::exists(marker), c.terminated);
     // What the tool had written so far went with its temporary folder.
     EXPECT_TRUE(filesStartingWith(QStringLiteral(".")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(source + QStringLiteral("1.tap")));
@@ -434,10 +447,14 @@ TEST_P(TimeLimit, StopsTheToolTerminateFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, TimeLimit,
-    ::testing::Values(TimeLimitCase{"ends_when_asked",
-                                    "write $opt(-or:).tap|half\nonterm $M\nhang\n", true},
-                      TimeLimitCase{"killed_when_it_ignores_the_request",
-                                    "write $opt(-or:).tap|half\nignoreterm\nhang\n", false}),
+    ::testing::Values(TimeLimitCase{"limit_ends_when_asked",
+                                    "write $opt(-or:).tap|half\nonterm $M\nhang\n", true, false},
+                      TimeLimitCase{"limit_kills_a_tool_that_ignores_the_request",
+                                    "write $opt(-or:).tap|half\nignoreterm\nhang\n", false, false},
+                      TimeLimitCase{"stop_ends_when_asked",
+                                    "write $opt(-or:).tap|half\nonterm $M\nhang\n", true, true},
+                      TimeLimitCase{"stop_kills_a_tool_that_ignores_the_request",
+                                    "write $opt(-or:).tap|half\nignoreterm\nhang\n", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkFailure, MissingToolIsReported) {

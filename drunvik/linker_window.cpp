@@ -127,6 +127,17 @@ TForm6::TForm6(const WindowContext& context, QWidget* parent)
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setFont(designFont(QStringLiteral("MS Sans Serif"), 11));
+    // A second close request during a link asks whether to stop the job (the
+    // conversion it waits for); the window then closes once the job has ended.
+    setStopAction([this] {
+        if (job_ != nullptr) {
+            job_->stop();
+        }
+    });
+    setStopQuestion(
+        QStringLiteral("Confirm"),
+        QStringLiteral("TAPE64.EXE IS STILL CONVERTING. STOP IT AND CLOSE THE WINDOW? / "
+                       "TAPE64.EXE WCIĄŻ KONWERTUJE. ZATRZYMAĆ GO I ZAMKNĄĆ OKNO?"));
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("ListBox1"));
@@ -310,8 +321,11 @@ void TForm6::link() {
     ListItems items(list_);
     BarProgress progress(progressBar_);
     LinkJob job(items, progress, toolDirectory());
+    job_ = &job;
     const LinkResult result = job.run(output);
-    if (!result.ok()) {
+    job_ = nullptr;
+    // A job stopped on the user's request has changed nothing; the window closes.
+    if (!result.ok() && result.outcome != LinkOutcome::Stopped) {
         dialogs().error(this, QString::fromLatin1(kApplicationTitle), result.message);
     }
 }

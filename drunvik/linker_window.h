@@ -11,13 +11,16 @@ class QVariantAnimation;
 
 namespace c64::drunvik {
 
+class LinkJob;
+
 // The application title; also the caption of the link job's error boxes.
 inline constexpr char kApplicationTitle[] = "Mirrowend v.0.3";
 
 // Drunvik's window: the playlist (`ListBox1`), the column of picture buttons
 // that edit it, the pause menu and the link button that runs the link job.
 // The link job keeps the window busy: meanwhile the buttons and the pause
-// menu do nothing, and a close request waits until the job has ended.
+// menu do nothing, and a close request waits until the job has ended; a
+// second one asks whether to stop the job.
 class TForm6 : public WindowBase {
     Q_OBJECT
   public:
@@ -60,6 +63,7 @@ class TForm6 : public WindowBase {
     QProgressBar* progressBar_ = nullptr;
     QMenu* pauseMenu_ = nullptr;
     QVariantAnimation* menuRoll_ = nullptr;
+    LinkJob* job_ = nullptr;  // the running link job
     FileDialog openDialog_;
     FileDialog saveDialog_;
 };

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 using c64::Answer;
 using c64::FileDialogRequest;
@@ -569,6 +571,61 @@ class LinkerWindowTest : public QObject {
         QCOMPARE(QFileInfo(tools->path() + QStringLiteral("out.tap")).size(), 20 + 80 + 10 + 20);
         QVERIFY(!QFileInfo::exists(tools->path() + QStringLiteral("second.tap")));
         // The close request takes effect once the job has ended.
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // A second close request during a conversion asks whether to stop it. Yes
+    // stops tape64 (killed here, as it ignores the request to terminate), the
+    // job ends without writing or reporting anything, and the window closes;
+    // No lets the job finish, and the window closes after it.
+    void secondCloseAsksToStopTheConversion_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("stop");  // the answer: Yes or No
+        QTest::newRow("yes stops a tool that ignores terminate")
+            << QStringLiteral("write $opt(-or:).tap|half\nignoreterm\nhang\n") << true;
+        QTest::newRow("no waits for the job")
+            << QStringLiteral("sleep 1200\n") + kConvertingTool << false;
+    }
+    void secondCloseAsksToStopTheConversion() {
+        QFETCH(QString, script);
+        QFETCH(bool, stop);
+        open(true, script);
+        const QString old = tools->writeFile(QStringLiteral("old.tap"), image(100, 0));
+        const QString b = tools->writeFile(QStringLiteral("B.tap"), image(30, 1));
+        const QString output = tools->writeFile(QStringLiteral("out.tap"), "keep me");
+        setItems({old, b}, -1);
+        dialogs->answerFile(output);
+        dialogs->confirmAnswers = {stop ? Answer::Yes : Answer::No};
+        std::vector<bool> closed;
+        QTimer::singleShot(300, this, [&] {
+            closed.push_back(window->close());
+            closed.push_back(window->close());
+        });
+        QTest::mouseClick(child("SpeedButton6"), Qt::LeftButton);
+
+        QCOMPARE(closed, (std::vector<bool>{false, false}));
+        QCOMPARE(dialogs->boxes.size(), std::size_t{1});
+        QCOMPARE(dialogs->boxes[0].kind, ScriptedDialogs::Box::Kind::Confirm);
+        QCOMPARE(dialogs->boxes[0].caption, QStringLiteral("Confirm"));
+        QCOMPARE(dialogs->boxes[0].text,
+                 QStringLiteral("TAPE64.EXE IS STILL CONVERTING. STOP IT AND CLOSE THE WINDOW? / "
+                                "TAPE64.EXE WCIĄŻ KONWERTUJE. ZATRZYMAĆ GO I ZAMKNĄĆ OKNO?"));
+        QVERIFY(!window->linkInProgress());
+        if (!stop) {
+            QCOMPARE(items(), (QStringList{old + "1.tap", b}));
+            QCOMPARE(QFileInfo(output).size(), 20 + 80 + 10);
+        } else {
+            QCOMPARE(items(), (QStringList{old, b}));
+            QFile kept(output);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("keep me"));
+            QVERIFY(!QFileInfo::exists(old + "1.tap"));
+            // Nothing the tool wrote is left beside the files.
+            QCOMPARE(QDir(tools->path())
+                         .entryList({QStringLiteral(".*")},
+                                    QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
         QTRY_VERIFY(!window->isVisible());
     }
 
