@@ -1,9 +1,7 @@
 #include "cartconv_command.h"
 
-#include "console_runner.h"
-#include "fake_tool_dir.h"
+#include "cartconv_command_cases.h"
 #include "output_types.h"
-#include "tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -15,85 +13,6 @@
 namespace c64::ostrelle {
 namespace {
 
-struct CommandCase {
-    const char* name;
-    ConversionRequest request;
-    std::string line;
-    std::vector<std::string> arguments;  // program name excluded
-};
-
-// Failures name the case instead of dumping its bytes.
-void PrintTo(const CommandCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-ConversionRequest request(int type, const std::string& extension) {
-    ConversionRequest r;
-    r.typeIndex = type;
-    r.inputPath = "/home/ann/my carts/game.bin";
-    r.outputPath = "/home/ann/out/game";
-    r.outputExtension = extension;
-    return r;
-}
-
-ConversionRequest withLoadAddress(ConversionRequest r, const std::string& address) {
-    r.loadAddressOn = true;
-    r.loadAddress = address;
-    return r;
-}
-
-ConversionRequest withName(ConversionRequest r, const std::string& name) {
-    r.cartridgeNameOn = true;
-    r.cartridgeName = name;
-    return r;
-}
-
-ConversionRequest withOutput(ConversionRequest r, const std::string& output) {
-    r.outputPath = output;
-    return r;
-}
-
-const std::string kIn = "/home/ann/my carts/game.bin";
-
-const CommandCase kCases[] = {
-    {"PrgWithLoadAddress",
-     withLoadAddress(request(1, ".PRG"), "0801"),
-     "cartconv -t prg -l 0801 -i \"" + kIn + "\" -o \"/home/ann/out/game.PRG\"",
-     {"-t", "prg", "-l", "0801", "-i", kIn, "-o", "/home/ann/out/game.PRG"}},
-    {"BinWithoutOptions",
-     request(0, ".BIN"),
-     "cartconv -t bin  -i \"" + kIn + "\" -o \"/home/ann/out/game.BIN\"",
-     {"-t", "bin", "-i", kIn, "-o", "/home/ann/out/game.BIN"}},
-    {"GenericWithName",
-     withName(request(2, ".CRT"), "CARTRIDGE"),
-     "cartconv -t normal -n \"CARTRIDGE\" -i \"" + kIn + "\" -o \"/home/ann/out/game.CRT\"",
-     {"-t", "normal", "-n", "CARTRIDGE", "-i", kIn, "-o", "/home/ann/out/game.CRT"}},
-    {"NoRowKeepsLastExtension",
-     request(-1, ".CRT"),
-     "cartconv -t   -i \"" + kIn + "\" -o \"/home/ann/out/game.CRT\"",
-     {"-t", "-i", kIn, "-o", "/home/ann/out/game.CRT"}},
-    {"IndexPastTableSelectsNoRow",
-     request(28, ".PRG"),
-     "cartconv -t   -i \"" + kIn + "\" -o \"/home/ann/out/game.PRG\"",
-     {"-t", "-i", kIn, "-o", "/home/ann/out/game.PRG"}},
-    {"ExtensionAppendedToExistingOne",
-     withOutput(withName(request(27, ".CRT"), "X"), "/home/ann/out/game.crt"),
-     "cartconv -t mikro -n \"X\" -i \"" + kIn + "\" -o \"/home/ann/out/game.crt.CRT\"",
-     {"-t", "mikro", "-n", "X", "-i", kIn, "-o", "/home/ann/out/game.crt.CRT"}},
-    {"NameWithBlanksStaysOneArgument",
-     withName(request(21, ".CRT"), "SUPER  ZAXXON "),
-     "cartconv -t zax -n \"SUPER  ZAXXON \" -i \"" + kIn + "\" -o \"/home/ann/out/game.CRT\"",
-     {"-t", "zax", "-n", "SUPER  ZAXXON ", "-i", kIn, "-o", "/home/ann/out/game.CRT"}},
-    {"LoadAddressWithBlanksSplits",
-     withLoadAddress(request(1, ".PRG"), "$08 01"),
-     "cartconv -t prg -l $08 01 -i \"" + kIn + "\" -o \"/home/ann/out/game.PRG\"",
-     {"-t", "prg", "-l", "$08", "01", "-i", kIn, "-o", "/home/ann/out/game.PRG"}},
-    {"EmptyOptionTextsAreLeftOut",
-     withName(withLoadAddress(request(2, ".CRT"), ""), ""),
-     "cartconv -t normal  -i \"" + kIn + "\" -o \"/home/ann/out/game.CRT\"",
-     {"-t", "normal", "-i", kIn, "-o", "/home/ann/out/game.CRT"}},
-};
-
 class CartconvCommandTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CartconvCommandTest, ComposesLineAndArguments) {
@@ -103,24 +22,6 @@ TEST_P(CartconvCommandTest, ComposesLineAndArguments) {
     std::vector<std::string> expected{"cartconv"};
     expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
     EXPECT_EQ(expected, command.arguments());
-}
-
-// The same commands started through the runner: the recording stand-in for
-// cartconv sees exactly the argument list.
-TEST_P(CartconvCommandTest, ToolReceivesArguments) {
-    const CommandCase& c = GetParam();
-    testing::FakeToolDir dir;
-    dir.install(QStringLiteral("cartconv.exe"), QStringLiteral("out converted\\n\n"));
-    ConsoleRunner runner;
-    runner.setToolDirectory(dir.path());
-    bool done = false;
-    std::vector<QByteArray> lines;
-    QObject::connect(&runner, &ConsoleRunner::newLine,
-                     [&](const QByteArray& line, OutputType) { lines.push_back(line); });
-    QObject::connect(&runner, &ConsoleRunner::terminated, [&] { done = true; });
-    runToolAndWait(runner, composeCommand(c.request), done);
-    EXPECT_EQ(c.arguments, dir.lastArguments(QStringLiteral("cartconv.exe")));
-    EXPECT_EQ(std::vector<QByteArray>{"converted"}, lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CartconvCommandTest, ::testing::ValuesIn(kCases),

@@ -1,7 +1,9 @@
 #include "speed_text.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -28,6 +30,21 @@ std::size_t characterCount(std::string_view text) {
         }
     }
     return count;
+}
+
+// The long double nearest to digits x 10^exponent; nothing when a long double
+// cannot hold it. The text read has no decimal point, so the locale's
+// separator does not matter. strtold, not from_chars: MinGW's from_chars reads
+// a long double only to double precision.
+std::optional<long double> extendedValue(const std::string& digits, long exponent) {
+    const std::string text = digits + "e" + std::to_string(exponent);
+    char* end = nullptr;
+    errno = 0;
+    const long double value = std::strtold(text.c_str(), &end);
+    if (errno == ERANGE || end != text.c_str() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -102,11 +119,7 @@ std::optional<DecimalText> readDecimal(std::string_view text, std::string_view l
     result.pointPosition = static_cast<int>(position);
     // A value that a long double cannot hold is no number for the step buttons
     // either; refusing it here keeps both readings of the text the same.
-    long double value = 0;
-    const std::string canonical = "0." + result.digits + "e" + std::to_string(result.pointPosition);
-    const auto [end, error] =
-        std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
-    if (error != std::errc() || end != canonical.data() + canonical.size()) {
+    if (!extendedValue(result.digits, position - static_cast<long>(result.digits.size()))) {
         bool allZero = true;
         for (char c : result.digits) {
             allZero = allZero && c == '0';
@@ -119,10 +132,10 @@ std::optional<DecimalText> readDecimal(std::string_view text, std::string_view l
 }
 
 long double decimalValue(const DecimalText& decimal) {
-    long double value = 0;
-    const std::string canonical =
-        "0." + decimal.digits + "e" + std::to_string(decimal.pointPosition);
-    std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
+    const long double value =
+        extendedValue(decimal.digits, static_cast<long>(decimal.pointPosition) -
+                                          static_cast<long>(decimal.digits.size()))
+            .value_or(0);
     return decimal.negative ? -value : value;
 }
 

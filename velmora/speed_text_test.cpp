@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -126,6 +127,15 @@ TEST(SpeedStep, RepeatedStepsShowNoRepresentationError) {
         text = stepSpeedText(text, -kSpeedStep, ",").value();
     }
     EXPECT_EQ(text, "0,1");
+}
+
+// The steps add to the nearest extended value of the text, so a step down
+// from "0,1" reaches zero exactly, and the whole range of a long double is read.
+TEST(DecimalValue, IsTheNearestLongDouble) {
+    EXPECT_EQ(decimalValue(readDecimal("0,1", ",").value()), 0.1L);
+    EXPECT_EQ(decimalValue(readDecimal("-2.05", ",").value()), -2.05L);
+    EXPECT_EQ(readDecimal("1e400", ",").has_value(),
+              std::numeric_limits<long double>::max_exponent10 > 400);
 }
 
 TEST(WriteGeneral, UsesExponentsOnlyForVeryLargeOrSmallValues) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
-#include <fcntl.h>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -466,7 +468,11 @@ INSTANTIATE_TEST_SUITE_P(Presses, ComposeTest, ::testing::ValuesIn(composeCases(
 
 TEST(Compose, EachQuotedPathIsOneArgumentWhateverItHolds) {
     TempFolder folder;
+#ifdef _WIN32
+    const std::string input = folder.write("a 'b' -y.wav", "RIFF");  // no '"' in Windows names
+#else
     const std::string input = folder.write("a \"b\" -y.wav", "RIFF");
+#endif
     ScriptedComposerDialogs dialogs;
     dialogs.folders.push_back("/out dir");
     AnalysisOptions options;
@@ -572,6 +578,7 @@ TEST(VersionByte, FolderNamedLikeATapImageIsNotAsked) {
     EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"input", "tap"}));
 }
 
+#ifndef _WIN32  // named pipes in the file system are POSIX
 TEST(VersionByte, PipeNamedLikeATapImageIsNotWaitedFor) {
     TempFolder folder;
     const std::string pipe = folder.path() + "/pipe.tap";
@@ -587,6 +594,7 @@ TEST(VersionByte, PipeNamedLikeATapImageIsNotWaitedFor) {
     }
     EXPECT_EQ(reading.get(), 0);
 }
+#endif
 
 TEST(UpperExtension, TakesTheLastPointOfTheFileName) {
     EXPECT_EQ(upperExtension("C:/tapes/game.tap"), ".TAP");
