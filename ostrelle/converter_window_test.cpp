@@ -676,23 +676,6 @@ void ConverterWindowTest::dropDownShowsWholeLabels() {
     f.types()->hidePopup();
 }
 
-// Runs `act` when the watched object loses the focus.
-class FocusOutProbe : public QObject {
-  public:
-    explicit FocusOutProbe(std::function<void()> act) : act_(std::move(act)) {}
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) {
-            act_();
-        }
-        return false;
-    }
-
-  private:
-    std::function<void()> act_;
-};
-
 // Closing the window takes the focus from the type box, whose line edit then
 // finishes its editing: the box selects the row of the label typed into it
 // and reports it while the window is being destroyed. By then no signal of
@@ -714,7 +697,7 @@ void ConverterWindowTest::destructionReachesNoHandler() {
     bool destroying = false;
     bool lostFocus = false;
     bool stillConnected = false;
-    FocusOutProbe probe([&] {
+    c64::testing::FocusOutProbe probe([&] {
         if (destroying) {
             lostFocus = true;
             stillConnected = QObject::disconnect(box, nullptr, window, nullptr);

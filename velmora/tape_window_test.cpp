@@ -54,23 +54,6 @@ QByteArray tapHeader(char version) {
         c64::testing::TapBytes().version(static_cast<std::uint8_t>(version)).text());
 }
 
-// Runs `act` when the watched object loses the focus.
-class FocusOutProbe : public QObject {
-  public:
-    explicit FocusOutProbe(std::function<void()> act) : act_(std::move(act)) {}
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) {
-            act_();
-        }
-        return false;
-    }
-
-  private:
-    std::function<void()> act_;
-};
-
 }  // namespace
 
 class TapeWindowTest;
@@ -861,7 +844,7 @@ class TapeWindowTest : public QObject {
         bool destroying = false;
         bool lostFocus = false;
         bool stillConnected = false;
-        FocusOutProbe probe([&] {
+        c64::testing::FocusOutProbe probe([&] {
             if (destroying) {
                 lostFocus = true;
                 stillConnected = QObject::disconnect(spin, nullptr, window, nullptr);

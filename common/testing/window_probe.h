@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QByteArrayList>
+#include <QEvent>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <functional>
+#include <utility>
 
 class QEvent;
 class QWidget;
@@ -35,6 +39,23 @@ QByteArrayList logBytes(OutputLog& log);
 
 // The log's lines, decoded as the pane shows them.
 QStringList logLines(OutputLog& log);
+
+// Runs `act` when the watched object loses the focus.
+class FocusOutProbe : public QObject {
+  public:
+    explicit FocusOutProbe(std::function<void()> act) : act_(std::move(act)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            act_();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> act_;
+};
 
 // Records, in order, the object names of the watched widgets as they are put
 // out of use and back into use. Watching ends when either side is destroyed.
