@@ -16,22 +16,8 @@ jobs="$(nproc)"
 # ---- What is missing gets installed (Debian packages).
 packages=(build-essential cmake ninja-build libgtest-dev g++-mingw-w64-x86-64-posix
   wine wine64 zip unzip)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  # Waits for another apt run's lock instead of failing at once.
-  apt=(apt-get -o DPkg::Lock::Timeout=900)
-  "${sudo_cmd[@]}" "${apt[@]}" update -qq
-  "${sudo_cmd[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$root/scripts/install_packages.sh"
+install_missing "${packages[@]}"
 
 wine_cmd="$(command -v wine)"
 export WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
