@@ -371,11 +371,13 @@ void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
         extreme_ = opposite_ = baseline_ = static_cast<float>(samples[0]);
         started_ = true;
     }
-    std::int32_t peak = peak_;
+    std::int32_t high = peak_;
+    std::int32_t low = -peak_;
     for (std::size_t i = 0; i < count; ++i) {
-        peak = std::max(peak, samples[i] < 0 ? -samples[i] : samples[i]);
+        high = std::max(high, samples[i]);
+        low = std::min(low, samples[i]);
     }
-    peak_ = peak;
+    peak_ = std::max(high, -low);
     // In pieces that fit the ring without wrapping: filtered, then followed.
     for (std::size_t done = 0; done < count;) {
         const std::size_t at = filtered_ & (kRingSize - 1);
