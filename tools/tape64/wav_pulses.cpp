@@ -90,6 +90,7 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
     }
 }
 
+template <bool Rising>
 double PulseDetector::edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to, float toLevel,
                                std::uint64_t near) const {
     // Only samples still in the ring can be looked at.
@@ -98,18 +99,22 @@ double PulseDetector::edgeTime(std::uint64_t from, float fromLevel, std::uint64_
     if (to <= from) {
         return static_cast<double>(to);
     }
+    // A falling swing is searched upside down, so the swing always rises.
     const float* const ring = ring_.data();
     const std::size_t mask = kRingSize - 1;
-    // Searched with the signal turned upside down for a falling swing, so
-    // the swing always rises.
-    const float sign = toLevel < fromLevel ? -1.0f : 1.0f;
-    auto at = [&](std::uint64_t k) { return sign * ring[k & mask]; };
+    auto at = [&](std::uint64_t k) {
+        const float v = ring[k & mask];
+        return Rising ? v : -v;
+    };
     // The crossing between samples k-1 (at or below the level) and k (above)
     // nearest to `near`: the swing passed its midpoint about when it was
     // recognised.
-    double level = 0.5 * sign * (static_cast<double>(fromLevel) + toLevel);
+    float level = 0.5f * (fromLevel + toLevel);
+    if (!Rising) {
+        level = -level;
+    }
     std::uint64_t k = std::clamp(near, from + 1, to);
-    auto search = [&](double level) {
+    auto search = [&] {
         while (k < to && at(k) <= level) {
             ++k;
         }
@@ -117,36 +122,39 @@ double PulseDetector::edgeTime(std::uint64_t from, float fromLevel, std::uint64_
             --k;
         }
     };
-    search(level);
-    auto place = [&](double level) {
-        if (k <= from) {
-            return static_cast<double>(from);
-        }
+    // Where the crossing lies after sample k-1, in samples.
+    auto fraction = [&] {
         const float before = at(k - 1);
         const float span = at(k) - before;
-        const float f =
-            span != 0 ? std::clamp((static_cast<float>(level) - before) / span, 0.0f, 1.0f) : 1.0f;
-        return static_cast<double>(k - 1) + f;
+        return span != 0 ? std::clamp((level - before) / span, 0.0f, 1.0f) : 1.0f;
     };
+    search();
+    if (k <= from) {
+        return static_cast<double>(from);
+    }
     // The levels on either side, measured at equal distances from the first
     // estimate, give the midpoint of this swing even when the baseline slopes
     // (droop) or one extreme is an overshoot far from the edge. That level
-    // lies close to the first: its crossing is searched from there.
-    const double t = place(level);
-    const double d = std::min(t - static_cast<double>(from), static_cast<double>(to) - t);
-    if (d < 1.0) {
-        return t;
+    // lies close to the first: its crossing is searched from there. Offsets
+    // from `from` are small: single precision holds them.
+    const float f = fraction();
+    const float t = static_cast<float>(k - 1 - from) + f;
+    const float d = std::min(t, static_cast<float>(to - from) - t);
+    if (d < 1.0f) {
+        return static_cast<double>(k - 1) + f;
     }
-    auto valueAt = [&](double time) {
-        // Times are never negative: truncation is the floor.
-        const auto i = static_cast<std::uint64_t>(time);
-        const float f = static_cast<float>(time - static_cast<double>(i));
-        const float a = at(i);
-        return a + f * (at(i + 1) - a);
+    auto valueAt = [&](float offset) {
+        const auto i = static_cast<std::uint64_t>(offset);  // not negative: the floor
+        const float part = offset - static_cast<float>(i);
+        const float a = at(from + i);
+        return a + part * (at(from + i + 1) - a);
     };
-    level = 0.5 * (static_cast<double>(valueAt(t - d)) + valueAt(t + d));
-    search(level);
-    return place(level);
+    level = 0.5f * (valueAt(t - d) + valueAt(t + d));
+    search();
+    if (k <= from) {
+        return static_cast<double>(from);
+    }
+    return static_cast<double>(k - 1) + fraction();
 }
 
 void PulseDetector::emitSwing() {
@@ -158,8 +166,22 @@ void PulseDetector::emitSwing() {
     if (swing <= minSwing_) {
         return;
     }
-    const double time = edgeTime(oppositeAt_, opposite_, extremeAt_, extreme_, turnedAt_);
-    addEdge(phase_ > 0 ? EdgeDirection::Rising : EdgeDirection::Falling, time, swing);
+    swings_.push_back({oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, 0.0});
+}
+
+void PulseDetector::placeSwings() {
+    // The edges of one piece at once: each is a chain of dependent steps, and
+    // separate edges overlap.
+    for (Swing& w : swings_) {
+        w.time = w.toLevel > w.fromLevel
+                     ? edgeTime<true>(w.from, w.fromLevel, w.to, w.toLevel, w.near)
+                     : edgeTime<false>(w.from, w.fromLevel, w.to, w.toLevel, w.near);
+    }
+    for (const Swing& w : swings_) {
+        addEdge(w.toLevel > w.fromLevel ? EdgeDirection::Rising : EdgeDirection::Falling, w.time,
+                w.swing);
+    }
+    swings_.clear();
 }
 
 void PulseDetector::keep(Stream& s, double time) {
@@ -320,6 +342,9 @@ std::uint64_t PulseDetector::track(std::uint64_t n, std::uint64_t end) {
     const float baseline = sign * baseline_;
     const float offset = sign * oppositeOffset_;
     const std::uint64_t turnedAt = turnedAt_;
+    // The reference never lies above this, so a sample at or above the
+    // midpoint between it and the extreme cannot turn.
+    const float highest = baseline + std::max(offset, 0.0f);
     float extreme = sign * extreme_;
     std::uint64_t extremeAt = extremeAt_;
     for (; n < end; ++n) {
@@ -327,6 +352,9 @@ std::uint64_t PulseDetector::track(std::uint64_t n, std::uint64_t end) {
         if (v > extreme) {
             extreme = v;
             extremeAt = n;
+            continue;
+        }
+        if (v >= 0.5f * (extreme + highest)) {
             continue;
         }
         const float reference = baseline + offset * fades[std::min(n - turnedAt, lastFade)];
@@ -395,12 +423,15 @@ void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
         if (!emitted_ && n - extremeAt_ >= kCommitSamples) {
             emitSwing();
         }
+        // Before the next piece overwrites the oldest samples.
+        placeSwings();
     }
 }
 
 void PulseDetector::finish() {
     // The last swing went past its midpoint but no turn followed.
     emitSwing();
+    placeSwings();
     const double end = static_cast<double>(sampleCount_);
     for (Stream& s : streams_) {
         decide(s, true);

@@ -101,11 +101,19 @@ class PulseDetector {
     void keep(Stream& s, double time);
     // The time where the filtered signal crosses between the extremes at
     // `from` and `to` (sample numbers, `to` later), searched from `near`.
+    template <bool Rising>
     double edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to, float toLevel,
                     std::uint64_t near) const;
-    // Emits the edge of the swing from the opposite extreme to the current
-    // one, once.
+    // A swing of more than the smallest swing, its edge still to be placed.
+    struct Swing {
+        std::uint64_t from, to, near;
+        float fromLevel, toLevel, swing;
+        double time;
+    };
+    // Emits the swing from the opposite extreme to the current one, once.
     void emitSwing();
+    // Places the edges of the swings emitted and adds them to their streams.
+    void placeSwings();
     // Low-pass filters `count` samples into `out`.
     void filter(const std::int32_t* samples, std::size_t count, float* out);
     // Follows the filtered samples [n, end) in the ring while the signal
@@ -146,6 +154,7 @@ class PulseDetector {
     bool turned_ = false;
     bool emitted_ = false;  // the current swing's edge is out already
     bool started_ = false;
+    std::vector<Swing> swings_;
     std::array<Stream, 2> streams_;
     std::uint64_t sampleCount_ = 0;
     std::int32_t peak_ = 0;
