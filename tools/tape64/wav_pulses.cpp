@@ -27,6 +27,8 @@ constexpr double kLevelSeconds = 1.0;
 // The extreme before the current one fades towards the baseline with this
 // time constant, and the baseline follows each swing's midpoint by this part.
 constexpr double kFadeSeconds = 0.002;
+// After this many time constants the faded part is below a millionth.
+constexpr double kFadeLengths = 14;
 constexpr float kBaselineGain = 0.2f;
 // Edges wait for the level around them in batches of this many.
 constexpr std::size_t kDecideBatch = 256;
@@ -34,6 +36,8 @@ constexpr std::size_t kDecideBatch = 256;
 // kCommitSamples gets its edge at once (the signal went silent).
 constexpr std::size_t kRingSize = std::size_t{1} << 15;
 constexpr std::uint64_t kCommitSamples = kRingSize / 2;
+// Samples are filtered and followed in pieces of at most this many.
+constexpr std::size_t kPiece = 2048;
 // The low-pass corner stays below this part of the sample rate.
 constexpr double kMaxCornerFraction = 0.4;
 
@@ -47,8 +51,7 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
       automatic_(options.hysteresis <= 0),
       window_(kLevelSeconds * options.sampleRate),
       filter_(options.lowPassHz > 0),
-      ring_(kRingSize, 0.0f),
-      fade_(static_cast<float>(std::exp(-1.0 / (kFadeSeconds * options.sampleRate)))) {
+      ring_(kRingSize, 0.0f) {
     if (filter_) {
         // Second-order Butterworth low-pass (bilinear transform).
         const double corner = std::min(options.lowPassHz, kMaxCornerFraction * options.sampleRate);
@@ -56,66 +59,102 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
         const double alpha = std::sin(w) / (2 * std::numbers::sqrt2 / 2);
         const double c = std::cos(w);
         const double a0 = 1 + alpha;
-        b0_ = (1 - c) / 2 / a0;
-        b1_ = (1 - c) / a0;
-        b2_ = b0_;
+        gain_ = (1 - c) / 2 / a0;
         a1_ = -2 * c / a0;
         a2_ = (1 - alpha) / a0;
+        // The four samples of a block from each of their causes alone.
+        auto response = [this](double input, double last, double second) {
+            std::array<double, 4> out{};
+            double y1 = last;
+            double y2 = second;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const double y = (k == 0 ? input : 0.0) - a1_ * y1 - a2_ * y2;
+                out[k] = y;
+                y2 = y1;
+                y1 = y;
+            }
+            return out;
+        };
+        impulse_ = response(1, 0, 0);
+        fromLast_ = response(0, 1, 0);
+        fromSecond_ = response(0, 0, 1);
+    }
+    // The reference extreme fades by fade^k k samples after a turn; after
+    // kFadeLengths time constants it is gone.
+    const double fade = std::exp(-1.0 / (kFadeSeconds * options.sampleRate));
+    const auto length =
+        static_cast<std::size_t>(std::ceil(kFadeLengths * kFadeSeconds * options.sampleRate)) + 1;
+    fadePowers_.resize(length + 1, 0.0f);
+    for (std::size_t k = 0; k < length; ++k) {
+        fadePowers_[k] = static_cast<float>(std::pow(fade, static_cast<double>(k)));
     }
 }
 
-double PulseDetector::valueAt(double time) const {
-    const double floorTime = std::floor(time);
-    const auto k = static_cast<std::uint64_t>(floorTime);
-    const double f = time - floorTime;
-    const float a = ring_[k & (kRingSize - 1)];
-    const float b = ring_[(k + 1) & (kRingSize - 1)];
-    return a + f * (b - a);
-}
-
-double PulseDetector::crossing(std::uint64_t from, std::uint64_t to, double level,
-                               bool falling) const {
-    // The last crossing before `to`: the sample pair k-1, k around `level`.
-    const std::size_t mask = kRingSize - 1;
-    std::uint64_t k = to;
-    if (falling) {
-        while (k > from && ring_[(k - 1) & mask] < level) {
-            --k;
-        }
-    } else {
-        while (k > from && ring_[(k - 1) & mask] > level) {
-            --k;
-        }
-    }
-    if (k <= from) {
-        return static_cast<double>(from);
-    }
-    const double before = ring_[(k - 1) & mask];
-    const double after = ring_[k & mask];
-    const double span = before - after;
-    const double f = span != 0 ? std::clamp((before - level) / span, 0.0, 1.0) : 1.0;
-    return static_cast<double>(k - 1) + f;
-}
-
-double PulseDetector::edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to,
-                               float toLevel) const {
+template <bool Rising>
+double PulseDetector::edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to, float toLevel,
+                               std::uint64_t near) const {
     // Only samples still in the ring can be looked at.
-    const std::uint64_t oldest = sampleCount_ > kRingSize - 2 ? sampleCount_ - (kRingSize - 2) : 0;
+    const std::uint64_t oldest = filtered_ > kRingSize - 2 ? filtered_ - (kRingSize - 2) : 0;
     from = std::max(from, oldest);
     if (to <= from) {
         return static_cast<double>(to);
     }
-    const bool falling = toLevel < fromLevel;
-    double t = crossing(from, to, 0.5 * (static_cast<double>(fromLevel) + toLevel), falling);
+    // A falling swing is searched upside down, so the swing always rises.
+    const float* const ring = ring_.data();
+    const std::size_t mask = kRingSize - 1;
+    auto at = [&](std::uint64_t k) {
+        const float v = ring[k & mask];
+        return Rising ? v : -v;
+    };
+    // The crossing between samples k-1 (at or below the level) and k (above)
+    // nearest to `near`: the swing passed its midpoint about when it was
+    // recognised.
+    float level = 0.5f * (fromLevel + toLevel);
+    if (!Rising) {
+        level = -level;
+    }
+    std::uint64_t k = std::clamp(near, from + 1, to);
+    auto search = [&] {
+        while (k < to && at(k) <= level) {
+            ++k;
+        }
+        while (k > from && at(k - 1) > level) {
+            --k;
+        }
+    };
+    // Where the crossing lies after sample k-1, in samples.
+    auto fraction = [&] {
+        const float before = at(k - 1);
+        const float span = at(k) - before;
+        return span != 0 ? std::clamp((level - before) / span, 0.0f, 1.0f) : 1.0f;
+    };
+    search();
+    if (k <= from) {
+        return static_cast<double>(from);
+    }
     // The levels on either side, measured at equal distances from the first
     // estimate, give the midpoint of this swing even when the baseline slopes
-    // (droop) or one extreme is an overshoot far from the edge.
-    const double d = std::min(t - static_cast<double>(from), static_cast<double>(to) - t);
-    if (d >= 1.0) {
-        const double level = 0.5 * (valueAt(t - d) + valueAt(t + d));
-        t = crossing(from, to, level, falling);
+    // (droop) or one extreme is an overshoot far from the edge. That level
+    // lies close to the first: its crossing is searched from there. Offsets
+    // from `from` are small: single precision holds them.
+    const float f = fraction();
+    const float t = static_cast<float>(k - 1 - from) + f;
+    const float d = std::min(t, static_cast<float>(to - from) - t);
+    if (d < 1.0f) {
+        return static_cast<double>(k - 1) + f;
     }
-    return t;
+    auto valueAt = [&](float offset) {
+        const auto i = static_cast<std::uint64_t>(offset);  // not negative: the floor
+        const float part = offset - static_cast<float>(i);
+        const float a = at(from + i);
+        return a + part * (at(from + i + 1) - a);
+    };
+    level = 0.5f * (valueAt(t - d) + valueAt(t + d));
+    search();
+    if (k <= from) {
+        return static_cast<double>(from);
+    }
+    return static_cast<double>(k - 1) + fraction();
 }
 
 void PulseDetector::emitSwing() {
@@ -127,8 +166,22 @@ void PulseDetector::emitSwing() {
     if (swing <= minSwing_) {
         return;
     }
-    const double time = edgeTime(oppositeAt_, opposite_, extremeAt_, extreme_);
-    addEdge(phase_ > 0 ? EdgeDirection::Rising : EdgeDirection::Falling, time, swing);
+    swings_.push_back({oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, 0.0});
+}
+
+void PulseDetector::placeSwings() {
+    // The edges of one piece at once: each is a chain of dependent steps, and
+    // separate edges overlap.
+    for (Swing& w : swings_) {
+        w.time = w.toLevel > w.fromLevel
+                     ? edgeTime<true>(w.from, w.fromLevel, w.to, w.toLevel, w.near)
+                     : edgeTime<false>(w.from, w.fromLevel, w.to, w.toLevel, w.near);
+    }
+    for (const Swing& w : swings_) {
+        addEdge(w.toLevel > w.fromLevel ? EdgeDirection::Rising : EdgeDirection::Falling, w.time,
+                w.swing);
+    }
+    swings_.clear();
 }
 
 void PulseDetector::keep(Stream& s, double time) {
@@ -136,7 +189,12 @@ void PulseDetector::keep(Stream& s, double time) {
     // A stretch at either end of the recording counts only when it is a long
     // pulse.
     if (s.haveKept || cycles >= tap::kLongPulseCycles) {
-        appendPulse(s.pulses, static_cast<std::uint64_t>(std::llround(std::max(cycles, 0.0))));
+        const auto rounded = static_cast<std::uint64_t>(std::max(cycles, 0.0) + 0.5);
+        if (rounded - 1 < tap::kMaxRecordCycles) {
+            s.pulses.push_back(static_cast<std::uint32_t>(rounded));  // one part
+        } else {
+            appendPulse(s.pulses, rounded);
+        }
     }
     s.haveKept = true;
     s.lastKept = time;
@@ -149,46 +207,185 @@ void PulseDetector::addEdge(EdgeDirection d, double time, float swing) {
         return;
     }
     s.edges.push_back({time, swing});
-    // Decided in batches: an edge waits for the window after it anyway.
-    if (s.edges.size() - s.next >= kDecideBatch) {
+    s.largest = std::max(s.largest, swing);
+    // Decided in batches, once a batch has the window after it complete.
+    if (s.edges.size() - s.next >= kDecideBatch &&
+        s.edges[s.next + kDecideBatch - 1].time + window_ < time) {
         decide(s, false);
     }
 }
 
+void PulseDetector::moveWindowStart(Stream& s, double start) {
+    while (s.first < s.right && s.edges[s.first].time < start) {
+        const double swing = s.edges[s.first].swing;
+        s.windowSum -= swing;
+        s.windowSquares -= swing * swing;
+        ++s.first;
+    }
+    if (s.first == s.right) {
+        // Nothing summed is left: the window starts afresh.
+        const auto begin = s.edges.begin() + static_cast<std::ptrdiff_t>(s.first);
+        const auto end = s.edges.begin() + static_cast<std::ptrdiff_t>(s.next);
+        s.first = static_cast<std::size_t>(
+            std::lower_bound(begin, end, start,
+                             [](const Edge& e, double t) { return e.time < t; }) -
+            s.edges.begin());
+        s.right = s.first;
+        s.windowSum = 0;
+        s.windowSquares = 0;
+    }
+}
+
 void PulseDetector::decide(Stream& s, bool all) {
-    // `edges` from `first` on runs from the first edge inside the window of
-    // the next edge to decide; windowSum holds the swings of edges
-    // [first, right).
+    // An edge is kept when its swing is at least kFloorFraction of the level
+    // of the edges within window_ on either side. That level is never above
+    // the largest swing so far, so an edge clear of that bound is kept
+    // without it; the window is summed only for the others. Then windowSum
+    // holds the swings of edges [first, right).
     const double latest = s.edges.empty() ? 0.0 : s.edges.back().time;
+    const double clear = kFloorFraction * s.largest;
     while (s.next < s.edges.size()) {
         const Edge e = s.edges[s.next];
         if (!all && latest <= e.time + window_) {
             break;
         }
-        while (s.right < s.edges.size() && s.edges[s.right].time <= e.time + window_) {
-            const double swing = s.edges[s.right].swing;
-            s.windowSum += swing;
-            s.windowSquares += swing * swing;
-            ++s.right;
+        bool kept = e.swing >= clear;
+        if (!kept) {
+            moveWindowStart(s, e.time - window_);
+            while (s.right < s.edges.size() && s.edges[s.right].time <= e.time + window_) {
+                const double swing = s.edges[s.right].swing;
+                s.windowSum += swing;
+                s.windowSquares += swing * swing;
+                ++s.right;
+            }
+            kept = e.swing >= kFloorFraction * (s.windowSquares / s.windowSum);
         }
-        while (s.edges[s.first].time < e.time - window_) {
-            const double swing = s.edges[s.first].swing;
-            s.windowSum -= swing;
-            s.windowSquares -= swing * swing;
-            ++s.first;
-        }
-        if (e.swing >= kFloorFraction * (s.windowSquares / s.windowSum)) {
+        if (kept) {
             keep(s, e.time);
         }
         ++s.next;
     }
-    // Edges that no later window reaches make room.
-    if (s.first >= kDecideBatch) {
+    // Edges that no later window reaches make room, once they are the larger
+    // part (so each edge is moved about once).
+    if (s.next < s.edges.size()) {
+        moveWindowStart(s, s.edges[s.next].time - window_);
+    }
+    if (s.first >= kDecideBatch && 2 * s.first >= s.edges.size()) {
         s.edges.erase(s.edges.begin(), s.edges.begin() + static_cast<std::ptrdiff_t>(s.first));
         s.next -= s.first;
         s.right -= s.first;
         s.first = 0;
     }
+}
+
+void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out) {
+    if (!filter_) {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = static_cast<float>(x[i]);
+        }
+        return;
+    }
+    const double g = gain_;
+    const double a1 = a1_, a2 = a2_;
+    const double h1 = impulse_[1], h2 = impulse_[2], h3 = impulse_[3];
+    const std::array<double, 4> p = fromLast_;
+    const std::array<double, 4> q = fromSecond_;
+    std::int32_t x1 = x1_, x2 = x2_;
+    double y1 = y1_, y2 = y2_;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        // The input part of each sample (exact in integers), and the four
+        // outputs from the inputs alone.
+        const double s0 = g * (x[i] + 2 * x1 + x2);
+        const double s1 = g * (x[i + 1] + 2 * x[i] + x1);
+        const double s2 = g * (x[i + 2] + 2 * x[i + 1] + x[i]);
+        const double s3 = g * (x[i + 3] + 2 * x[i + 2] + x[i + 1]);
+        const double w1 = s1 + h1 * s0;
+        const double w2 = s2 + (h1 * s1 + h2 * s0);
+        const double w3 = s3 + (h1 * s2 + (h2 * s1 + h3 * s0));
+        const double o0 = s0 + (p[0] * y1 + q[0] * y2);
+        const double o1 = w1 + (p[1] * y1 + q[1] * y2);
+        const double o2 = w2 + (p[2] * y1 + q[2] * y2);
+        const double o3 = w3 + (p[3] * y1 + q[3] * y2);
+        out[i] = static_cast<float>(o0);
+        out[i + 1] = static_cast<float>(o1);
+        out[i + 2] = static_cast<float>(o2);
+        out[i + 3] = static_cast<float>(o3);
+        y2 = o2;
+        y1 = o3;
+        x2 = x[i + 2];
+        x1 = x[i + 3];
+    }
+    for (; i < count; ++i) {
+        const double y = g * (x[i] + 2 * x1 + x2) - a1 * y1 - a2 * y2;
+        out[i] = static_cast<float>(y);
+        y2 = y1;
+        y1 = y;
+        x2 = x1;
+        x1 = x[i];
+    }
+    x1_ = x1;
+    x2_ = x2;
+    y1_ = y1;
+    y2_ = y2;
+}
+
+template <bool Rising>
+std::uint64_t PulseDetector::track(std::uint64_t n, std::uint64_t end) {
+    // Written for a rising signal; a falling one is followed upside down.
+    constexpr float sign = Rising ? 1.0f : -1.0f;
+    const float* const ring = ring_.data();
+    const std::size_t mask = kRingSize - 1;
+    const float* const fades = fadePowers_.data();
+    const std::uint64_t lastFade = fadePowers_.size() - 1;
+    const float minSwing = minSwing_;
+    const float baseline = sign * baseline_;
+    const float offset = sign * oppositeOffset_;
+    const std::uint64_t turnedAt = turnedAt_;
+    // The reference never lies above this, so a sample at or above the
+    // midpoint between it and the extreme cannot turn.
+    const float highest = baseline + std::max(offset, 0.0f);
+    float extreme = sign * extreme_;
+    std::uint64_t extremeAt = extremeAt_;
+    for (; n < end; ++n) {
+        const float v = sign * ring[n & mask];
+        if (v > extreme) {
+            extreme = v;
+            extremeAt = n;
+            continue;
+        }
+        if (v >= 0.5f * (extreme + highest)) {
+            continue;
+        }
+        const float reference = baseline + offset * fades[std::min(n - turnedAt, lastFade)];
+        const float h = std::max(kSwingFraction * (extreme - reference), minSwing);
+        if (extreme - v > h && v < 0.5f * (extreme + reference)) {
+            extreme_ = sign * extreme;
+            extremeAt_ = extremeAt;
+            turn(n, sign * v);
+            return n + 1;
+        }
+    }
+    extreme_ = sign * extreme;
+    extremeAt_ = extremeAt;
+    return end;
+}
+
+void PulseDetector::turn(std::uint64_t n, float v) {
+    // The swing that led to the extreme is over: its edge lies between the
+    // two extremes. The new swing starts from that extreme.
+    emitSwing();
+    const float middle = 0.5f * (extreme_ + opposite_);
+    baseline_ = turned_ ? baseline_ + kBaselineGain * (middle - baseline_) : middle;
+    turned_ = true;
+    opposite_ = extreme_;
+    oppositeAt_ = extremeAt_;
+    oppositeOffset_ = opposite_ - baseline_;
+    turnedAt_ = n;
+    extreme_ = v;
+    extremeAt_ = n;
+    phase_ = -phase_;
+    emitted_ = false;
 }
 
 void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
@@ -197,105 +394,44 @@ void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
     }
     if (!started_) {
         // The filter starts settled on the first sample.
-        x1_ = x2_ = y1_ = y2_ = samples[0];
+        x1_ = x2_ = samples[0];
+        y1_ = y2_ = samples[0];
         extreme_ = opposite_ = baseline_ = static_cast<float>(samples[0]);
         started_ = true;
     }
-    // The state lives in locals while samples pass (the ring's stores could
-    // otherwise alias it); it goes back to the members around the rare calls.
-    float* const ring = ring_.data();
-    const std::size_t mask = kRingSize - 1;
-    const double b0 = b0_, b1 = b1_, b2 = b2_, a1 = a1_, a2 = a2_;
-    double x1 = x1_, x2 = x2_, y1 = y1_, y2 = y2_;
-    const bool filter = filter_;
-    const float fade = fade_;
-    const float minSwing = minSwing_;
-    int phase = phase_;
-    float extreme = extreme_;
-    std::uint64_t extremeAt = extremeAt_;
-    float offset = oppositeOffset_;
-    float baseline = baseline_;
-    bool emitted = emitted_;
-    std::uint64_t n = sampleCount_;
-    std::int32_t peak = peak_;
-    auto store = [&] {
-        phase_ = phase;
-        extreme_ = extreme;
-        extremeAt_ = extremeAt;
-        oppositeOffset_ = offset;
-        baseline_ = baseline;
-        emitted_ = emitted;
-        sampleCount_ = n;
-    };
-    for (std::size_t i = 0; i < count; ++i, ++n) {
-        const std::int32_t raw = samples[i];
-        peak = std::max(peak, raw < 0 ? -raw : raw);
-        const double x = raw;
-        float v;
-        if (filter) {
-            // Direct form I: only the last step depends on the output before.
-            const double y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            v = static_cast<float>(y);
-        } else {
-            v = static_cast<float>(x);
-        }
-        ring[n & mask] = v;
-        offset *= fade;
-        const float reference = baseline + offset;
-        bool turn;
-        if (phase > 0) {
-            if (v > extreme) {
-                extreme = v;
-                extremeAt = n;
-                continue;
-            }
-            const float h = std::max(kSwingFraction * (extreme - reference), minSwing);
-            turn = extreme - v > h && v < 0.5f * (extreme + reference);
-        } else {
-            if (v < extreme) {
-                extreme = v;
-                extremeAt = n;
-                continue;
-            }
-            const float h = std::max(kSwingFraction * (reference - extreme), minSwing);
-            turn = v - extreme > h && v > 0.5f * (extreme + reference);
-        }
-        if (turn) {
-            // The swing that led to the extreme is over: its edge lies between
-            // the two extremes. The new swing starts from that extreme.
-            store();
-            emitSwing();
-            const float middle = 0.5f * (extreme + opposite_);
-            baseline = turned_ ? baseline + kBaselineGain * (middle - baseline) : middle;
-            turned_ = true;
-            opposite_ = extreme;
-            oppositeAt_ = extremeAt;
-            offset = opposite_ - baseline;
-            extreme = v;
-            extremeAt = n;
-            phase = -phase;
-            emitted = false;
-        } else if (n - extremeAt >= kCommitSamples && !emitted) {
-            store();
-            emitSwing();
-            emitted = true;
-        }
+    std::int32_t high = peak_;
+    std::int32_t low = -peak_;
+    for (std::size_t i = 0; i < count; ++i) {
+        high = std::max(high, samples[i]);
+        low = std::min(low, samples[i]);
     }
-    store();
-    x1_ = x1;
-    x2_ = x2;
-    y1_ = y1;
-    y2_ = y2;
-    peak_ = peak;
+    peak_ = std::max(high, -low);
+    // In pieces that fit the ring without wrapping: filtered, then followed.
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t at = filtered_ & (kRingSize - 1);
+        const std::size_t piece = std::min({count - done, kPiece, kRingSize - at});
+        filter(samples + done, piece, ring_.data() + at);
+        filtered_ += piece;
+        done += piece;
+        std::uint64_t n = sampleCount_;
+        while (n < filtered_) {
+            n = phase_ > 0 ? track<true>(n, filtered_) : track<false>(n, filtered_);
+        }
+        sampleCount_ = n;
+        // A swing whose extreme is long past gets its edge now: the signal
+        // went silent, and the ring must still hold it.
+        if (!emitted_ && n - extremeAt_ >= kCommitSamples) {
+            emitSwing();
+        }
+        // Before the next piece overwrites the oldest samples.
+        placeSwings();
+    }
 }
 
 void PulseDetector::finish() {
     // The last swing went past its midpoint but no turn followed.
     emitSwing();
+    placeSwings();
     const double end = static_cast<double>(sampleCount_);
     for (Stream& s : streams_) {
         decide(s, true);

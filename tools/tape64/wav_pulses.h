@@ -88,6 +88,7 @@ class PulseDetector {
         std::size_t right = 0;    // one past the last edge in its window
         double windowSum = 0;     // swings of edges [first, right)
         double windowSquares = 0;
+        float largest = 0;  // the largest swing of any edge so far
         double lastKept = 0;
         bool haveKept = false;
         Pulses pulses;
@@ -95,39 +96,65 @@ class PulseDetector {
 
     void addEdge(EdgeDirection d, double time, float swing);
     void decide(Stream& s, bool all);
+    // Drops the edges before `start` from the window.
+    static void moveWindowStart(Stream& s, double start);
     void keep(Stream& s, double time);
     // The time where the filtered signal crosses between the extremes at
-    // `from` and `to` (sample numbers, `to` later).
-    double edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to, float toLevel) const;
-    double crossing(std::uint64_t from, std::uint64_t to, double level, bool falling) const;
-    double valueAt(double time) const;
-    // Emits the edge of the swing from the opposite extreme to the current
-    // one, once.
+    // `from` and `to` (sample numbers, `to` later), searched from `near`.
+    template <bool Rising>
+    double edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to, float toLevel,
+                    std::uint64_t near) const;
+    // A swing of more than the smallest swing, its edge still to be placed.
+    struct Swing {
+        std::uint64_t from, to, near;
+        float fromLevel, toLevel, swing;
+        double time;
+    };
+    // Emits the swing from the opposite extreme to the current one, once.
     void emitSwing();
+    // Places the edges of the swings emitted and adds them to their streams.
+    void placeSwings();
+    // Low-pass filters `count` samples into `out`.
+    void filter(const std::int32_t* samples, std::size_t count, float* out);
+    // Follows the filtered samples [n, end) in the ring while the signal
+    // rises (or falls); gives the sample after the turn, or `end`.
+    template <bool Rising>
+    std::uint64_t track(std::uint64_t n, std::uint64_t end);
+    // The signal turned at sample `n` (value `v`) away from the extreme.
+    void turn(std::uint64_t n, float v);
 
     double cyclesPerSample_;
     bool invert_;
     float minSwing_;
     bool automatic_;
     double window_;  // samples on either side for the level
-    // Low-pass filter (direct form I).
+    // Low-pass filter: y[n] = g (x[n] + 2 x[n-1] + x[n-2]) - a1 y[n-1] - a2 y[n-2],
+    // computed four samples at a time from the state before them, so only
+    // one multiply-add per four samples waits for the one before.
     bool filter_;
-    double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
-    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+    double gain_ = 1, a1_ = 0, a2_ = 0;
+    std::array<double, 4> impulse_{};                  // response to an input of 1 (zero state)
+    std::array<double, 4> fromLast_{}, fromSecond_{};  // response to y[n-1], y[n-2]
+    std::int32_t x1_ = 0, x2_ = 0;
+    double y1_ = 0, y2_ = 0;
     // Filtered samples, for finding edge times after the fact.
     std::vector<float> ring_;
+    std::uint64_t filtered_ = 0;  // samples written to the ring
     // Tracking: +1 rising (following a peak), -1 falling (following a trough).
     int phase_ = 1;
     float extreme_ = 0;  // the current peak or trough
     std::uint64_t extremeAt_ = 0;
     float opposite_ = 0;  // the extreme before it
     std::uint64_t oppositeAt_ = 0;
-    float oppositeOffset_ = 0;  // opposite_ - baseline_, fading
-    float fade_ = 1;            // per sample
+    // opposite_ - baseline_ at the turn, fading by fadePowers_[samples since].
+    float oppositeOffset_ = 0;
+    std::uint64_t turnedAt_ = 0;
+    std::vector<float> fadePowers_;  // the last one is 0
     float baseline_ = 0;
     bool turned_ = false;
     bool emitted_ = false;  // the current swing's edge is out already
     bool started_ = false;
+    std::vector<Swing> swings_;
     std::array<Stream, 2> streams_;
     std::uint64_t sampleCount_ = 0;
     std::int32_t peak_ = 0;

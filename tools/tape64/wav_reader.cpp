@@ -262,6 +262,14 @@ std::size_t WavSampleReader::read(std::span<std::int32_t> out) {
             }
             break;
         case 16:
+            if (stride == 2) {
+                // Mono: a plain run of samples the compiler can widen in bulk.
+                for (std::size_t i = 0; i < got; ++i) {
+                    o[i] = static_cast<std::int16_t>(
+                        static_cast<std::uint16_t>(p[2 * i] | (p[2 * i + 1] << 8)));
+                }
+                break;
+            }
             for (std::size_t i = 0; i < got; ++i, p += stride) {
                 o[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
             }
