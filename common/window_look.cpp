@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QStringList>
 #include <QWidget>
 
@@ -62,6 +64,14 @@ void setFixedWindowFrame(QWidget* window, const QString& caption, int width, int
                            Qt::WindowCloseButtonHint);
     window->setFixedSize(width, height);
     window->move(left, top);
+}
+
+void setDesktopIdentity(const QString& id) {
+    QGuiApplication::setDesktopFileName(id);
+    const QIcon icon = QIcon::fromTheme(id);
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
+    }
 }
 
 }  // namespace c64

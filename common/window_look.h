@@ -35,4 +35,9 @@ QFont windowFont(const QList<CaptionFit>& fits);
 void setFixedWindowFrame(QWidget* window, const QString& caption, int width, int height, int left,
                          int top);
 
+// Ties the program to its installed menu entry and icon (`id` is the entry's
+// name without ".desktop", e.g. "org.c64prep.Velmora"); an icon that is not
+// installed leaves the platform's default.
+void setDesktopIdentity(const QString& id);
+
 }  // namespace c64

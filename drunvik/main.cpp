@@ -1,11 +1,13 @@
 #include "dialogs.h"
 #include "linker_window.h"
 #include "tool_dir.h"
+#include "window_look.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    c64::setDesktopIdentity(QStringLiteral("org.c64prep.Drunvik"));
     QApplication::setApplicationName(QString::fromLatin1(c64::drunvik::kApplicationTitle));
     // The window animates the opening of its pause menu itself, from left to
     // right; the style's own menu effects would add a second, diagonal one.

@@ -1,11 +1,13 @@
 #include "converter_window.h"
 #include "dialogs.h"
 #include "tool_dir.h"
+#include "window_look.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    c64::setDesktopIdentity(QStringLiteral("org.c64prep.Ostrelle"));
     // The name only: a display name would be added to every window title,
     // the warning box's "Warinig" included.
     QApplication::setApplicationName(QStringLiteral("Ostrelle"));

@@ -1,11 +1,13 @@
 #include "cruncher_window.h"
 #include "dialogs.h"
 #include "tool_dir.h"
+#include "window_look.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    c64::setDesktopIdentity(QStringLiteral("org.c64prep.Quarnel"));
     QApplication::setApplicationName(QStringLiteral("Quarnel"));
     c64::QtDialogHost dialogs;
     c64::quarnel::TForm3 window(c64::WindowContext{c64::applicationToolDirectory(), &dialogs});

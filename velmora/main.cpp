@@ -1,11 +1,13 @@
 #include "dialogs.h"
 #include "tape_window.h"
 #include "tool_dir.h"
+#include "window_look.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    c64::setDesktopIdentity(QStringLiteral("org.c64prep.Velmora"));
     // The application title. No display name: Qt would add it to the title of
     // every box ("Warning — Velmora").
     QApplication::setApplicationName(QStringLiteral("Velmora"));
