@@ -4,14 +4,14 @@
 
 #include <QFile>
 #include <QSaveFile>
-
-class QProcess;
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+class QProcess;
 
 namespace c64::drunvik {
 
@@ -114,9 +114,12 @@ class LinkJob {
 
     LinkJob(PlaylistItems& items, LinkProgress& progress, QString toolDirectory);
 
+    // How long a tape64 asked to terminate gets before it is killed.
+    static constexpr int kTerminateGraceMs = 3000;
+
     // How long one conversion may take before the job stops tape64: it is
     // asked to terminate and killed when it has not ended `graceMs` later.
-    void setConversionTimeLimit(std::chrono::milliseconds limit, int graceMs = 3000) {
+    void setConversionTimeLimit(std::chrono::milliseconds limit, int graceMs = kTerminateGraceMs) {
         timeLimit_ = limit;
         terminateGraceMs_ = graceMs;
     }
@@ -159,7 +162,7 @@ class LinkJob {
     LinkProgress& progress_;
     QString toolDirectory_;
     std::chrono::milliseconds timeLimit_{std::chrono::minutes(5)};
-    int terminateGraceMs_ = 3000;
+    int terminateGraceMs_ = kTerminateGraceMs;
     OutputFactory outputFactory_;
     std::uint64_t refreshInterval_ = 4u << 20;
     bool stopRequested_ = false;
