@@ -17,9 +17,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 using c64::Answer;
@@ -45,23 +43,6 @@ QByteArray image(int size, int version) {
     b[12] = static_cast<char>(version);
     return b;
 }
-
-// Runs `act` when the watched widget is hidden.
-class HideProbe : public QObject {
-  public:
-    explicit HideProbe(std::function<void()> act) : act_(std::move(act)) {}
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide) {
-            act_();
-        }
-        return false;
-    }
-
-  private:
-    std::function<void()> act_;
-};
 
 }  // namespace
 
@@ -327,7 +308,7 @@ class LinkerWindowTest : public QObject {
         bool destroying = false;
         bool hidden = false;
         bool stillConnected = false;
-        HideProbe probe([&] {
+        c64::testing::EventProbe probe(QEvent::Hide, [&] {
             if (destroying) {
                 hidden = true;
                 stillConnected = QObject::disconnect(menu, nullptr, form, nullptr);

@@ -10,7 +10,6 @@
 #include <functional>
 #include <utility>
 
-class QEvent;
 class QWidget;
 
 namespace c64 {
@@ -40,21 +39,29 @@ QByteArrayList logBytes(OutputLog& log);
 // The log's lines, decoded as the pane shows them.
 QStringList logLines(OutputLog& log);
 
-// Runs `act` when the watched object loses the focus.
-class FocusOutProbe : public QObject {
+// Runs `act` when the watched object receives an event of `type`.
+class EventProbe : public QObject {
   public:
-    explicit FocusOutProbe(std::function<void()> act) : act_(std::move(act)) {}
+    EventProbe(QEvent::Type type, std::function<void()> act) : type_(type), act_(std::move(act)) {}
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) {
+        if (event->type() == type_) {
             act_();
         }
         return false;
     }
 
   private:
+    QEvent::Type type_;
     std::function<void()> act_;
+};
+
+// Runs `act` when the watched object loses the focus.
+class FocusOutProbe : public EventProbe {
+  public:
+    explicit FocusOutProbe(std::function<void()> act)
+        : EventProbe(QEvent::FocusOut, std::move(act)) {}
 };
 
 // Records, in order, the object names of the watched widgets as they are put
