@@ -83,17 +83,6 @@ double readOnly(const fs::path& path) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-Pulses tapeOfPrograms(const std::vector<TapeProgram>& programs) {
-    RomTapeEncoder encoder(LeaderLengths{5000, 1500, 79, 78});
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-        if (i > 0) {
-            encoder.addPause(1.0);
-        }
-        encoder.addProgram(programs[i]);
-    }
-    return encoder.pulses();
-}
-
 // Impaired recordings: how many of their programs come out whole at the
 // default settings.
 void decodeRate(const fs::path& folder) {
@@ -174,7 +163,8 @@ void decodeRate(const fs::path& folder) {
         c64::tape64::testing::testProgram("ONE", 0x0801, 1200, 1),
         c64::tape64::testing::testProgram("TWO", 0xC000, 200, 2),
         c64::tape64::testing::testProgram("THREE", 0x3000, 2000, 3)};
-    const Pulses pulses = tapeOfPrograms(programs);
+    const Pulses pulses =
+        c64::tape64::testing::encodeTape(programs, {5000, 1500, 79, 78}, 1.0).pulses();
     const fs::path wav = folder / "bench_tape64_row.wav";
     const fs::path t64 = folder / "bench_tape64_row.t64";
     std::size_t read = 0;
