@@ -9,6 +9,7 @@
 #include "tap_image.h"
 #include "tape_channel.h"
 #include "tape_files.h"
+#include "test_files.h"
 #include "wav_reader.h"
 
 #include <algorithm>
@@ -81,17 +82,6 @@ double readOnly(const fs::path& path) {
         std::printf(" ");
     }
     return std::chrono::duration<double>(end - start).count();
-}
-
-Pulses tapeOfPrograms(const std::vector<TapeProgram>& programs) {
-    RomTapeEncoder encoder(LeaderLengths{5000, 1500, 79, 78});
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-        if (i > 0) {
-            encoder.addPause(1.0);
-        }
-        encoder.addProgram(programs[i]);
-    }
-    return encoder.pulses();
 }
 
 // Impaired recordings: how many of their programs come out whole at the
@@ -174,7 +164,8 @@ void decodeRate(const fs::path& folder) {
         c64::tape64::testing::testProgram("ONE", 0x0801, 1200, 1),
         c64::tape64::testing::testProgram("TWO", 0xC000, 200, 2),
         c64::tape64::testing::testProgram("THREE", 0x3000, 2000, 3)};
-    const Pulses pulses = tapeOfPrograms(programs);
+    const Pulses pulses =
+        c64::tape64::testing::encodeTape(programs, {5000, 1500, 79, 78}, 1.0).pulses();
     const fs::path wav = folder / "bench_tape64_row.wav";
     const fs::path t64 = folder / "bench_tape64_row.t64";
     std::size_t read = 0;
@@ -183,16 +174,10 @@ void decodeRate(const fs::path& folder) {
         ChannelOptions o;
         o.seed = static_cast<std::uint32_t>(r + 1);
         rows[r].apply(o);
-        const std::vector<std::uint8_t> bytes = channelWav(pulses, o);
-        std::ofstream(wav, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        c64::testing::writeFile(wav, channelWav(pulses, o));
         std::string last;
         timed({"-i:" + wav.string(), "-y", "-ot:" + t64.string()}, last);
-        std::ifstream in(t64, std::ios::binary);
-        const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                             std::istreambuf_iterator<char>());
-        const auto got = c64::tape64::testing::readT64(file);
+        const auto got = c64::tape64::testing::readT64(c64::testing::readFile(t64));
         std::size_t whole = 0;
         for (std::size_t p = 0; got && p < programs.size() && p < got->size(); ++p) {
             whole += (*got)[p] == c64::tape64::testing::imageOf(programs[p]) ? 1 : 0;
@@ -224,12 +209,7 @@ int main(int argc, char** argv) {
         static_cast<std::size_t>(1000 + (kTargetSeconds - small) / (large - small) * 10000);
     const Pulses pulses = tapeOf(size);
     ChannelOptions options;  // 44100 Hz, 16-bit, mono, a clean tape deck
-    {
-        const std::vector<std::uint8_t> bytes = channelWav(pulses, options);
-        std::ofstream out(wav, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
+    c64::testing::writeFile(wav, channelWav(pulses, options));
     const double megabytes = static_cast<double>(fs::file_size(wav)) / 1e6;
     std::printf("Recording: %.1f s, %d programs of %zu bytes, %zu pulses, %.1f MB of WAV\n",
                 seconds(pulses) + 1.0, kPrograms, size, pulses.size(), megabytes);

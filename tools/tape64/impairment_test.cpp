@@ -42,14 +42,8 @@ std::vector<TapeProgram> programSet(int which) {
 
 // Leaders shorter than the ROM's first one, so the table runs in seconds.
 Pulses tapeOf(const std::vector<TapeProgram>& programs) {
-    RomTapeEncoder encoder(LeaderLengths{5000, 1500, rom::kRepeatLeader, rom::kTrailer});
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-        if (i > 0) {
-            encoder.addPause(1.0);
-        }
-        encoder.addProgram(programs[i]);
-    }
-    return encoder.pulses();
+    return testing::encodeTape(programs, {5000, 1500, rom::kRepeatLeader, rom::kTrailer}, 1.0)
+        .pulses();
 }
 
 Bytes prg(const TapeProgram& p) {

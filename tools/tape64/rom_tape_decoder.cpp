@@ -174,6 +174,29 @@ class PulseMarks {
     std::vector<std::uint8_t> bits_;
 };
 
+// The bits of the byte whose marker is at `at` (nine bit pairs after it, odd
+// parity): true when every pair and the parity read. `value` keeps the bits
+// that read, a pair in neither order counting as 0.
+template <typename Sym>
+bool byteBits(const Sym& sym, std::size_t at, unsigned& value) {
+    value = 0;
+    unsigned ones = 0;
+    bool ok = true;
+    for (unsigned bit = 0; bit < 9; ++bit) {
+        const std::uint8_t a = sym[at + 2 + 2 * bit];
+        const std::uint8_t b = sym[at + 3 + 2 * bit];
+        unsigned one = 0;
+        if (a == kMedium && b == kShort) {
+            one = 1;
+        } else if (!(a == kShort && b == kMedium)) {
+            ok = false;
+        }
+        value |= bit < 8 ? one << bit : 0;
+        ones += one;
+    }
+    return ok && (ones & 1) == 1;
+}
+
 // The byte starting at `at` (a long-medium marker, nine bit pairs, odd
 // parity), if it reads.
 template <typename Sym>
@@ -182,20 +205,7 @@ std::optional<std::uint8_t> byteAt(const Sym& sym, std::size_t at, std::size_t n
         return std::nullopt;
     }
     unsigned value = 0;
-    unsigned ones = 0;
-    for (unsigned bit = 0; bit < 9; ++bit) {
-        const std::uint8_t a = sym[at + 2 + 2 * bit];
-        const std::uint8_t b = sym[at + 3 + 2 * bit];
-        unsigned one = 0;
-        if (a == kMedium && b == kShort) {
-            one = 1;
-        } else if (!(a == kShort && b == kMedium)) {
-            return std::nullopt;
-        }
-        value |= bit < 8 ? one << bit : 0;
-        ones += one;
-    }
-    if ((ones & 1) == 0) {
+    if (!byteBits(sym, at, value)) {
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(value);
@@ -300,23 +310,7 @@ RawBlock Decoder<Sequence>::decodeBlock(std::size_t start) {
             sym[pos] == kLong && pos + rom::kPulsesPerByte <= n && sym[pos + 1] == kMedium;
         unsigned value = 0;
         if (marker) {
-            unsigned ones = 0;
-            bool ok = true;
-            for (unsigned bit = 0; bit < 9; ++bit) {
-                const std::uint8_t a = sym[pos + 2 + 2 * bit];
-                const std::uint8_t b = sym[pos + 3 + 2 * bit];
-                unsigned one = 0;
-                if (a == kMedium && b == kShort) {
-                    one = 1;
-                } else if (!(a == kShort && b == kMedium)) {
-                    ok = false;
-                }
-                if (bit < 8) {
-                    value |= one << bit;
-                }
-                ones += one;
-            }
-            if (ok && (ones & 1) == 1) {
+            if (byteBits(sym, pos, value)) {
                 block.bytes.push_back(static_cast<std::uint8_t>(value));
                 block.good.push_back(1);
                 double cycles = 0;

@@ -25,11 +25,12 @@ TapeProgram testProgram(const char* name, std::uint16_t start, std::size_t size,
     return p;
 }
 
-RomTapeEncoder encodeTape(const std::vector<TapeProgram>& programs) {
-    RomTapeEncoder encoder(LeaderLengths{1500, 500, 79, 78});
+RomTapeEncoder encodeTape(const std::vector<TapeProgram>& programs, LeaderLengths leaders,
+                          double pause) {
+    RomTapeEncoder encoder(leaders);
     for (std::size_t i = 0; i < programs.size(); ++i) {
         if (i > 0) {
-            encoder.addPause(0.5);
+            encoder.addPause(pause);
         }
         encoder.addProgram(programs[i]);
     }

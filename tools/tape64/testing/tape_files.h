@@ -21,8 +21,10 @@ namespace c64::tape64::testing {
 TapeProgram testProgram(const char* name, std::uint16_t start, std::size_t size, std::uint8_t seed);
 
 // The pulses of a tape holding `programs`, with short leaders (the decoder
-// needs no particular length) and a pause between programs.
-RomTapeEncoder encodeTape(const std::vector<TapeProgram>& programs);
+// needs no particular length) and `pause` seconds between programs.
+RomTapeEncoder encodeTape(const std::vector<TapeProgram>& programs,
+                          LeaderLengths leaders = {1500, 500, rom::kRepeatLeader, rom::kTrailer},
+                          double pause = 0.5);
 
 // A whole TAP version 1 file of those pulses.
 std::vector<std::uint8_t> tapOf(const Pulses& pulses);
