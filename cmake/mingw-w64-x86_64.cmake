@@ -2,7 +2,8 @@
 # model, so std::thread and std::mutex are there). The executables are linked
 # statically: they run without the compiler's DLLs.
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#         -DC64_WITH_QT=OFF -DCMAKE_CROSSCOMPILING_EMULATOR=wine
+#         -DC64_WITH_QT=OFF -DC64_GTEST_SOURCE=/usr/src/googletest \
+#         -DCMAKE_CROSSCOMPILING_EMULATOR=wine
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

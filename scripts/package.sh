@@ -12,12 +12,12 @@ deb="$(ls "$build"/*.deb)"
 
 echo "Package: $deb ($(du -k "$deb" | cut -f1) KiB)"
 dpkg-deb --field "$deb" Package Version Architecture Depends Suggests
+contents="$(dpkg-deb --contents "$deb")"
 echo "Files:"
-dpkg-deb --contents "$deb" | awk '$NF !~ /\/$/ {print "  " $NF}'
+awk '$NF !~ /\/$/ {print "  " $NF}' <<<"$contents"
 
 # The package must hold every file of the install tree and must not depend on
 # what only the tests use.
-contents="$(dpkg-deb --contents "$deb")"
 missing=0
 for f in bin/velmora bin/drunvik bin/ostrelle bin/quarnel bin/tape64 bin/tapegen \
          share/man/man1/tape64.1 share/man/man1/tapegen.1; do

@@ -1,7 +1,7 @@
 # Turns one help source (tape64.txt, tapegen.txt) into
-#   - a C++ header with the usage text, line by line (HEADER), and
+#   - a C++ header with the usage text, line by line (HEADER),
+#   - the plain usage text, exactly as the program prints it (TEXT, optional),
 #   - a roff manual page for section 1 (MAN, optional).
-#   - optionally the plain usage text (TEXT), exactly as the program prints it.
 # Usage: cmake -DSOURCE=x.txt -DHEADER=x_usage.h [-DMAN=x.1] [-DTEXT=x.txt]
 #              -DVERSION=1.2 [-DPACKAGE=name] -P gen_doc.cmake
 cmake_minimum_required(VERSION 3.21)
