@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 
 #include <string>
 #include <utility>
@@ -188,15 +187,7 @@ void TForm3::checkMarker() {
     }
 }
 
-void TForm3::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        onFirstShow();
-    }
-}
-
-void TForm3::onFirstShow() {
+void TForm3::firstShow() {
     if (toolPresent(toolDirectory(), fromLocal8Bit(kToolFile))) {
         log_->appendLine(kFoundLine);
         return;

@@ -19,7 +19,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -268,15 +267,7 @@ void TForm5::applyTabOrder() {
     }
 }
 
-void TForm5::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        onFirstShow();
-    }
-}
-
-void TForm5::onFirstShow() {
+void TForm5::firstShow() {
     if (toolPresent(toolDirectory(), fromLocal8Bit(kToolFile))) {
         appendLine(kFoundLine);
         return;
