@@ -110,7 +110,7 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     setObjectName(QStringLiteral("Form5"));
     setStopQuestion(QStringLiteral("Potwierdzenie"),
                     QStringLiteral("TAPE64.EXE nadal pracuje. Zatrzymać go i zamknąć okno?"));
-    setFixedWindowFrame(this, QStringLiteral("Velmora"), 537, 515, 107, 158);
+    setFixedFrame(QStringLiteral("Velmora"), 537, 515, 107, 158);
     setFont(fittedFont());
     QPalette look = palette();
     look.setColor(QPalette::Window, look.color(QPalette::Button));
