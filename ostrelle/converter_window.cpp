@@ -86,7 +86,7 @@ void TForm4::buildControls() {
     setObjectName(QStringLiteral("Form4"));
     setStopQuestion(QStringLiteral("Confirm"),
                     QStringLiteral("CARTCONV.EXE is still running. Stop it and close the window?"));
-    setFixedWindowFrame(this, QStringLiteral("Ostrelle"), 428, 386, 204, 148);
+    setFixedFrame(QStringLiteral("Ostrelle"), 428, 386, 204, 148);
     // The controls are sized for the design face's texts: Label1's own width
     // is the width of its caption there.
     setFont(windowFont({{QStringLiteral("Destination:"), 56}}));

@@ -692,25 +692,13 @@ void ConverterWindowTest::destructionReachesNoHandler() {
     QTest::keyClicks(line, QStringLiteral("Generic 8kb/16kb .crt file"));
     QCOMPARE(f->types()->currentIndex(), 0);  // the box selects the row only when left
 
-    const QObject* window = f->window.get();
     QComboBox* box = f->types();
-    bool destroying = false;
-    bool lostFocus = false;
-    bool stillConnected = false;
-    c64::testing::FocusOutProbe probe([&] {
-        if (destroying) {
-            lostFocus = true;
-            stillConnected = QObject::disconnect(box, nullptr, window, nullptr);
-        }
-    });
-    box->installEventFilter(&probe);
     QSignalSpy changes(box, &QComboBox::currentIndexChanged);
-    destroying = true;
-    f->window.reset();
+    const auto destruction = c64::testing::destroyWatchingFocusOut(f->window, box);
 
-    QVERIFY(lostFocus);
+    QVERIFY(destruction.lostFocus);
     QCOMPARE(changes.size(), 1);  // the box did report a change meanwhile
-    QVERIFY(!stillConnected);
+    QVERIFY(!destruction.stillConnected);
 }
 
 QTEST_MAIN(ConverterWindowTest)

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 
 #include <string>
 #include <utility>
@@ -56,7 +55,7 @@ TForm3::TForm3(const WindowContext& context, QWidget* parent)
     setObjectName(QStringLiteral("Form3"));
     setStopQuestion(QStringLiteral("Confirm"),
                     QStringLiteral("PUCRUNCH.EXE is still running. Stop it and close the window?"));
-    setFixedWindowFrame(this, QStringLiteral("Quarnel"), 389, 529, 211, 116);
+    setFixedFrame(QStringLiteral("Quarnel"), 389, 529, 211, 116);
     // The check boxes are sized for the design face: CheckBox2's caption fills
     // its 177 pixels beside the box.
     setFont(windowFont({{QStringLiteral("Avoid video matrix in VIC20 mode"), 157}}));
@@ -188,15 +187,7 @@ void TForm3::checkMarker() {
     }
 }
 
-void TForm3::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        onFirstShow();
-    }
-}
-
-void TForm3::onFirstShow() {
+void TForm3::firstShow() {
     if (toolPresent(toolDirectory(), fromLocal8Bit(kToolFile))) {
         log_->appendLine(kFoundLine);
         return;

@@ -35,13 +35,13 @@ class TForm3 : public ToolWindow {
     CruncherOptions options() const;
 
   protected:
-    void showEvent(QShowEvent* event) override;
+    // The tool check.
+    void firstShow() override;
 
   private:
     // Empties the log; without the marker file beside the tool the Basic
     // decompressor is out of use.
     void checkMarker();
-    void onFirstShow();
     void clearLog();
     void copyLog();
     void start();
@@ -72,7 +72,6 @@ class TForm3 : public ToolWindow {
 
     FileDialog inputDialog_;
     FileDialog outputDialog_;
-    bool shown_ = false;
 };
 
 }  // namespace c64::quarnel

@@ -19,7 +19,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -111,7 +110,7 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     setObjectName(QStringLiteral("Form5"));
     setStopQuestion(QStringLiteral("Potwierdzenie"),
                     QStringLiteral("TAPE64.EXE nadal pracuje. Zatrzymać go i zamknąć okno?"));
-    setFixedWindowFrame(this, QStringLiteral("Velmora"), 537, 515, 107, 158);
+    setFixedFrame(QStringLiteral("Velmora"), 537, 515, 107, 158);
     setFont(fittedFont());
     QPalette look = palette();
     look.setColor(QPalette::Window, look.color(QPalette::Button));
@@ -268,15 +267,7 @@ void TForm5::applyTabOrder() {
     }
 }
 
-void TForm5::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        onFirstShow();
-    }
-}
-
-void TForm5::onFirstShow() {
+void TForm5::firstShow() {
     if (toolPresent(toolDirectory(), fromLocal8Bit(kToolFile))) {
         appendLine(kFoundLine);
         return;

@@ -19,7 +19,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QShowEvent;
 class QSlider;
 class QTabWidget;
 class QToolButton;
@@ -49,7 +48,8 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     AnalysisOptions analysisOptions() const;
 
   protected:
-    void showEvent(QShowEvent* event) override;
+    // The tool check.
+    void firstShow() override;
 
   private:
     // The window's face at its design size, narrowed where a stand-in face
@@ -60,7 +60,6 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     void applyTabOrder();
 
     // Handlers.
-    void onFirstShow();
     void frequencyWantedChanged();
     void outputKindChanged();
     void speedUp();
@@ -130,7 +129,6 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     FolderDialog p00FolderDialog_;
 
     bool syncGuard_ = false;  // set while one volume control follows the other
-    bool shownOnce_ = false;
 };
 
 // The start and end banners: "=================== START: " (or "END: "),

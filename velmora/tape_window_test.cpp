@@ -840,24 +840,12 @@ class TapeWindowTest : public QObject {
         QTest::keyClick(text, Qt::Key_Backspace);
         QCOMPARE(text->text(), QString());
 
-        const QObject* window = window_.get();
-        bool destroying = false;
-        bool lostFocus = false;
-        bool stillConnected = false;
-        c64::testing::FocusOutProbe probe([&] {
-            if (destroying) {
-                lostFocus = true;
-                stillConnected = QObject::disconnect(spin, nullptr, window, nullptr);
-            }
-        });
-        spin->installEventFilter(&probe);
         QSignalSpy changes(spin, &SpinEdit::changed);
-        destroying = true;
-        window_.reset();
+        const auto destruction = c64::testing::destroyWatchingFocusOut(window_, spin);
 
-        QVERIFY(lostFocus);
+        QVERIFY(destruction.lostFocus);
         QCOMPARE(changes.size(), 1);  // the spin edit did report a change meanwhile
-        QVERIFY(!stillConnected);
+        QVERIFY(!destruction.stillConnected);
     }
 };
 

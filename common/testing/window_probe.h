@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QWidget;
@@ -63,6 +64,29 @@ class FocusOutProbe : public EventProbe {
     explicit FocusOutProbe(std::function<void()> act)
         : EventProbe(QEvent::FocusOut, std::move(act)) {}
 };
+
+// What a control went through while its window was destroyed: whether it lost
+// the focus then, and whether at that moment it was still connected to the
+// window.
+struct FocusOutAtDestruction {
+    bool lostFocus = false;
+    bool stillConnected = false;
+};
+
+// Destroys `window`, watching `control` (one of its children, holding the
+// focus) for the moment it loses the focus.
+template <typename Window>
+FocusOutAtDestruction destroyWatchingFocusOut(std::unique_ptr<Window>& window, QObject* control) {
+    FocusOutAtDestruction result;
+    const QObject* target = window.get();
+    FocusOutProbe probe([&] {
+        result.lostFocus = true;
+        result.stillConnected = QObject::disconnect(control, nullptr, target, nullptr);
+    });
+    control->installEventFilter(&probe);
+    window.reset();
+    return result;
+}
 
 // Records, in order, the object names of the watched widgets as they are put
 // out of use and back into use. Watching ends when either side is destroyed.
