@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up and builds the suite, then starts one program (Velmora by default).
 # Usage: ./run.sh [velmora|drunvik|ostrelle|quarnel]
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Cross-build for 64-bit Windows with Debian's MinGW-w64 (the posix thread
 # model, so std::thread and std::mutex are there). The executables are linked
 # statically: they run without the compiler's DLLs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "program_call.h"
 
 #include "tool_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The link job against our real tape64: a version 0 entry is converted by the
 // tool itself and its converted data end up in the linked image.
 #include "link_job.h"

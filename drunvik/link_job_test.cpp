@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "link_job.h"
 
 #include "fake_tool_dir.h"

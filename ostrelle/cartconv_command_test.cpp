@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "cartconv_command.h"
 
 #include "cartconv_command_cases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "cartconv_types.h"
 
 #include "output_types.h"

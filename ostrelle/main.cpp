@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "converter_window.h"
 #include "dialogs.h"
 #include "tool_dir.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 cmake_minimum_required(VERSION 3.21)
 # Installs the build into TREE and checks that the desktop files are in their
 # places. Usage: cmake -DBUILD=dir -DTREE=dir -DAPPS=Velmora,Drunvik

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "cruncher_window.h"
 
 #include "cruncher_command.h"

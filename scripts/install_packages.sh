@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # install_missing PACKAGE...: installs those of the given Debian packages that
 # are not installed yet (with sudo unless run as root). Sourced by the set-up
 # scripts.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package of the suite with CPack and lists what it holds.
 # Usage: scripts/package.sh [build folder]    (default: build-package)
 # Install it with: sudo apt install ./build-package/c64prep_VERSION_ARCH.deb

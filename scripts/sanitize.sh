@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the suite with AddressSanitizer and UndefinedBehaviorSanitizer in its
 # own build folder and runs the whole test suite there. Any report of either
 # sanitizer fails the test that caused it.

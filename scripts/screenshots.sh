@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Makes the README's screenshots: builds the suite, makes sample inputs (a
 # tape from tapegen, a small PRG file, a cartridge image), starts each window
 # on a virtual X display (Xvfb), works it with xdotool as a user would, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what the suite needs (Debian/Ubuntu), then configures and builds it.
 # Usage: scripts/setup.sh [build folder] [build type, default RelWithDebInfo]
 set -euo pipefail

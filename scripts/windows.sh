@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # tape64 and tapegen for Windows: cross-builds them with MinGW-w64 (the targets
 # without Qt, -DC64_WITH_QT=OFF), runs their tests under Wine through CTest,
 # checks that tape64.exe writes the same files as the Linux build, and packs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "dialogs.h"
 #include "tape_window.h"
 #include "tool_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Velmora's window driving our real tape64: a sample tape analysed and
 // extracted to T64, and a version 0 image converted to version 1. The log must
 // hold exactly what the tool prints, framed by the window's own lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tape_window.h"
 #include "fake_tool_dir.h"
 #include "output_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Links 100 TAP images with 1 MiB data sections each and a pause between
 // every two, and compares the time with cat joining the same data sections,
 // in the same run and the same folder. Prints the median of several rounds.

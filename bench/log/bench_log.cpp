@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Measures a run's two costs on the front end side: how fast a chatty tool's
 // lines get into a shown, wrapping output log (200,000 lines of 60
 // characters, through the real runner and tool-run loop), and how much CPU

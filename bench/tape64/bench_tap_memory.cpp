@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Measures what tape64 needs for a long TAP image: about 100 MB of generated
 // tapes one after the other (a program of 40000 bytes each, full leaders,
 // pauses between them), analysed and converted by the built tool as its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Measures tape64 on a generated 10-minute recording (44.1 kHz, 16-bit, mono,
 // standard ROM format with full leaders, a clean tape deck): the WAV to TAP
 // conversion in MB of WAV per second beside the time it takes only to read

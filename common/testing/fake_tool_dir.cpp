@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "fake_tool_dir.h"
 
 #include "tool_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // main() for GoogleTest binaries that need a QApplication. Runs headless
 // unless a platform is chosen, and fails the run when a QProcess object is
 // destroyed while its process still runs (a leaked or killed child).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Linked into every Qt Test binary: fails the run when a QProcess object is
 // destroyed while its process still runs (a leaked or killed child). Needs no
 // code in the tests: a static initialiser installs a message handler that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scriptable stand-in for the outside console tools, used by the tests.
 //
 // It records its argument list to "<own path>.args" (each argument followed

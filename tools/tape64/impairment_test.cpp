@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recordings as a tape deck and a sound card make them, with one fault at a
 // time and a few together, read by the built tape64 at its default settings
 // (no -t:, -r or -s:, as the conversion page runs it); cbmconvert, an

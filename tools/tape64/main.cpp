@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tape64: converts C64 tape recordings and TAP images to TAP version 1, and
 // extracts the programs on them into T64 or P00 files.
 #include "cli.h"

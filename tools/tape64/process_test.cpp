@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the built tape64 with exactly the argument lists the front ends start
 // it with, and cbmconvert as an independent reader of what it writes.
 #include "tap_pulses.h"

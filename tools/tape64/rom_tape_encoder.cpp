@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rom_tape_encoder.h"
 
 #include "tap_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A TAP image read in pieces gives what the whole image gave: the same pulses
 // in the compact form, the same analysis, and, through the tool, the same
 // converted file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tapegen: makes sample tapes. Puts programs (two built-in samples, or PRG
 // files) on tape in the standard ROM format and writes a TAP version 1 image
 // or a WAV recording of it, made through a model of a real tape deck and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 cmake_minimum_required(VERSION 3.21)
 # Runs PROGRAM -h and compares what it prints with the file EXPECTED.
 # Usage: cmake -DPROGRAM=path -DEXPECTED=file [-DEMULATOR=wine] -P check_help.cmake

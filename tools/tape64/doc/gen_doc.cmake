@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Turns one help source (tape64.txt, tapegen.txt) into
 #   - a C++ header with the usage text, line by line (HEADER),
 #   - the plain usage text, exactly as the program prints it (TEXT, optional),

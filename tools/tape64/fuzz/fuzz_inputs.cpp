@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer target for tape64's input readers: any bytes go through the TAP
 // parser or the WAV reader, as the file's signature says, and the pulses
 // either gives go through the ROM tape decoder. A crash, a sanitizer report or
