@@ -1,30 +1,35 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 cmake_minimum_required(VERSION 3.21)
 # Checks the Debian changelog made from CHANGELOG.md: dpkg's own parser reads
-# its newest entry as VERSION by MAINTAINER, and the dates of the trailers are
-# right for a table of days, across month, year and leap-day boundaries.
+# its newest entry as VERSION by MAINTAINER, and the dates of the trailers and
+# the release times (SOURCE_DATE_EPOCH of the manual pages) are right for a
+# table of days, across month, year and leap-day boundaries.
 # Usage: cmake -DCHANGELOG=changelog.gz -DVERSION=0.1 "-DMAINTAINER=..."
 #              -DPARSER=dpkg-parsechangelog -DWORK=dir -P check_changelog.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/gen_changelog.cmake)
 
 set(problems "")
 set(cases
-    "2026-12-22|Tue, 22 Dec 2026 00:00:00 +0000"
-    "2000-01-01|Sat, 01 Jan 2000 00:00:00 +0000"
-    "2000-02-29|Tue, 29 Feb 2000 00:00:00 +0000"
-    "2000-03-01|Wed, 01 Mar 2000 00:00:00 +0000"
-    "1999-12-31|Fri, 31 Dec 1999 00:00:00 +0000"
-    "2023-02-28|Tue, 28 Feb 2023 00:00:00 +0000"
-    "2024-02-01|Thu, 01 Feb 2024 00:00:00 +0000"
-    "2026-08-09|Sun, 09 Aug 2026 00:00:00 +0000"
-    "2100-03-01|Mon, 01 Mar 2100 00:00:00 +0000")
+    "2026-12-22|Tue, 22 Dec 2026 00:00:00 +0000|1797897600"
+    "1970-01-01|Thu, 01 Jan 1970 00:00:00 +0000|0"
+    "2000-01-01|Sat, 01 Jan 2000 00:00:00 +0000|946684800"
+    "2000-02-29|Tue, 29 Feb 2000 00:00:00 +0000|951782400"
+    "2000-03-01|Wed, 01 Mar 2000 00:00:00 +0000|951868800"
+    "1999-12-31|Fri, 31 Dec 1999 00:00:00 +0000|946598400"
+    "2023-02-28|Tue, 28 Feb 2023 00:00:00 +0000|1677542400"
+    "2024-02-01|Thu, 01 Feb 2024 00:00:00 +0000|1706745600"
+    "2026-08-09|Sun, 09 Aug 2026 00:00:00 +0000|1786233600"
+    "2100-03-01|Mon, 01 Mar 2100 00:00:00 +0000|4107542400")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 iso)
-  list(GET case 1 expected)
-  c64_changelog_date(${iso} found)
-  if(NOT found STREQUAL expected)
-    list(APPEND problems "${iso} gives \"${found}\", not \"${expected}\"")
+  list(GET case 1 expected_date)
+  list(GET case 2 expected_epoch)
+  c64_changelog_date(${iso} date)
+  c64_date_epoch(${iso} epoch)
+  if(NOT date STREQUAL expected_date OR NOT epoch STREQUAL expected_epoch)
+    list(APPEND problems
+         "${iso} gives \"${date}\" (${epoch}), not \"${expected_date}\" (${expected_epoch})")
   endif()
 endforeach()
 

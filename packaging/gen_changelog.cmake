@@ -3,8 +3,8 @@
 # followed by "- " list items) and writes it as a Debian changelog.
 # Usage: cmake -DSOURCE=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=name
 #              "-DMAINTAINER=Name <mail>" -P gen_changelog.cmake
-# packaging/CMakeLists.txt includes this file to read the newest release
-# (c64_newest_release) without writing anything.
+# The top-level CMakeLists.txt includes this file to read the newest release
+# (c64_newest_release, c64_date_epoch) without writing anything.
 cmake_minimum_required(VERSION 3.21)
 
 # The releases of FILE as a list of "VERSION|DATE" entries, newest first.
@@ -55,6 +55,29 @@ function(c64_changelog_date iso out)
   list(GET month_names ${index} month_name)
   set(${out} "${day_name}, ${day} ${month_name} ${year} 00:00:00 +0000"
       PARENT_SCOPE)
+endfunction()
+
+# "YYYY-MM-DD" as seconds since 1970-01-01 UTC, at midnight (for
+# SOURCE_DATE_EPOCH), by counting days in 400-year eras from 0000-03-01.
+function(c64_date_epoch iso out)
+  string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${iso}")
+  math(EXPR y "${CMAKE_MATCH_1}")
+  math(EXPR m "${CMAKE_MATCH_2}")
+  math(EXPR d "${CMAKE_MATCH_3}")
+  if(m LESS 3)
+    math(EXPR y "${y} - 1")
+    math(EXPR m "${m} + 9")
+  else()
+    math(EXPR m "${m} - 3")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR year_of_era "${y} - ${era} * 400")
+  math(EXPR day_of_year "(153 * ${m} + 2) / 5 + ${d} - 1")
+  math(EXPR day_of_era
+       "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  math(EXPR seconds "${days} * 86400")
+  set(${out} ${seconds} PARENT_SCOPE)
 endfunction()
 
 if(NOT CMAKE_SCRIPT_MODE_FILE OR NOT CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
