@@ -29,7 +29,7 @@ case "$build_type" in
   Release|RelWithDebInfo|MinSizeRel)
     if command -v dpkg-buildflags >/dev/null; then
       options="hardening=+all"
-      [ -n "${C64_REPRODUCIBLE:-}" ] || options+=" reproducible=-fixfilepath"
+      [ -n "${C64_REPRODUCIBLE:-}" ] || options+=" reproducible=-fixfilepath,-fixdebugpath"
       buildflag() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS="$options" dpkg-buildflags --get "$1"); }
       cxxflags="$(buildflag CPPFLAGS) $(buildflag CXXFLAGS)"
       if [ -n "${C64_REPRODUCIBLE:-}" ]; then
