@@ -2,6 +2,7 @@
 #include "output_log.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -9,11 +10,16 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace c64 {
 
 namespace {
-// Interval at which batched lines reach the pane while a tool prints.
+// Interval at which batched lines reach the pane while a tool prints. A batch
+// that takes long to lay out (a very long line growing) waits twice as long
+// as it took before the next one, so laying out keeps to a third of the time.
 constexpr int kFlushIntervalMs = 40;
+constexpr int kLongestFlushIntervalMs = 1000;
 }  // namespace
 
 OutputLog::OutputLog(QWidget* parent) : QPlainTextEdit(parent) {
@@ -44,8 +50,44 @@ QByteArray OutputLog::encode(const QString& text) {
     return text.toLocal8Bit();
 }
 
+void OutputLog::trackRun(const QString& text, bool continued) {
+    qsizetype run = continued ? lastLineRun_ : 0;
+    if (continued) {
+        for (const QChar c : text) {
+            run = c.isSpace() ? 0 : run + 1;
+            if (run > kLongestWrappedRun && !wrapAnywhere_) {
+                wrapAnywhere_ = true;
+                setWordWrapMode(QTextOption::WrapAnywhere);
+            }
+        }
+    } else {
+        // A new line's own runs are bounded by the runner; only its end can grow.
+        qsizetype i = text.size();
+        while (i > 0 && !text[i - 1].isSpace()) {
+            --i;
+        }
+        run = text.size() - i;
+    }
+    lastLineRun_ = run;
+}
+
 void OutputLog::appendLine(const QByteArray& line) {
     pending_.append(decode(line));
+    trackRun(pending_.last(), false);
+    if (!flushTimer_.isActive()) {
+        flushTimer_.start();
+    }
+}
+
+void OutputLog::extendLastLine(const QByteArray& text) {
+    const QString addition = decode(text);
+    trackRun(addition, true);
+    if (!pending_.isEmpty()) {
+        pending_.last() += addition;
+    } else {
+        lastLineAddition_ += addition;
+        lastLineExtended_ = true;
+    }
     if (!flushTimer_.isActive()) {
         flushTimer_.start();
     }
@@ -53,40 +95,66 @@ void OutputLog::appendLine(const QByteArray& line) {
 
 void OutputLog::flush() {
     flushTimer_.stop();
-    if (pending_.isEmpty()) {
+    if (pending_.isEmpty() && !lastLineExtended_) {
         return;
     }
+    QElapsedTimer clock;
+    clock.start();
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
 
-    QString text;
     QTextDocument* doc = document();
-    // A last paragraph typed without its newline becomes a line of its own.
-    if (!doc->lastBlock().text().isEmpty()) {
-        text += QLatin1Char('\n');
-    }
-    qsizetype size = text.size();
-    for (const QString& l : pending_) {
-        size += l.size() + 1;
-    }
-    text.reserve(size);
-    for (const QString& l : pending_) {
-        text += l;
-        text += QLatin1Char('\n');
-    }
-    pending_.clear();
-
     QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    cursor.beginEditBlock();
+    if (lastLineExtended_) {
+        // The last line is the last paragraph when the user typed it without
+        // its newline, else the one before the empty last paragraph; in an
+        // empty log the addition becomes the only line.
+        const QTextBlock last = doc->lastBlock();
+        if (last.length() > 1) {
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(lastLineAddition_);
+        } else if (const QTextBlock line = last.previous(); line.isValid()) {
+            cursor.setPosition(line.position() + line.length() - 1);
+            cursor.insertText(lastLineAddition_);
+        } else {
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(lastLineAddition_ + QLatin1Char('\n'));
+        }
+        lastLineAddition_.clear();
+        lastLineExtended_ = false;
+    }
+
+    if (!pending_.isEmpty()) {
+        QString text;
+        // A last paragraph typed without its newline becomes a line of its own.
+        if (doc->lastBlock().length() > 1) {
+            text += QLatin1Char('\n');
+        }
+        qsizetype size = text.size();
+        for (const QString& l : pending_) {
+            size += l.size() + 1;
+        }
+        text.reserve(size);
+        for (const QString& l : pending_) {
+            text += l;
+            text += QLatin1Char('\n');
+        }
+        pending_.clear();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    }
+    cursor.endEditBlock();
     if (atEnd) {
         bar->setValue(bar->maximum());
     }
+    const auto took = static_cast<int>(std::min<qint64>(clock.elapsed(), kLongestFlushIntervalMs));
+    flushTimer_.setInterval(std::clamp(2 * took, kFlushIntervalMs, kLongestFlushIntervalMs));
 }
 
 void OutputLog::keyPressEvent(QKeyEvent* event) {
+    flush();
     if (event->matches(QKeySequence::InsertLineSeparator) && !isReadOnly()) {
-        flush();
         QTextCursor cursor = textCursor();
         cursor.insertBlock();
         setTextCursor(cursor);
@@ -94,6 +162,16 @@ void OutputLog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void OutputLog::inputMethodEvent(QInputMethodEvent* event) {
+    flush();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void OutputLog::insertFromMimeData(const QMimeData* source) {
+    flush();
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 int OutputLog::lineCount() {
@@ -124,8 +202,15 @@ void OutputLog::replaceLine(int index, const QByteArray& text) {
 
 void OutputLog::clearLog() {
     pending_.clear();
+    lastLineAddition_.clear();
+    lastLineExtended_ = false;
+    lastLineRun_ = 0;
     flushTimer_.stop();
     clear();
+    if (wrapAnywhere_) {
+        wrapAnywhere_ = false;
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
 }
 
 QString OutputLog::selectedLogText() {
