@@ -15,9 +15,10 @@
 namespace c64 {
 
 namespace {
-// Interval at which batched lines reach the pane while a tool prints. A batch
-// that takes long to lay out (a very long line growing) waits twice as long
-// as it took before the next one, so laying out keeps to a third of the time.
+// Interval at which batched lines reach the pane while a tool prints. After a
+// batch that added to a last line already in the pane, which is laid out
+// again as a whole, the next one waits twice as long as that batch took, so
+// a very long line growing keeps laying out to a third of the time.
 constexpr int kFlushIntervalMs = 40;
 constexpr int kLongestFlushIntervalMs = 1000;
 }  // namespace
@@ -98,15 +99,17 @@ void OutputLog::flush() {
     if (pending_.isEmpty() && !lastLineExtended_) {
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
 
     QTextDocument* doc = document();
     QTextCursor cursor(doc);
-    cursor.beginEditBlock();
+    int interval = kFlushIntervalMs;
     if (lastLineExtended_) {
+        // A change within one paragraph lays it out again at once, when it
+        // was laid out before; that is what the next interval follows.
+        QElapsedTimer clock;
+        clock.start();
         // The last line is the last paragraph when the user typed it without
         // its newline, else the one before the empty last paragraph; in an
         // empty log the addition becomes the only line.
@@ -123,6 +126,9 @@ void OutputLog::flush() {
         }
         lastLineAddition_.clear();
         lastLineExtended_ = false;
+        const auto took =
+            static_cast<int>(std::min<qint64>(clock.elapsed(), kLongestFlushIntervalMs));
+        interval = std::clamp(2 * took, kFlushIntervalMs, kLongestFlushIntervalMs);
     }
 
     if (!pending_.isEmpty()) {
@@ -144,12 +150,10 @@ void OutputLog::flush() {
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(text);
     }
-    cursor.endEditBlock();
     if (atEnd) {
         bar->setValue(bar->maximum());
     }
-    const auto took = static_cast<int>(std::min<qint64>(clock.elapsed(), kLongestFlushIntervalMs));
-    flushTimer_.setInterval(std::clamp(2 * took, kFlushIntervalMs, kLongestFlushIntervalMs));
+    flushTimer_.setInterval(interval);
 }
 
 void OutputLog::keyPressEvent(QKeyEvent* event) {
