@@ -51,30 +51,41 @@ QByteArray OutputLog::encode(const QString& text) {
     return text.toLocal8Bit();
 }
 
-void OutputLog::trackRun(const QString& text, bool continued) {
-    qsizetype run = continued ? lastLineRun_ : 0;
-    if (continued) {
-        for (const QChar c : text) {
-            run = c.isSpace() ? 0 : run + 1;
-            if (run > kLongestWrappedRun && !wrapAnywhere_) {
-                wrapAnywhere_ = true;
-                setWordWrapMode(QTextOption::WrapAnywhere);
-            }
-        }
-    } else {
-        // A new line's own runs are bounded by the runner; only its end can grow.
-        qsizetype i = text.size();
-        while (i > 0 && !text[i - 1].isSpace()) {
+QString OutputLog::lastLineText() const {
+    if (!pending_.isEmpty()) {
+        return pending_.last();
+    }
+    const QTextBlock last = document()->lastBlock();
+    if (last.length() > 1) {
+        return last.text();
+    }
+    const QTextBlock line = last.previous();
+    return line.isValid() ? line.text() : QString();
+}
+
+void OutputLog::trackRun(const QString& addition) {
+    if (lastLineRun_ < 0) {
+        // Counted once, when the first addition comes: a line's own runs are
+        // bounded by the runner, only its end can grow.
+        const QString line = lastLineText();
+        qsizetype i = line.size();
+        while (i > 0 && !line[i - 1].isSpace()) {
             --i;
         }
-        run = text.size() - i;
+        lastLineRun_ = line.size() - i;
     }
-    lastLineRun_ = run;
+    for (const QChar c : addition) {
+        lastLineRun_ = c.isSpace() ? 0 : lastLineRun_ + 1;
+        if (lastLineRun_ > kLongestWrappedRun && !wrapAnywhere_) {
+            wrapAnywhere_ = true;
+            setWordWrapMode(QTextOption::WrapAnywhere);
+        }
+    }
 }
 
 void OutputLog::appendLine(const QByteArray& line) {
     pending_.append(decode(line));
-    trackRun(pending_.last(), false);
+    lastLineRun_ = -1;
     if (!flushTimer_.isActive()) {
         flushTimer_.start();
     }
@@ -82,7 +93,7 @@ void OutputLog::appendLine(const QByteArray& line) {
 
 void OutputLog::extendLastLine(const QByteArray& text) {
     const QString addition = decode(text);
-    trackRun(addition, true);
+    trackRun(addition);
     if (!pending_.isEmpty()) {
         pending_.last() += addition;
     } else {

@@ -70,16 +70,18 @@ class OutputLog : public QPlainTextEdit {
 
   private:
     static QString decode(const QByteArray& bytes);
-    // Follows the run without a blank at the end of the last line; `text`
-    // has been added to it (continued) or is a new last line.
-    void trackRun(const QString& text, bool continued);
+    // The last line, additions to it not yet written left out.
+    QString lastLineText() const;
+    // Follows the run without a blank at the end of the last line as
+    // `addition` is added to it.
+    void trackRun(const QString& addition);
     static QByteArray encode(const QString& text);
 
     QStringList pending_;
     // An addition to the pane's last line, written before pending_.
     QString lastLineAddition_;
     bool lastLineExtended_ = false;
-    qsizetype lastLineRun_ = 0;
+    qsizetype lastLineRun_ = 0;  // -1: not counted since the last line was appended
     bool wrapAnywhere_ = false;
     QTimer flushTimer_;
 };
