@@ -65,8 +65,7 @@ QString OutputLog::lastLineText() const {
 
 void OutputLog::trackRun(const QString& addition) {
     if (lastLineRun_ < 0) {
-        // Counted once, when the first addition comes: a line's own runs are
-        // bounded by the runner, only its end can grow.
+        // Counted once, when the first addition comes.
         const QString line = lastLineText();
         qsizetype i = line.size();
         while (i > 0 && !line[i - 1].isSpace()) {
@@ -76,15 +75,37 @@ void OutputLog::trackRun(const QString& addition) {
     }
     for (const QChar c : addition) {
         lastLineRun_ = c.isSpace() ? 0 : lastLineRun_ + 1;
-        if (lastLineRun_ > kLongestWrappedRun && !wrapAnywhere_) {
-            wrapAnywhere_ = true;
-            setWordWrapMode(QTextOption::WrapAnywhere);
+        if (lastLineRun_ > kLongestWrappedRun) {
+            wrapAnywhere();
         }
+    }
+}
+
+void OutputLog::checkRuns(const QString& line) {
+    // Only a line longer than the limit can hold such a run.
+    if (wrapAnywhere_ || line.size() <= kLongestWrappedRun) {
+        return;
+    }
+    qsizetype run = 0;
+    for (const QChar c : line) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestWrappedRun) {
+            wrapAnywhere();
+            return;
+        }
+    }
+}
+
+void OutputLog::wrapAnywhere() {
+    if (!wrapAnywhere_) {
+        wrapAnywhere_ = true;
+        setWordWrapMode(QTextOption::WrapAnywhere);
     }
 }
 
 void OutputLog::appendLine(const QByteArray& line) {
     pending_.append(decode(line));
+    checkRuns(pending_.last());
     lastLineRun_ = -1;
     if (!flushTimer_.isActive()) {
         flushTimer_.start();

@@ -25,10 +25,11 @@ namespace c64 {
 // paragraph separator) are shown as replacement marks, so a line stays one.
 //
 // Lines wrap at word boundaries, and a word wider than the pane anywhere.
-// Qt lays such a word out in time that grows with the square of its length,
-// and joining onto the last line can grow one without bound, so once a line
-// holds a run of more than kLongestWrappedRun characters without a blank the
-// pane wraps anywhere, until the log is cleared.
+// Qt lays such a word out in time that grows with the square of its length
+// (output without line ends comes as lines of 64 KiB, and joining onto the
+// last line can grow one without bound), so once a line holds a run of more
+// than kLongestWrappedRun characters without a blank the pane wraps
+// anywhere, until the log is cleared.
 class OutputLog : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -75,6 +76,9 @@ class OutputLog : public QPlainTextEdit {
     // Follows the run without a blank at the end of the last line as
     // `addition` is added to it.
     void trackRun(const QString& addition);
+    // Whether an appended line holds such a run itself.
+    void checkRuns(const QString& line);
+    void wrapAnywhere();
     static QByteArray encode(const QString& text);
 
     QStringList pending_;

@@ -167,6 +167,19 @@ TEST(OutputLogTest, ALongRunWithoutBlanksWrapsAnywhereUntilCleared) {
     EXPECT_EQ(linesOf(log), (Lines{counted, joined}));
     log.clearLog();
     EXPECT_EQ(log.wordWrapMode(), words);
+
+    // A line appended whole counts the same: output without line ends
+    // arrives as long lines.
+    const QByteArray words20k = QByteArray("word ").repeated(4000);
+    log.appendLine(words20k);
+    log.appendLine(QByteArray(OutputLog::kLongestWrappedRun, 'y'));
+    log.flush();
+    EXPECT_EQ(log.wordWrapMode(), words);
+    const QByteArray unbroken = "x " + QByteArray(OutputLog::kLongestWrappedRun + 1, 'y');
+    log.appendLine(unbroken);
+    EXPECT_EQ(log.wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(linesOf(log),
+              (Lines{words20k, QByteArray(OutputLog::kLongestWrappedRun, 'y'), unbroken}));
 }
 
 TEST(OutputLogTest, SelectionCopyJoinsLinesWithCrLf) {
