@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,8 +23,13 @@ namespace {
 // - Enter in the field accepts what it holds, also while the name completer's
 //   list is open (the list would otherwise take the key and leave the
 //   dialog open with the field emptied);
-// - a row still selected in the folder list from an earlier choice does not
-//   count once a name is typed; what the field holds is chosen;
+// - a file chosen in the folder list is the file given, whatever its name
+//   (Qt would read a name with a double quote in it as a list of quoted
+//   names and give only a part of it);
+// - a name typed into the field is taken as typed, as one name; a row still
+//   selected in the folder list from an earlier choice does not count then.
+//   Only in an open dialog for several files is a typed text that names no
+//   file read as Qt's list of quoted names ("a.tap" "b.tap");
 // - an open dialog for several files takes typed names that do not exist
 //   (the caller decides about them), where Qt's would refuse them.
 class NameFieldFileDialog : public QFileDialog {
@@ -32,6 +38,7 @@ class NameFieldFileDialog : public QFileDialog {
         : QFileDialog(parent), kind_(kind) {
         setOption(QFileDialog::DontUseNativeDialog);
         nameField_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        list_ = findChild<QListView*>(QStringLiteral("listView"));
         if (nameField_ == nullptr) {
             return;
         }
@@ -54,32 +61,96 @@ class NameFieldFileDialog : public QFileDialog {
     }
 
     // The chosen files once the dialog has been accepted.
-    QStringList chosenFiles() const { return several_ ? chosen_ : selectedFiles(); }
+    QStringList chosenFiles() const { return chosen_; }
 
     void accept() override {
-        if (nameField_ != nullptr && !nameField_->text().isEmpty()) {
-            if (auto* list = findChild<QListView*>(QStringLiteral("listView"))) {
-                list->selectionModel()->clearSelection();
-            }
-        }
-        if (kind_ != FileDialogRequest::Kind::OpenMany) {
+        if (nameField_ == nullptr || list_ == nullptr) {
             QFileDialog::accept();
+            chosen_ = selectedFiles();
             return;
         }
-        const QStringList files = selectedFiles();
+        const QStringList files = choice();
         if (files.isEmpty()) {
             return;
         }
         if (files.size() == 1 && QFileInfo(files.front()).isDir()) {
-            setDirectory(files.front());  // a typed folder is opened, as Qt does
-            if (nameField_ != nullptr) {
+            setDirectory(files.front());  // a typed or chosen folder is opened, as Qt does
+            if (kind_ == FileDialogRequest::Kind::OpenMany) {
                 nameField_->clear();
             }
             return;
         }
+        if (kind_ == FileDialogRequest::Kind::Save &&
+            !testOption(QFileDialog::DontConfirmOverwrite) && !replaceAllowed(files.front())) {
+            return;
+        }
         chosen_ = files;
-        several_ = true;
         QDialog::accept();
+    }
+
+  private:
+    // The files the dialog gives for what the name field holds: the rows
+    // selected in the folder list when the field shows them as Qt wrote
+    // them there, else the typed name.
+    QStringList choice() {
+        const QString text = nameField_->text();
+        QStringList paths;
+        QStringList names;
+        for (const QModelIndex& row : list_->selectionModel()->selectedRows()) {
+            const QString path = row.data(QFileSystemModel::FilePathRole).toString();
+            if (!QFileInfo(path).isDir()) {
+                paths << path;
+                names << row.data().toString();
+            } else if (text.isEmpty()) {
+                paths << path;  // a folder chosen with the field empty is opened
+            }
+        }
+        if (names.size() > 1) {
+            for (QString& name : names) {
+                name = QLatin1Char('"') + name + QLatin1Char('"');
+            }
+        }
+        if (text.isEmpty() || (!names.isEmpty() && text == names.join(QLatin1Char(' ')))) {
+            return paths;
+        }
+        const QString typed = typedPath(text);
+        if (kind_ == FileDialogRequest::Kind::OpenMany && text.contains(QLatin1Char('"')) &&
+            !QFileInfo::exists(typed)) {
+            list_->selectionModel()->clearSelection();
+            return selectedFiles();  // Qt reads the text as quoted names
+        }
+        return {typed};
+    }
+
+    // The full path a typed name stands for: in the dialog's folder unless
+    // it is absolute, "~" for the home folder when no such file is there,
+    // and with the default suffix when the name has no dot.
+    QString typedPath(const QString& text) const {
+        const QDir folder = directory();
+        QString path = folder.absoluteFilePath(text);
+        if (!QFileInfo::exists(path) &&
+            (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))) {
+            path = QDir::homePath() + text.mid(1);
+        }
+        const QFileInfo info(path);
+        if (!defaultSuffix().isEmpty() && !info.isDir() &&
+            !info.fileName().contains(QLatin1Char('.'))) {
+            path += QLatin1Char('.') + defaultSuffix();
+        }
+        return path;
+    }
+
+    // Asks, as Qt's dialog does, before an existing file is replaced.
+    bool replaceAllowed(const QString& path) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            return true;
+        }
+        const QString question =
+            QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName());
+        return QMessageBox::warning(this, windowTitle(), question,
+                                    QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No) == QMessageBox::Yes;
     }
 
   protected:
@@ -102,8 +173,8 @@ class NameFieldFileDialog : public QFileDialog {
   private:
     FileDialogRequest::Kind kind_;
     QLineEdit* nameField_ = nullptr;
+    QListView* list_ = nullptr;
     QStringList chosen_;
-    bool several_ = false;
 };
 
 }  // namespace

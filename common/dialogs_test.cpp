@@ -6,9 +6,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -265,6 +267,192 @@ INSTANTIATE_TEST_SUITE_P(
                                 FileDialogRequest::Kind::OpenMany, "a", "a"},
                       TypedCase{"save", FileDialogRequest::Kind::Save, "a.tap", "a.tap"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+
+// Chooses files with the mouse in the real file dialog's folder list, as a
+// user does: a double-click on one file, or clicks on each (Ctrl held after
+// the first) and then the dialog's accept button.
+void chooseInList(const QStringList& paths, bool doubleClick) {
+    whenShown<QFileDialog>([paths, doubleClick](QFileDialog* dialog) {
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        ASSERT_NE(model, nullptr);
+        dialog->activateWindow();
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const QModelIndex row = model->index(paths[i]);
+            QTRY_VERIFY(row.isValid() && list->visualRect(row).isValid());
+            const QPoint at = list->visualRect(row).center();
+            const Qt::KeyboardModifiers modifiers =
+                i == 0 ? Qt::NoModifier : Qt::KeyboardModifiers(Qt::ControlModifier);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
+            if (doubleClick) {
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, modifiers, at);
+            }
+        }
+        if (!doubleClick) {
+            auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                    button->click();
+                }
+            }
+        }
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog->reject();
+        }
+    });
+}
+
+struct OddNameCase {
+    const char* name;
+    FileDialogRequest::Kind kind;
+    QStringList files;  // in the test folder, chosen in the list; typed when `typed` is set
+    bool doubleClick;
+    const char* typed;     // a name typed into the field instead, or nullptr
+    QStringList expected;  // in the test folder
+};
+
+void PrintTo(const OddNameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OddNameTest : public DialogFilesTest, public ::testing::WithParamInterface<OddNameCase> {};
+
+// The file chosen or typed is the file given, whatever its name holds.
+TEST_P(OddNameTest, TheNameIsTakenWhole) {
+    const OddNameCase& c = GetParam();
+    for (const QString& name : c.files) {
+        QFile file(dir.path() + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QtDialogHost host;
+    FileDialogRequest request;
+    request.kind = c.kind;
+    request.filter = QStringLiteral("All files|*.*");
+    request.initialPath = path("game");  // selected in the list when the dialog opens
+    if (c.kind == FileDialogRequest::Kind::Save) {
+        request.defaultSuffix = QStringLiteral("T64");
+    }
+    QStringList expected;
+    for (const QString& name : c.expected) {
+        expected << dir.path() + QLatin1Char('/') + name;
+    }
+    if (c.typed != nullptr) {
+        typeIntoFileDialog(QString::fromUtf8(c.typed));
+    } else {
+        QStringList paths;
+        for (const QString& name : c.files) {
+            paths << dir.path() + QLatin1Char('/') + name;
+        }
+        chooseInList(paths, c.doubleClick);
+    }
+    EXPECT_EQ(joined(host.fileDialog(nullptr, request)), joined(expected));
+}
+
+const QString kQuoted = QStringLiteral("a q\"uo'te.prg");
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, OddNameTest,
+    ::testing::Values(OddNameCase{"open_double_click",
+                                  FileDialogRequest::Kind::Open,
+                                  {kQuoted},
+                                  true,
+                                  nullptr,
+                                  {kQuoted}},
+                      OddNameCase{"open_click_and_open",
+                                  FileDialogRequest::Kind::Open,
+                                  {kQuoted},
+                                  false,
+                                  nullptr,
+                                  {kQuoted}},
+                      OddNameCase{"open_typed",
+                                  FileDialogRequest::Kind::Open,
+                                  {kQuoted},
+                                  false,
+                                  "a q\"uo'te.prg",
+                                  {kQuoted}},
+                      OddNameCase{"open_several_double_click",
+                                  FileDialogRequest::Kind::OpenMany,
+                                  {QStringLiteral("a q\"uo'te.tap")},
+                                  true,
+                                  nullptr,
+                                  {QStringLiteral("a q\"uo'te.tap")}},
+                      OddNameCase{"open_several_two_chosen",
+                                  FileDialogRequest::Kind::OpenMany,
+                                  {QStringLiteral("a q\"uo'te.tap"), QStringLiteral("-b .tap")},
+                                  false,
+                                  nullptr,
+                                  {QStringLiteral("a q\"uo'te.tap"), QStringLiteral("-b .tap")}},
+                      OddNameCase{"open_several_typed",
+                                  FileDialogRequest::Kind::OpenMany,
+                                  {QStringLiteral("\"x\" y.tap")},
+                                  false,
+                                  "\"x\" y.tap",
+                                  {QStringLiteral("\"x\" y.tap")}},
+                      // Several quoted names typed, as Qt writes a choice of several files.
+                      OddNameCase{"open_several_typed_as_a_list",
+                                  FileDialogRequest::Kind::OpenMany,
+                                  {QStringLiteral("x.tap"), QStringLiteral("y.tap")},
+                                  false,
+                                  "\"x.tap\" \"y.tap\"",
+                                  {QStringLiteral("x.tap"), QStringLiteral("y.tap")}},
+                      OddNameCase{"save_typed_new",
+                                  FileDialogRequest::Kind::Save,
+                                  {},
+                                  false,
+                                  "a\"b.t64",
+                                  {QStringLiteral("a\"b.t64")}},
+                      OddNameCase{"save_typed_new_without_suffix",
+                                  FileDialogRequest::Kind::Save,
+                                  {},
+                                  false,
+                                  "-a \"b\"",
+                                  {QStringLiteral("-a \"b\".T64")}},
+                      OddNameCase{"save_typed_blank_first",
+                                  FileDialogRequest::Kind::Save,
+                                  {},
+                                  false,
+                                  " lead.t64",
+                                  {QStringLiteral(" lead.t64")}}),
+    [](const ::testing::TestParamInfo<OddNameCase>& info) { return std::string(info.param.name); });
+
+// Velmora's case: a full path typed into the save dialog.
+TEST_F(DialogFilesTest, RealSaveDialogTakesATypedPathWithAQuote) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    QtDialogHost host;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QStringLiteral("T64|*.T64|All|*.*");
+    request.initialPath = path("game");
+    typeIntoFileDialog(path("out/a\"b.t64"));
+    EXPECT_EQ(joined(host.fileDialog(nullptr, request)), path("out/a\"b.t64").toStdString());
+}
+
+// An existing file with a quote, chosen in a save dialog: the question names
+// it whole, and a yes gives it.
+TEST_F(DialogFilesTest, RealSaveDialogAsksAboutTheChosenFileByItsWholeName) {
+    const QString name = QStringLiteral("old \"one\".t64");
+    {
+        QFile file(dir.path() + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QtDialogHost host;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QStringLiteral("T64|*.T64|All|*.*");
+    request.defaultSuffix = QStringLiteral("T64");
+    request.confirmOverwrite = true;
+    request.initialPath = path("game");
+    QString asked;
+    chooseInList({dir.path() + QLatin1Char('/') + name}, true);
+    whenShown<QMessageBox>([&asked](QMessageBox* box) {
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(joined(host.fileDialog(nullptr, request)),
+              (dir.path() + QLatin1Char('/') + name).toStdString());
+    EXPECT_TRUE(asked.contains(name)) << asked.toStdString();
+}
 
 TEST(FileDialogTest, OpensWithTheFileChosenLastInIt) {
     ScriptedDialogs host;

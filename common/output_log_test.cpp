@@ -96,6 +96,92 @@ TEST(OutputLogTest, BatchedLinesKeepTheirOrderAndReadsSeeThem) {
     EXPECT_EQ(log.toPlainText(), QStringLiteral("D\ne\nf\ng\n"));
 }
 
+TEST(OutputLogTest, ExtendingTheLastLine) {
+    OutputLog log;
+    log.extendLastLine("..a");  // an empty log: the only line
+    EXPECT_EQ(linesOf(log), (Lines{"..a"}));
+    log.appendLine("x");
+    log.extendLastLine("..1");  // onto a line still pending
+    EXPECT_EQ(log.lineCount(), 2);
+    EXPECT_EQ(log.line(1), "x..1");
+    log.extendLastLine("..2");  // onto a line in the pane
+    log.extendLastLine("..3");
+    log.appendLine("y");
+    log.extendLastLine("..4");
+    log.extendLastLine("");
+    EXPECT_EQ(linesOf(log), (Lines{"..a", "x..1..2..3", "y..4"}));
+    log.extendLastLine("..5");
+    log.replaceLine(0, "A");
+    EXPECT_EQ(linesOf(log), (Lines{"A", "x..1..2..3", "y..4..5"}));
+
+    log.extendLastLine("..6");
+    log.clearLog();  // takes what is pending with it
+    log.extendLastLine("");
+    EXPECT_EQ(linesOf(log), (Lines{""}));
+    log.extendLastLine("..7");
+    EXPECT_EQ(linesOf(log), (Lines{"..7"}));
+
+    // Without any read, the additions reach the pane on their own.
+    log.extendLastLine("..8");
+    QTest::qWait(200);
+    EXPECT_EQ(log.toPlainText(), QStringLiteral("..7..8\n"));
+}
+
+TEST(OutputLogTest, TypingComesAfterTheAdditionsBeforeIt) {
+    OutputLog log;
+    log.setReadOnly(false);
+    log.show();
+    append(log, {"tool line"});
+    log.flush();
+    log.moveCursor(QTextCursor::End);
+    log.extendLastLine("..1");
+    QTest::keyClicks(&log, QStringLiteral("typed"));
+    EXPECT_EQ(linesOf(log), (Lines{"tool line..1", "typed"}));
+    // A last line typed without its newline is the line that grows.
+    log.extendLastLine("..2");
+    EXPECT_EQ(linesOf(log), (Lines{"tool line..1", "typed..2"}));
+}
+
+TEST(OutputLogTest, ALongRunWithoutBlanksWrapsAnywhereUntilCleared) {
+    OutputLog log;
+    const QTextOption::WrapMode words = log.wordWrapMode();
+    // A progress counter's fragments end in blanks: words stay whole.
+    QByteArray counted;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray piece = ".." + QByteArray::number(i) + ' ';
+        log.extendLastLine(piece);
+        counted += piece;
+    }
+    log.flush();
+    EXPECT_EQ(log.wordWrapMode(), words);
+
+    // Numbers one a line leave no blank: past the limit the pane wraps anywhere.
+    log.appendLine("1");
+    QByteArray joined = "1";
+    for (int i = 2; joined.size() <= OutputLog::kLongestWrappedRun; ++i) {
+        const QByteArray piece = ".." + QByteArray::number(i);
+        log.extendLastLine(piece);
+        joined += piece;
+    }
+    EXPECT_EQ(log.wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(linesOf(log), (Lines{counted, joined}));
+    log.clearLog();
+    EXPECT_EQ(log.wordWrapMode(), words);
+
+    // A line appended whole counts the same: output without line ends
+    // arrives as long lines.
+    const QByteArray words20k = QByteArray("word ").repeated(4000);
+    log.appendLine(words20k);
+    log.appendLine(QByteArray(OutputLog::kLongestWrappedRun, 'y'));
+    log.flush();
+    EXPECT_EQ(log.wordWrapMode(), words);
+    const QByteArray unbroken = "x " + QByteArray(OutputLog::kLongestWrappedRun + 1, 'y');
+    log.appendLine(unbroken);
+    EXPECT_EQ(log.wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(linesOf(log),
+              (Lines{words20k, QByteArray(OutputLog::kLongestWrappedRun, 'y'), unbroken}));
+}
+
 TEST(OutputLogTest, SelectionCopyJoinsLinesWithCrLf) {
     OutputLog log;
     append(log, {"alpha", "beta", "", "gamma"});

@@ -15,7 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
-#ifdef Q_OS_LINUX
+#ifdef __linux__
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -437,11 +437,16 @@ bool LinkOutput::write(const char* data, qint64 size) {
 }
 
 qint64 LinkOutput::transfer(QFile& input, qint64 offset, qint64 size) {
-#ifdef Q_OS_LINUX
-    if (kernelCopy_) {
-        // The kernel copies between the files without passing the bytes
-        // through this process. Positions are given explicitly and the
-        // output's position is then moved past the copied bytes.
+#ifdef __linux__
+    // The kernel copies between the files without passing the bytes through
+    // this process, but it is only fast where the bytes keep their place
+    // within a page: data sections behind a 20-byte header and 4-byte pause
+    // records mostly land elsewhere, and there it copies slower than reads
+    // and writes in large pieces do.
+    static const long page = ::sysconf(_SC_PAGESIZE);
+    if (kernelCopy_ && page > 0 && (file_.pos() - offset) % page == 0) {
+        // Positions are given explicitly and the output's position is then
+        // moved past the copied bytes.
         loff_t from = offset;
         loff_t to = file_.pos();
         const ssize_t copied = ::copy_file_range(input.handle(), &from, file_.handle(), &to,
@@ -490,7 +495,7 @@ qint64 LinkOutput::copyThroughBuffer(QFile& input, qint64 offset, qint64 size) {
 }
 
 void LinkOutput::startWriteback(qint64 offset, qint64 size) {
-#ifdef Q_OS_LINUX
+#ifdef __linux__
     // Starts writing these bytes to the disk now, while the next ones are
     // copied, so that the flush in commit() has little left to wait for. Only
     // a hint: write errors are still reported by that flush.

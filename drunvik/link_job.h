@@ -75,9 +75,10 @@ class LinkOutput {
     bool open();
     // Appends `size` bytes; false on failure.
     virtual bool write(const char* data, qint64 size);
-    // Appends up to `size` bytes of `input` from `offset` (the kernel copies
-    // them where it can). The bytes copied, 0 when the input has no more, -1
-    // on a read or write failure.
+    // Appends up to `size` bytes of `input` from `offset`: on Linux the
+    // kernel copies them where they keep their place within a page, large
+    // reads and writes copy them elsewhere. The bytes copied, 0 when the
+    // input has no more, -1 on a read or write failure.
     virtual qint64 transfer(QFile& input, qint64 offset, qint64 size);
     // Flushes the written image to the disk, then makes it the file at the
     // path; false when either fails, and the file at the path stays as it was.

@@ -286,6 +286,21 @@ TEST_F(LinkJobTest, CopyThroughMemoryGivesTheSameBytes) {
     EXPECT_EQ(readAll(output), expected);
 }
 
+// Sections whose bytes keep their place within a page go through the
+// kernel's copy, the others through memory; the image joins them exactly.
+// A's 4092 data bytes and one pause record put B back in place, C is not.
+TEST_F(LinkJobTest, KernelCopiedAndMemoryCopiedSectionsJoinExactly) {
+    const QByteArray a = image(4112, 1, 3);
+    const QByteArray b = image(3 * 4096 + 20, 1, 4);
+    const QByteArray c = image(70000, 1, 5);
+    const QStringList items = {file("A.tap", a), ":  4s break", file("B.tap", b), ":  4s break",
+                               file("C.tap", c)};
+    const QByteArray pause = bytes({0x00, 0x80, 0x22, 0x3C});
+    ASSERT_TRUE(link(items).ok());
+    EXPECT_EQ(readAll(output), expectedHeader(4092 + 4 + 3 * 4096 + 4 + 69980) + a.mid(20) + pause +
+                                   b.mid(20) + pause + c.mid(20));
+}
+
 TEST_F(LinkJobTest, ProgressIsRefreshedWhileCopying) {
     refreshInterval = 1 << 20;
     const QString big = file("big.tap", image(3 * (1 << 20) + 20, 1, 5));

@@ -32,13 +32,11 @@ const QString kWarningCaption = QStringLiteral("Warinig");
 class PaneLines final : public LineLog {
   public:
     explicit PaneLines(OutputLog& log) : log_(log) {}
-    int lineCount() override { return log_.lineCount(); }
-    std::string line(int index) override { return log_.line(index).toStdString(); }
-    void replaceLine(int index, const std::string& text) override {
-        log_.replaceLine(index, QByteArray::fromStdString(text));
-    }
     void appendLine(const std::string& text) override {
         log_.appendLine(QByteArray::fromStdString(text));
+    }
+    void extendLastLine(const std::string& text) override {
+        log_.extendLastLine(QByteArray::fromStdString(text));
     }
 
   private:

@@ -26,10 +26,11 @@ bool isTargetLine(std::string_view line);
 class LineLog {
   public:
     virtual ~LineLog() = default;
-    virtual int lineCount() = 0;
-    virtual std::string line(int index) = 0;
-    virtual void replaceLine(int index, const std::string& text) = 0;
     virtual void appendLine(const std::string& text) = 0;
+    // Adds `text` to the end of the last line; in a log without lines it
+    // becomes the only line. The log's own last line counts, whatever put it
+    // there. Costs what `text` costs, however long that line has grown.
+    virtual void extendLastLine(const std::string& text) = 0;
 };
 
 // Puts one delivered tool line into the log: a line longer than six bytes is

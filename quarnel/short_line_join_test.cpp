@@ -14,12 +14,14 @@ namespace {
 class ListLog final : public LineLog {
   public:
     explicit ListLog(std::vector<std::string> lines) : lines(std::move(lines)) {}
-    int lineCount() override { return static_cast<int>(lines.size()); }
-    std::string line(int index) override { return lines.at(static_cast<std::size_t>(index)); }
-    void replaceLine(int index, const std::string& text) override {
-        lines.at(static_cast<std::size_t>(index)) = text;
-    }
     void appendLine(const std::string& text) override { lines.push_back(text); }
+    void extendLastLine(const std::string& text) override {
+        if (lines.empty()) {
+            lines.push_back(text);
+        } else {
+            lines.back() += text;
+        }
+    }
     std::vector<std::string> lines;
 };
 

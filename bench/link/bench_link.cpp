@@ -132,10 +132,12 @@ int main(int argc, char** argv) {
         return static_cast<double>(clock.nsecsElapsed()) / 1e6;
     };
 
-    // The link job's copy without its flush: header, data sections copied by
-    // the kernel and pause records into a temporary file beside the target,
-    // then renamed over it.
+    // The link job's copy without its flush: header, data sections and pause
+    // records into a temporary file beside the target, then renamed over it.
+    // As in the job, the kernel copies a section where its bytes keep their
+    // place within a page, and reads and writes of 1 MiB copy the others.
     const QString unflushed = folder + QStringLiteral("/unflushed.tap");
+    const long page = ::sysconf(_SC_PAGESIZE);
     auto runUnflushed = [&]() {
         QElapsedTimer clock;
         clock.start();
@@ -148,19 +150,30 @@ int main(int argc, char** argv) {
         const auto head =
             c64::tap::header(static_cast<std::uint32_t>(kFiles * kDataSize + (kFiles - 1) * 4));
         bool ok = ::write(out, head.data(), head.size()) == static_cast<ssize_t>(head.size());
+        loff_t to = static_cast<loff_t>(head.size());
         const std::vector<std::uint8_t> pause = c64::drunvik::pauseRecords(2);
+        std::vector<char> buffer(kDataSize);
         for (int i = 0; i < kFiles && ok; ++i) {
             if (i > 0) {
                 ok = ::write(out, pause.data(), pause.size()) == static_cast<ssize_t>(pause.size());
+                to += static_cast<loff_t>(pause.size());
             }
             const int in = ::open(QFile::encodeName(playlist[2 * i]).constData(), O_RDONLY);
             loff_t from = 20;
             qint64 left = kDataSize;
             while (ok && left > 0) {
-                const ssize_t n =
-                    ::copy_file_range(in, &from, out, nullptr, static_cast<std::size_t>(left), 0);
-                ok = n > 0;
+                ssize_t n = 0;
+                if ((to - from) % page == 0) {
+                    n = ::copy_file_range(in, &from, out, nullptr, static_cast<std::size_t>(left),
+                                          0);
+                } else {
+                    n = ::pread(in, buffer.data(), static_cast<std::size_t>(left), from);
+                    ok = n > 0 && ::write(out, buffer.data(), static_cast<std::size_t>(n)) == n;
+                    from += n;
+                }
+                ok = ok && n > 0;
                 left -= n;
+                to += n;
             }
             ::close(in);
         }

@@ -4,15 +4,21 @@
 // characters, through the real runner and tool-run loop), and how much CPU
 // the front end burns while a tool is silent for 10 seconds, and what output
 // without any line end (10 MB) costs in time, log bytes and peak memory.
+// Last, Quarnel's window runs a tool that prints the numbers 1 to 200,000,
+// one a line, which its short-line joining folds into one log line.
 //
-// Usage: bench_log [lines] [silent-seconds] [unterminated-megabytes]
+// Usage: bench_log [lines] [silent-seconds] [unterminated-megabytes] [short-lines]
 #include "console_runner.h"
+#include "cruncher_command.h"
+#include "cruncher_window.h"
 #include "fake_tool_dir.h"
 #include "output_log.h"
+#include "scripted_dialogs.h"
 #include "tool_run.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 
 #include <sys/resource.h>
 
@@ -28,6 +34,52 @@ double cpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Quarnel's window with a tool that prints 1 to `count` as `seq 1 count`
+// does: every number is a short line, joined onto the command line. Timed
+// from the click on Run to the end of the run and to the painted pane; the
+// log must then hold exactly what the joining gives. False when it does not.
+bool shortLines(long count) {
+    c64::testing::FakeToolDir dir;
+    dir.install(QStringLiteral("pucrunch.exe"), QStringLiteral("count %1").arg(count));
+    c64::testing::ScriptedDialogs dialogs;
+    const QString input = dir.path() + QStringLiteral("game.prg");
+    const QString output = dir.path() + QStringLiteral("packed.prg");
+    dialogs.answerFile(input);
+    dialogs.answerFile(output);
+    c64::quarnel::TForm3 window(c64::WindowContext{dir.path(), &dialogs});
+    window.show();
+    QCoreApplication::processEvents();
+    auto* log = window.findChild<c64::OutputLog*>(QStringLiteral("Memo1"));
+    auto* run = window.findChild<QPushButton*>(QStringLiteral("Button5"));
+
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = cpuSeconds();
+    run->click();  // returns when the run has ended and its closing lines are written
+    const double toDone = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    log->flush();
+    QCoreApplication::processEvents();
+    const double toPane = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const double cpuRun = cpuSeconds() - cpuBefore;
+
+    QByteArray joined = QByteArray::fromStdString(
+        c64::quarnel::composeCommand({}, input.toStdString(), output.toStdString()).line());
+    for (long i = 1; i <= count; ++i) {
+        joined += "..";
+        joined += QByteArray::number(static_cast<qlonglong>(i));
+    }
+    const bool intact = log->lineCount() == 4 && log->line(0) == "PUCrunch.exe OK" &&
+                        log->line(1) == joined && log->line(2) == "Finished compressing" &&
+                        log->line(3).isEmpty();
+    std::printf("Quarnel, %ld short lines: %s\n", count,
+                intact ? "joined into one log line" : "LOG DIFFERS");
+    std::printf("start to done:     %.3f s  %9.0f lines/s\n", toDone,
+                static_cast<double>(count) / toDone);
+    std::printf("start to painted:  %.3f s  %9.0f lines/s  (CPU %.3f s)\n", toPane,
+                static_cast<double>(count) / toPane, cpuRun);
+    return intact;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,6 +90,7 @@ int main(int argc, char** argv) {
     const long lineTotal = argc > 1 ? std::atol(argv[1]) : 200000;
     const int silentSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
     const long unterminatedMb = argc > 3 ? std::atol(argv[3]) : 10;
+    const long shortLineTotal = argc > 4 ? std::atol(argv[4]) : 200000;
     constexpr int kLineLength = 60;
 
     c64::testing::FakeToolDir dir;
@@ -140,5 +193,6 @@ int main(int argc, char** argv) {
         unterminatedMb, unterminatedWall, log.lineCount(), static_cast<double>(logBytes) / 1e6,
         after.ru_maxrss / 1024, before.ru_maxrss / 1024);
 
-    return intact ? 0 : 1;
+    const bool joinedIntact = shortLines(shortLineTotal);
+    return intact && joinedIntact ? 0 : 1;
 }

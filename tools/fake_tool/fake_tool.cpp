@@ -10,6 +10,7 @@
 //   sleep MS             pause
 //   repeat N TEXT        write TEXT N times, then flush
 //   lines N LEN          write N lines of LEN characters, each ended by LF
+//   count N              write the numbers 1 to N, each on a line of its own
 //   write PATH|TEXT      create or overwrite a file with TEXT
 //   copy SRC|DST         copy a file
 //   setbyte PATH|OFF|V   set the byte at offset OFF of a file to V
@@ -203,6 +204,18 @@ int main(int argc, char** argv) {
             std::string block;
             for (long i = 0; i < n; ++i) {
                 block += one;
+                if (block.size() > (1 << 16)) {
+                    std::fwrite(block.data(), 1, block.size(), stdout);
+                    block.clear();
+                }
+            }
+            writeAll(stdout, block);
+        } else if (cmd == "count") {
+            const long n = std::stol(rest);
+            std::string block;
+            for (long i = 1; i <= n; ++i) {
+                block += std::to_string(i);
+                block += '\n';
                 if (block.size() > (1 << 16)) {
                     std::fwrite(block.data(), 1, block.size(), stdout);
                     block.clear();
