@@ -22,10 +22,8 @@ constexpr int kPeakWindow = 2;
 constexpr int kCentroidWindow = 6;
 
 template <typename Sequence>
-Histogram histogramOf(const Sequence& pulses) {
-    Histogram h;
-    const std::size_t n = pulses.size();
-    for (std::size_t i = 0; i < n; ++i) {
+void countInto(Histogram& h, const Sequence& pulses, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
         const std::uint32_t u = unitsAt(pulses, i);
         if (u > tap::kMaxByteUnits) {
             ++h.longer;
@@ -33,7 +31,26 @@ Histogram histogramOf(const Sequence& pulses) {
             ++h.units[std::max<std::uint32_t>(u, 1)];
         }
     }
-    h.total = n;
+    h.total += to - from;
+}
+
+template <typename Sequence>
+Histogram histogramOf(const Sequence& pulses) {
+    Histogram h;
+    countInto(h, pulses, 0, pulses.size());
+    return h;
+}
+
+template <typename Sequence>
+Histogram histogramWithout(const Sequence& pulses, const PulseRanges& leftOut) {
+    Histogram h;
+    const std::size_t n = pulses.size();
+    std::size_t at = 0;
+    for (const auto& [first, end] : leftOut) {
+        countInto(h, pulses, std::min(at, n), std::clamp(first, at, n));
+        at = std::max(at, end);
+    }
+    countInto(h, pulses, std::min(at, n), n);
     return h;
 }
 
@@ -45,6 +62,14 @@ Histogram pulseHistogram(const Pulses& pulses) {
 
 Histogram pulseHistogram(const CompactPulses& pulses) {
     return histogramOf(pulses);
+}
+
+Histogram pulseHistogram(const Pulses& pulses, const PulseRanges& leftOut) {
+    return histogramWithout(pulses, leftOut);
+}
+
+Histogram pulseHistogram(const CompactPulses& pulses, const PulseRanges& leftOut) {
+    return histogramWithout(pulses, leftOut);
 }
 
 PulseClasses fixedClasses() {
@@ -109,7 +134,8 @@ PulseClasses classesFromHistogram(const Histogram& h) {
         }
         const double m = centroid(mediumAt, mediumFrom, mediumTo);
         const double l = centroid(longAt, longFrom, longTo);
-        if (!(m / s >= 1.2 && m / s <= 1.6 && l / m >= 1.1 && l / m <= 1.5)) {
+        if (!(m / s >= 1.25 && m / s <= 1.55 && l / m >= 1.1 && l / m <= 1.5 && l / s >= 1.55 &&
+              l / s <= 2.05)) {
             continue;
         }
         // Clear peaks have valleys between them.

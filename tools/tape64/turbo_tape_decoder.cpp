@@ -32,8 +32,9 @@ constexpr double kTrack = 1.0 / 32;
 constexpr std::size_t kMinPilotForShortCountdown = 4;
 
 struct Pilot {
-    std::size_t first = 0;  // first pulse of the first pilot byte found
-    std::size_t found = 0;  // where it was recognised
+    std::size_t first = 0;      // first pulse of the first pilot byte found
+    std::size_t firstLong = 0;  // its 1
+    std::size_t found = 0;      // where it was recognised
     double zero = 0;
     double one = 0;
 };
@@ -72,6 +73,7 @@ std::optional<Pilot> findPilot(const Sequence& p, std::size_t from) {
         Pilot pilot;
         // The pilot byte's 1 is its seventh bit.
         pilot.first = firstLong >= from + 6 ? firstLong - 6 : from;
+        pilot.firstLong = firstLong;
         pilot.found = j;
         pilot.zero = zeros / static_cast<double>(7 * (run - 1));
         pilot.one = ones / static_cast<double>(run - 1);
@@ -124,6 +126,13 @@ Stream readStream(const Sequence& p, const Pilot& pilot) {
             c += p[k++];
         }
         if (c > kEndPart * one || c < kSplitPart * zero) {
+            if (k <= pilot.firstLong) {
+                // The pilot's first byte lost a pulse to the pause before it.
+                s.first = k;
+                s.bits.clear();
+                s.at.clear();
+                continue;
+            }
             k = start;
             break;
         }
