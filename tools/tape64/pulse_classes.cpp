@@ -20,6 +20,11 @@ constexpr std::uint64_t kMinShortPulses = 64;
 constexpr std::uint64_t kMinPeakPulses = 16;
 constexpr int kPeakWindow = 2;
 constexpr int kCentroidWindow = 6;
+// The format's medium and long pulses against the short one (0x42 and 0x56
+// against 0x30), and how far recordings stray from that.
+constexpr double kMediumRatio = 1.375;
+constexpr double kLongRatio = 1.79;
+constexpr double kRatioSlack = 0.08;
 
 template <typename Sequence>
 void countInto(Histogram& h, const Sequence& pulses, std::size_t from, std::size_t to) {
@@ -123,10 +128,13 @@ PulseClasses classesFromHistogram(const Histogram& h) {
             continue;
         }
         const double s = centroid(u, 1, 255);
-        const int mediumFrom = static_cast<int>(std::ceil(s * 1.2));
-        const int mediumTo = static_cast<int>(std::floor(s * 1.58));
-        const int longFrom = mediumTo + 1;
-        const int longTo = std::min(255, static_cast<int>(std::floor(s * 2.1)));
+        // Only where the format's proportions put them, so that the peaks
+        // of another format on the same tape are not taken for them.
+        const int mediumFrom = static_cast<int>(std::ceil(s * kMediumRatio * (1 - kRatioSlack)));
+        const int mediumTo = static_cast<int>(std::floor(s * kMediumRatio * (1 + kRatioSlack)));
+        const int longFrom = static_cast<int>(std::ceil(s * kLongRatio * (1 - kRatioSlack)));
+        const int longTo =
+            std::min(255, static_cast<int>(std::floor(s * kLongRatio * (1 + kRatioSlack))));
         const auto [mediumAt, mediumCount] = peakIn(mediumFrom, mediumTo);
         const auto [longAt, longCount] = peakIn(longFrom, longTo);
         if (mediumCount < kMinPeakPulses || longCount < kMinPeakPulses) {
@@ -134,10 +142,6 @@ PulseClasses classesFromHistogram(const Histogram& h) {
         }
         const double m = centroid(mediumAt, mediumFrom, mediumTo);
         const double l = centroid(longAt, longFrom, longTo);
-        if (!(m / s >= 1.25 && m / s <= 1.55 && l / m >= 1.1 && l / m <= 1.5 && l / s >= 1.55 &&
-              l / s <= 2.05)) {
-            continue;
-        }
         // Clear peaks have valleys between them.
         auto valley = [&](double from, double to) {
             std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
