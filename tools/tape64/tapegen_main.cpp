@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
             wav.dropouts = static_cast<int>(*n);
         } else if (name == "-clicks" && n && *n >= 0 && *n <= 100000) {
             wav.clicks = static_cast<int>(*n);
+        } else if (name == "-hum" && n && *n >= 0 && *n <= 100) {
+            wav.hum = *n / 100;
         } else if (name == "-seed" && n && *n >= 0 && *n <= 4294967295.0) {
             wav.seed = static_cast<std::uint32_t>(*n);
         } else {
