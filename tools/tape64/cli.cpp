@@ -47,6 +47,8 @@ struct Input {
     TapLayout tap;
     std::unique_ptr<std::istream> file;
     Pulses pulses;
+    // A recording's Turbo Tape files, decoded when its polarity was chosen.
+    std::optional<TurboAnalysis> turbo;
 };
 
 // Reads the data section of a TAP image in pieces, giving each to `piece`;
@@ -202,12 +204,15 @@ LoadedInput Run::load() const {
     bool rising = o_.invert;
     std::string choice = o_.invert ? "between rising edges (-r)" : "between falling edges";
     if (!o_.invert) {
-        const std::size_t falling = readableTapeBytes(recording.pulses);
-        const std::size_t other = readableTapeBytes(recording.otherPulses);
+        TapeReading fallingReading = readTapeBytes(recording.pulses);
+        TapeReading otherReading = readTapeBytes(recording.otherPulses);
+        const std::size_t falling = fallingReading.bytes;
+        const std::size_t other = otherReading.bytes;
         rising = other > falling;
         if (rising) {
             std::swap(recording.pulses, recording.otherPulses);
         }
+        input.turbo = std::move(rising ? otherReading.turbo : fallingReading.turbo);
         choice = std::string(rising ? "between rising edges" : "between falling edges") +
                  ", chosen automatically (" + std::to_string(std::max(falling, other)) +
                  " bytes read that way, " + std::to_string(std::min(falling, other)) +
@@ -393,6 +398,8 @@ ExitStatus Run::analyse() {
             return fail(readError());
         }
         mixed = analyseMixedTape(*pulses);
+    } else if (input->turbo) {
+        mixed = analyseMixedTape(input->pulses, std::move(*input->turbo));
     } else {
         mixed = analyseMixedTape(input->pulses);
     }

@@ -54,9 +54,9 @@ std::vector<std::pair<std::size_t, std::size_t>> outsideTurbo(std::size_t first,
 }
 
 template <typename Sequence>
-MixedAnalysis analyse(const Sequence& pulses) {
+MixedAnalysis analyse(const Sequence& pulses, TurboAnalysis turbo) {
     MixedAnalysis a;
-    a.turbo = decodeTurboTape(pulses);
+    a.turbo = std::move(turbo);
     if (a.turbo.ranges.empty()) {
         a.rom = analyseTape(pulses);
     } else {
@@ -110,19 +110,24 @@ MixedAnalysis analyse(const Sequence& pulses) {
 }  // namespace
 
 MixedAnalysis analyseMixedTape(const Pulses& pulses) {
-    return analyse(pulses);
+    return analyse(pulses, decodeTurboTape(pulses));
 }
 
 MixedAnalysis analyseMixedTape(const CompactPulses& pulses) {
-    return analyse(pulses);
+    return analyse(pulses, decodeTurboTape(pulses));
 }
 
-std::size_t readableTapeBytes(const Pulses& pulses) {
-    const TurboAnalysis turbo = decodeTurboTape(pulses);
-    if (turbo.ranges.empty()) {
-        return readableBytes(pulses);
-    }
-    return turbo.bytes + readableBytes(pulses, romClasses(pulses, turbo));
+MixedAnalysis analyseMixedTape(const Pulses& pulses, TurboAnalysis turbo) {
+    return analyse(pulses, std::move(turbo));
+}
+
+TapeReading readTapeBytes(const Pulses& pulses) {
+    TapeReading r;
+    r.turbo = decodeTurboTape(pulses);
+    r.bytes = r.turbo.bytes + (r.turbo.ranges.empty()
+                                   ? readableBytes(pulses)
+                                   : readableBytes(pulses, romClasses(pulses, r.turbo)));
+    return r;
 }
 
 }  // namespace c64::tape64

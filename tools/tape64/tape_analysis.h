@@ -34,9 +34,15 @@ struct MixedAnalysis {
 
 MixedAnalysis analyseMixedTape(const Pulses& pulses);
 MixedAnalysis analyseMixedTape(const CompactPulses& pulses);
+// The same with the Turbo Tape files of the pulses already decoded.
+MixedAnalysis analyseMixedTape(const Pulses& pulses, TurboAnalysis turbo);
 
-// How many bytes of either format the pulses hold: how well a pulse stream
-// reads, for choosing a recording's polarity.
-std::size_t readableTapeBytes(const Pulses& pulses);
+// How many bytes of either format a pulse stream holds: how well it reads,
+// for choosing a recording's polarity; with its Turbo Tape files.
+struct TapeReading {
+    std::size_t bytes = 0;
+    TurboAnalysis turbo;
+};
+TapeReading readTapeBytes(const Pulses& pulses);
 
 }  // namespace c64::tape64

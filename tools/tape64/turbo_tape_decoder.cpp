@@ -87,14 +87,19 @@ std::optional<Pilot> findPilot(const Sequence& p, std::size_t from) {
     return std::nullopt;
 }
 
-// The bits of one stretch of turbo pulses, with the pulse each began at.
+// The bits of one stretch of turbo pulses. A bit is one pulse, or two where
+// a split pulse was joined: those bits are listed.
 struct Stream {
     std::size_t first = 0;
     std::size_t end = 0;  // one past its last pulse
     std::vector<std::uint8_t> bits;
-    std::vector<std::uint32_t> at;  // pulse of each bit, counted from `first`
+    std::vector<std::size_t> joined;  // bits of two pulses, in order
     std::size_t pulseOfBit(std::size_t bit) const {
-        return bit < at.size() ? first + at[bit] : end;
+        if (bit >= bits.size()) {
+            return end;
+        }
+        const auto before = std::lower_bound(joined.begin(), joined.end(), bit) - joined.begin();
+        return first + bit + static_cast<std::size_t>(before);
     }
     int byteAt(std::size_t bit) const {
         if (bit + 8 > bits.size()) {
@@ -116,6 +121,7 @@ Stream readStream(const Sequence& p, const Pilot& pilot) {
     const std::size_t n = p.size();
     Stream s;
     s.first = pilot.first;
+    s.bits.reserve(std::min<std::size_t>(n - pilot.first, std::size_t{1} << 16));
     double zero = pilot.zero;
     double one = pilot.one;
     std::size_t k = pilot.first;
@@ -124,27 +130,29 @@ Stream readStream(const Sequence& p, const Pilot& pilot) {
         double c = p[k++];
         if (c < kSplitPart * zero && k < n) {
             c += p[k++];
+            s.joined.push_back(s.bits.size());
         }
         if (c > kEndPart * one || c < kSplitPart * zero) {
             if (k <= pilot.firstLong) {
                 // The pilot's first byte lost a pulse to the pause before it.
                 s.first = k;
                 s.bits.clear();
-                s.at.clear();
+                s.joined.clear();
                 continue;
+            }
+            if (k - start == 2) {
+                s.joined.pop_back();
             }
             k = start;
             break;
         }
+        // Without branches: the bits are random.
         const bool isOne = c * 2 >= zero + one;
-        if (isOne) {
-            one += kTrack * (c - one);
-        } else {
-            zero += kTrack * (c - zero);
-        }
-        one = std::clamp(one, zero * kMinRatio, zero * kMaxRatio);
+        const double weight = isOne ? kTrack : 0.0;
+        one += weight * (c - one);
+        zero += (kTrack - weight) * (c - zero);
+        one = std::min(std::max(one, zero * kMinRatio), zero * kMaxRatio);
         s.bits.push_back(isOne ? 1 : 0);
-        s.at.push_back(static_cast<std::uint32_t>(start - s.first));
     }
     s.end = k;
     return s;
