@@ -61,10 +61,13 @@ Pulses romTapeOf(std::size_t programSize) {
 }
 
 // A loader of 2000 bytes in the ROM format, then Turbo Tape files of the
-// given size (they hold about five times as much in the same time).
+// given size (they hold about five times as much in the same time, so there
+// are more of them: a program fits in 64 KB).
+constexpr int kTurboPrograms = 6;
+
 Pulses turboTapeOf(std::size_t programSize) {
     std::vector<TapeProgram> programs = {program(0, 2000)};
-    for (int p = 1; p <= kPrograms; ++p) {
+    for (int p = 1; p <= kTurboPrograms; ++p) {
         programs.push_back(program(p, programSize));
     }
     return mixedTape(programs, LeaderLengths{}, TurboOptions{}, kPause);
@@ -151,7 +154,8 @@ void decodeRate(const fs::path& folder) {
 
 // Makes a 10-minute recording with `tapeOf`, then times reading, conversion
 // and analysis of it.
-void measure(const char* title, Pulses (*tapeOf)(std::size_t), const fs::path& folder) {
+void measure(const char* title, int programs, Pulses (*tapeOf)(std::size_t),
+             const fs::path& folder) {
     const fs::path wav = folder / "bench_tape64.wav";
     const fs::path tap = folder / "bench_tape64.tap";
     const fs::path t64 = folder / "bench_tape64.t64";
@@ -166,7 +170,7 @@ void measure(const char* title, Pulses (*tapeOf)(std::size_t), const fs::path& f
     c64::testing::writeFile(wav, channelWav(pulses, options));
     const double megabytes = static_cast<double>(fs::file_size(wav)) / 1e6;
     std::printf("%s: %.1f s, %d programs of %zu bytes, %zu pulses, %.1f MB of WAV\n", title,
-                seconds(pulses) + 1.0, kPrograms, size, pulses.size(), megabytes);
+                seconds(pulses) + 1.0, programs, size, pulses.size(), megabytes);
 
     double convert = 1e9;
     double analyse = 1e9;
@@ -199,8 +203,8 @@ void measure(const char* title, Pulses (*tapeOf)(std::size_t), const fs::path& f
 
 int main(int argc, char** argv) {
     const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    measure("ROM format", romTapeOf, folder);
-    measure("Loader and Turbo Tape files", turboTapeOf, folder);
+    measure("ROM format", kPrograms, romTapeOf, folder);
+    measure("Loader and Turbo Tape files", kTurboPrograms, turboTapeOf, folder);
     decodeRate(folder);
     return 0;
 }

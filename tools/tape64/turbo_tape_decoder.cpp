@@ -28,6 +28,10 @@ constexpr double kSplitPart = 0.55;
 constexpr double kEndPart = 1.45;
 // How quickly the measured lengths follow the tape's speed.
 constexpr double kTrack = 1.0 / 32;
+// The longest block that can make sense: the ID, a whole 64 KB of memory,
+// the checksum and some trailer. Bytes beyond it are not kept.
+constexpr std::size_t kMaxBlockBytes = 1 + 0x10000 + 1 + 256;
+constexpr std::size_t kMaxProgramBytes = 0x10000;
 // A countdown of one byte needs so many pilot bytes before it.
 constexpr std::size_t kMinPilotForShortCountdown = 4;
 
@@ -170,6 +174,7 @@ std::vector<Sync> findSyncs(const Stream& s) {
     std::vector<Sync> syncs;
     unsigned reg = 0;
     std::size_t filled = 0;
+    std::size_t floor = 0;
     for (std::size_t b = 0; b < s.bits.size(); ++b) {
         reg = ((reg << 1) | s.bits[b]) & 0xFFFF;
         if (++filled < 16 || (reg >> 8) != turbo::kPilotByte) {
@@ -188,9 +193,10 @@ std::vector<Sync> findSyncs(const Stream& s) {
         if (!countdown || s.byteAt(idBit) < 0) {
             continue;
         }
+        // The pilot reaches back at most to the end of the last block's ID.
         std::size_t pilotBytes = 0;
         std::size_t pilotBit = first;
-        while (pilotBit >= 8 && s.byteAt(pilotBit - 8) == turbo::kPilotByte) {
+        while (pilotBit >= floor + 8 && s.byteAt(pilotBit - 8) == turbo::kPilotByte) {
             pilotBit -= 8;
             ++pilotBytes;
         }
@@ -198,6 +204,7 @@ std::vector<Sync> findSyncs(const Stream& s) {
             continue;
         }
         syncs.push_back(Sync{pilotBit, idBit, static_cast<std::uint8_t>(count)});
+        floor = idBit + 8;
         b = idBit + 7;
         filled = 0;
         reg = 0;
@@ -223,7 +230,8 @@ void addBlocks(const Stream& s, std::vector<Block>& blocks) {
         block.firstPulse = j == 0 ? s.first : s.pulseOfBit(syncs[j].pilotBit);
         block.endPulse = j + 1 < syncs.size() ? s.pulseOfBit(limit) : s.end;
         block.countdown = syncs[j].countdown;
-        for (std::size_t bit = syncs[j].idBit; bit + 8 <= limit; bit += 8) {
+        for (std::size_t bit = syncs[j].idBit;
+             bit + 8 <= limit && block.bytes.size() < kMaxBlockBytes; bit += 8) {
             block.bytes.push_back(static_cast<std::uint8_t>(s.byteAt(bit)));
         }
         blocks.push_back(std::move(block));
@@ -286,6 +294,7 @@ void readData(const Block& block, TurboFile& file) {
         length = last > 0 ? last - 1 : 0;
         file.state = TurboDataState::Damaged;
     }
+    length = std::min(length, kMaxProgramBytes);
     file.blockLength = file.state == TurboDataState::Ok ? length : 0;
     file.data.assign(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(length));
 }

@@ -352,6 +352,25 @@ TEST(TurboTape, DamageAndMissingParts) {
     }
 }
 
+TEST(TurboTape, BlocksCutToTheirIdAreLeftOut) {
+    // A block that ends after its ID, $02 like a pilot byte, and the next
+    // pilot at once; then a data block of one byte.
+    TurboOptions o;
+    o.trailerBits = 0;
+    TurboTapeEncoder encoder(o);
+    encoder.addBlock(Bytes{turbo::kAbsoluteId}, 100);
+    const TapeProgram p = testProgram("AFTER", 0x2000, 50, 11);
+    encoder.addProgram(p);
+    encoder.addBlock(Bytes{turbo::kDataId}, 100);
+    const TurboAnalysis a = decodeTurboTape(encoder.pulses());
+    ASSERT_EQ(2u, a.files.size());
+    EXPECT_TRUE(a.files[0].ok());
+    EXPECT_EQ(p.data, a.files[0].data);
+    EXPECT_FALSE(a.files[1].hasHeader);
+    EXPECT_TRUE(a.files[1].data.empty());
+    EXPECT_EQ(4u, a.ranges.size());
+}
+
 TEST(TurboTape, OtherPulsesHoldNoTurboFiles) {
     // The ROM format, noise and a pilot without a countdown.
     const Pulses rom = testing::encodeTape({testProgram("ROM", 0x0801, 3000, 10)}).pulses();
