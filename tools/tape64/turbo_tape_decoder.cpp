@@ -32,6 +32,10 @@ constexpr double kTrack = 1.0 / 32;
 // the checksum and some trailer. Bytes beyond it are not kept.
 constexpr std::size_t kMaxBlockBytes = 1 + 0x10000 + 1 + 256;
 constexpr std::size_t kMaxProgramBytes = 0x10000;
+// After a pause, so many pulses may be left before the next block, whose
+// pilot then starts within so many bytes.
+constexpr std::size_t kPauseSkip = 16;
+constexpr std::size_t kMaxShortPilot = 64;
 // A countdown of one byte needs so many pilot bytes before it.
 constexpr std::size_t kMinPilotForShortCountdown = 4;
 
@@ -96,6 +100,8 @@ std::optional<Pilot> findPilot(const Sequence& p, std::size_t from) {
 struct Stream {
     std::size_t first = 0;
     std::size_t end = 0;  // one past its last pulse
+    double zero = 0;      // the lengths measured at its end
+    double one = 0;
     std::vector<std::uint8_t> bits;
     std::vector<std::size_t> joined;  // bits of two pulses, in order
     std::size_t pulseOfBit(std::size_t bit) const {
@@ -159,6 +165,8 @@ Stream readStream(const Sequence& p, const Pilot& pilot) {
         s.bits.push_back(isOne ? 1 : 0);
     }
     s.end = k;
+    s.zero = zero;
+    s.one = one;
     return s;
 }
 
@@ -222,8 +230,14 @@ struct Block {
     bool isHeader() const { return bytes[0] != turbo::kDataId; }
 };
 
-void addBlocks(const Stream& s, std::vector<Block>& blocks) {
+// Adds the blocks of a stream, none when its first pilot starts later than
+// `firstPilotBit`; gives how many.
+std::size_t addBlocks(const Stream& s, std::vector<Block>& blocks,
+                      std::size_t firstPilotBit = kNone) {
     const std::vector<Sync> syncs = findSyncs(s);
+    if (syncs.empty() || syncs[0].pilotBit > firstPilotBit) {
+        return 0;
+    }
     for (std::size_t j = 0; j < syncs.size(); ++j) {
         const std::size_t limit = j + 1 < syncs.size() ? syncs[j + 1].pilotBit : s.bits.size();
         Block block;
@@ -236,6 +250,20 @@ void addBlocks(const Stream& s, std::vector<Block>& blocks) {
         }
         blocks.push_back(std::move(block));
     }
+    return syncs.size();
+}
+
+// Whether a block holds `length` program bytes and their checksum after its
+// ID, whatever the ID.
+bool checksAsData(const Block& block, std::size_t length) {
+    if (length == 0 || block.bytes.size() < length + 2) {
+        return false;
+    }
+    std::uint8_t sum = 0;
+    for (std::size_t i = 1; i <= length + 1; ++i) {
+        sum ^= block.bytes[i];
+    }
+    return sum == 0;
 }
 
 void readHeader(const Block& block, TurboFile& file) {
@@ -308,9 +336,37 @@ TurboAnalysis decode(const Sequence& pulses) {
         if (!pilot) {
             break;
         }
-        const Stream stream = readStream(pulses, *pilot);
-        addBlocks(stream, blocks);
+        Stream stream = readStream(pulses, *pilot);
+        bool found = addBlocks(stream, blocks) > 0;
         i = std::max(stream.end, pilot->found + 1);
+        // A block after a pause may have a pilot too short to be found on its
+        // own (loaders need one byte before a data block): the pulses after
+        // the pause are read with the lengths measured before it.
+        while (found && i < pulses.size()) {
+            std::size_t k = i;
+            auto isBit = [&](std::size_t at) {
+                return pulses[at] <= kEndPart * stream.one &&
+                       pulses[at] >= kSplitPart * stream.zero;
+            };
+            while (k < pulses.size() && k < i + kPauseSkip && !isBit(k)) {
+                ++k;
+            }
+            if (k == pulses.size() || !isBit(k)) {
+                break;
+            }
+            Pilot after;
+            after.first = k;
+            after.firstLong = k;
+            after.found = k;
+            after.zero = stream.zero;
+            after.one = stream.one;
+            Stream next = readStream(pulses, after);
+            found = addBlocks(next, blocks, 8 * kMaxShortPilot) > 0;
+            if (found) {
+                i = std::max(next.end, k + 1);
+                stream = std::move(next);
+            }
+        }
     }
     // A header takes the data block after it; a header that is too short to
     // hold its fields counts as lost.
@@ -324,7 +380,8 @@ TurboAnalysis decode(const Sequence& pulses) {
     for (const Block& block : blocks) {
         analysis.ranges.emplace_back(block.firstPulse, block.endPulse);
         analysis.bytes += block.bytes.size();
-        if (block.isHeader()) {
+        if (block.isHeader() &&
+            !(pending && pending->hasHeader && checksAsData(block, pending->expected))) {
             finish();
             if (block.bytes.size() >= turbo::kHeaderFieldsSize) {
                 TurboFile file;

@@ -240,6 +240,36 @@ TEST(TurboTape, DataBlockAtAnotherBitOffsetWithoutAPause) {
     }
 }
 
+TEST(TurboTape, DataBlockAfterAPauseWithAShortPilotOrAnotherId) {
+    for (const std::size_t pilot : {1u, 4u, 40u}) {
+        TurboOptions o;
+        o.dataPilot = pilot;
+        o.gapSeconds = 0.3;
+        TurboTapeEncoder encoder(o);
+        const TapeProgram p = testProgram("GAP", 0x0801, 700, 12);
+        encoder.addProgram(p);
+        encoder.addPause(1.0);
+        // A data block whose ID is not 0 (loaders do not check it).
+        const TapeProgram q = testProgram("ODD ID", 0x4000, 300, 13);
+        encoder.addBlock(encoder.headerBytes(q), 500);
+        encoder.addPause(0.3);
+        Bytes data = {0x55};
+        std::uint8_t sum = 0;
+        for (const std::uint8_t b : q.data) {
+            data.push_back(b);
+            sum ^= b;
+        }
+        data.push_back(sum);
+        encoder.addBlock(data, pilot);
+        const TurboAnalysis a = decodeTurboTape(played(encoder.pulses(), 1.04, 0.01));
+        ASSERT_EQ(2u, a.files.size()) << pilot;
+        EXPECT_TRUE(a.files[0].ok()) << pilot;
+        EXPECT_EQ(p.data, a.files[0].data);
+        EXPECT_TRUE(a.files[1].ok()) << pilot;
+        EXPECT_EQ(q.data, a.files[1].data);
+    }
+}
+
 TEST(TurboTape, CountdownsAndIds) {
     struct Case {
         std::uint8_t countdown;
