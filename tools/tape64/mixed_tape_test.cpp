@@ -256,6 +256,29 @@ TEST(MixedTape, TheRomProgramReadsAsOnATapeOfItsOwn) {
     }
 }
 
+TEST(MixedTape, PolarityIsChosenByTurboTapeBytesToo) {
+    // Only Turbo Tape files, upside down, with unequal halves of each pulse:
+    // the ROM format reads in neither direction.
+    const std::vector<TapeProgram> programs = tapePrograms();
+    TurboTapeEncoder turbo;
+    turbo.addProgram(programs[1]);
+    turbo.addPause(0.5);
+    turbo.addProgram(programs[3]);
+    ChannelOptions channel;
+    channel.inverted = true;
+    channel.duty = 0.35;
+    TempDir dir;
+    writeFile(dir / "in.wav", channelWav(turbo.pulses(), channel));
+    const Outcome o =
+        runTool({"-i:" + (dir / "in.wav").string(), "-ot:" + (dir / "t.t64").string()});
+    const std::string* pulses = lineStarting(o, "Pulses: ");
+    ASSERT_TRUE(pulses) << joined(o.lines);
+    EXPECT_NE(std::string::npos, pulses->find("between rising edges, chosen automatically"))
+        << *pulses;
+    EXPECT_EQ((std::vector<ProgramImage>{imageOf(programs[1]), imageOf(programs[3])}),
+              readT64(readFile(dir / "t.t64")));
+}
+
 TEST(MixedTape, OtherTurboPulsesStayUnrecognised) {
     // Between the loader and a Turbo Tape file, the pulses of another turbo
     // format (one pulse per bit, but no pilot of $02 bytes).
