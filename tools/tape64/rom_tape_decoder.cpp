@@ -764,8 +764,11 @@ std::size_t readableBytes(const Pulses& pulses) {
     return readableBytes(pulses, classesFromHistogram(pulseHistogram(pulses)));
 }
 
-std::size_t readableBytes(const Pulses& pulses, const PulseClasses& classes) {
-    const Symbols<Pulses> symbols(pulses, classes);
+namespace {
+
+template <typename Sequence>
+std::size_t countReadableBytes(const Sequence& pulses, const PulseClasses& classes) {
+    const Symbols<Sequence> symbols(pulses, classes);
     std::size_t count = 0;
     for (std::size_t i = 0; i < symbols.size();) {
         if (byteAt(symbols, i, symbols.size())) {
@@ -776,6 +779,16 @@ std::size_t readableBytes(const Pulses& pulses, const PulseClasses& classes) {
         }
     }
     return count;
+}
+
+}  // namespace
+
+std::size_t readableBytes(const Pulses& pulses, const PulseClasses& classes) {
+    return countReadableBytes(pulses, classes);
+}
+
+std::size_t readableBytes(const CompactPulses& pulses, const PulseClasses& classes) {
+    return countReadableBytes(pulses, classes);
 }
 
 }  // namespace c64::tape64

@@ -89,5 +89,6 @@ TapeAnalysis analyseTape(const CompactPulses& pulses, const PulseClasses& classe
 // ones: how well a pulse stream reads, for choosing a recording's polarity.
 std::size_t readableBytes(const Pulses& pulses);
 std::size_t readableBytes(const Pulses& pulses, const PulseClasses& classes);
+std::size_t readableBytes(const CompactPulses& pulses, const PulseClasses& classes);
 
 }  // namespace c64::tape64
