@@ -258,7 +258,8 @@ TEST(MixedTape, TheRomProgramReadsAsOnATapeOfItsOwn) {
 
 TEST(MixedTape, PolarityIsChosenByTurboTapeBytesToo) {
     // Only Turbo Tape files, upside down, with unequal halves of each pulse:
-    // the ROM format reads in neither direction.
+    // the ROM format reads in neither direction, so the choice must count
+    // the Turbo Tape bytes.
     const std::vector<TapeProgram> programs = tapePrograms();
     TurboTapeEncoder turbo;
     turbo.addProgram(programs[1]);
@@ -271,12 +272,40 @@ TEST(MixedTape, PolarityIsChosenByTurboTapeBytesToo) {
     writeFile(dir / "in.wav", channelWav(turbo.pulses(), channel));
     const Outcome o =
         runTool({"-i:" + (dir / "in.wav").string(), "-ot:" + (dir / "t.t64").string()});
+    // The choice counts the Turbo Tape bytes (about 3650 of them read in
+    // either direction).
     const std::string* pulses = lineStarting(o, "Pulses: ");
     ASSERT_TRUE(pulses) << joined(o.lines);
-    EXPECT_NE(std::string::npos, pulses->find("between rising edges, chosen automatically"))
-        << *pulses;
+    const std::size_t at = pulses->find("chosen automatically (");
+    ASSERT_NE(std::string::npos, at) << *pulses;
+    EXPECT_GT(std::stoul(pulses->substr(at + 22)), 3500u) << *pulses;
     EXPECT_EQ((std::vector<ProgramImage>{imageOf(programs[1]), imageOf(programs[3])}),
               readT64(readFile(dir / "t.t64")));
+}
+
+TEST(MixedTape, RomClassesAreTheOnesThatRead) {
+    // Pulses of another format, a third shorter than the ROM's short ones and
+    // far more of them: with the ROM's short and medium pulses they make
+    // peaks in the format's proportions too.
+    const std::vector<TapeProgram> programs = tapePrograms();
+    RomTapeEncoder rom({1500, 500, 79, 78});
+    rom.addProgram(programs[0]);
+    rom.addPause(1.0);
+    Pulses other;
+    std::uint32_t x = 5;
+    for (int i = 0; i < 60000; ++i) {
+        x = x * 1103515245u + 12345u;
+        other.push_back((x >> 16) % 4 == 0 ? 0x18 * 8 : 0x23 * 8);
+    }
+    rom.addPulses(other);
+    TempDir dir;
+    writeFile(dir / "in.tap", testing::tapOf(rom.pulses()));
+    const Outcome o =
+        runTool({"-i:" + (dir / "in.tap").string(), "-ot:" + (dir / "r.t64").string()});
+    const std::string* classes = lineStarting(o, "Pulse classes");
+    ASSERT_TRUE(classes);
+    EXPECT_NE(std::string::npos, classes->find("peaks near 0x30, 0x42, 0x56")) << *classes;
+    EXPECT_EQ(std::vector<ProgramImage>{imageOf(programs[0])}, readT64(readFile(dir / "r.t64")));
 }
 
 TEST(MixedTape, OtherTurboPulsesStayUnrecognised) {

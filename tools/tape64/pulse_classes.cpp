@@ -82,6 +82,11 @@ PulseClasses fixedClasses() {
 }
 
 PulseClasses classesFromHistogram(const Histogram& h) {
+    const std::vector<PulseClasses> candidates = classCandidates(h);
+    return candidates.empty() ? fixedClasses() : candidates.front();
+}
+
+std::vector<PulseClasses> classCandidates(const Histogram& h) {
     auto count = [&h](int u) -> std::uint64_t { return u >= 1 && u <= 255 ? h.units[u] : 0; };
     auto window = [&](int center, int half) {
         std::uint64_t sum = 0;
@@ -120,7 +125,7 @@ PulseClasses classesFromHistogram(const Histogram& h) {
         double s = 0, m = 0, l = 0;
         std::uint64_t count = 0;
     };
-    Triple best;
+    std::vector<Triple> found;
     for (int u = kShortSearchMin; u <= kShortSearchMax; ++u) {
         const std::uint64_t here = window(u, kPeakWindow);
         if (here < kMinShortPulses || here < window(u - 1, kPeakWindow) ||
@@ -154,27 +159,24 @@ PulseClasses classesFromHistogram(const Histogram& h) {
             valley(m, l) * 2 > std::min(mediumCount, longCount)) {
             continue;
         }
-        const std::uint64_t count = here + mediumCount + longCount;
-        if (count > best.count) {
-            best = {s, m, l, count};
-        }
+        found.push_back({s, m, l, here + mediumCount + longCount});
     }
-    if (best.count == 0) {
-        return fixedClasses();
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Triple& a, const Triple& b) { return a.count > b.count; });
+    std::vector<PulseClasses> candidates;
+    for (const auto& [s, m, l, count] : found) {
+        PulseClasses c;
+        c.fromHistogram = true;
+        c.shortPeak = s;
+        c.mediumPeak = m;
+        c.longPeak = l;
+        c.shortMin = static_cast<std::uint32_t>(std::max(1.0, std::floor(s * 0.75)));
+        c.shortMax = static_cast<std::uint32_t>(std::floor((s + m) / 2));
+        c.mediumMax = static_cast<std::uint32_t>(std::floor((m + l) / 2));
+        c.longMax = static_cast<std::uint32_t>(std::min(255.0, std::ceil(l * 1.17)));
+        candidates.push_back(c);
     }
-    const double s = best.s;
-    const double m = best.m;
-    const double l = best.l;
-    PulseClasses c;
-    c.fromHistogram = true;
-    c.shortPeak = s;
-    c.mediumPeak = m;
-    c.longPeak = l;
-    c.shortMin = static_cast<std::uint32_t>(std::max(1.0, std::floor(s * 0.75)));
-    c.shortMax = static_cast<std::uint32_t>(std::floor((s + m) / 2));
-    c.mediumMax = static_cast<std::uint32_t>(std::floor((m + l) / 2));
-    c.longMax = static_cast<std::uint32_t>(std::min(255.0, std::ceil(l * 1.17)));
-    return c;
+    return candidates;
 }
 
 }  // namespace c64::tape64

@@ -53,4 +53,9 @@ PulseClasses fixedClasses();
 // fit them).
 PulseClasses classesFromHistogram(const Histogram& histogram);
 
+// Every triple of clear peaks in the format's proportions, the one with the
+// most pulses first; classesFromHistogram gives the first. Where another
+// format's peaks make a second one, the caller may try which reads.
+std::vector<PulseClasses> classCandidates(const Histogram& histogram);
+
 }  // namespace c64::tape64

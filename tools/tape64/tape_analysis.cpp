@@ -13,9 +13,32 @@ namespace {
 // decoder).
 constexpr std::size_t kMinUnrecognised = 32;
 
+// The ROM classes from the histogram without the Turbo Tape blocks. Pulses
+// of a format not recognised (or turbo blocks not found) may make another
+// triple of peaks in the format's proportions: of several, the one that
+// reads the most bytes of the format wins.
+template <typename Sequence>
+PulseClasses romClasses(const Sequence& pulses, const Histogram& histogram) {
+    const std::vector<PulseClasses> candidates = classCandidates(histogram);
+    if (candidates.empty()) {
+        return fixedClasses();
+    }
+    std::size_t best = 0;
+    std::size_t bestBytes = 0;
+    for (std::size_t i = 0; candidates.size() > 1 && i < candidates.size(); ++i) {
+        const std::size_t bytes = readableBytes(pulses, candidates[i]);
+        if (bytes > bestBytes) {
+            best = i;
+            bestBytes = bytes;
+        }
+    }
+    return candidates[best];
+}
+
 template <typename Sequence>
 PulseClasses romClasses(const Sequence& pulses, const TurboAnalysis& turbo) {
-    return classesFromHistogram(pulseHistogram(pulses, turbo.ranges));
+    return romClasses(pulses, turbo.ranges.empty() ? pulseHistogram(pulses)
+                                                   : pulseHistogram(pulses, turbo.ranges));
 }
 
 // The parts of a stretch of unrecognised pulses outside the Turbo Tape
@@ -57,10 +80,8 @@ template <typename Sequence>
 MixedAnalysis analyse(const Sequence& pulses, TurboAnalysis turbo) {
     MixedAnalysis a;
     a.turbo = std::move(turbo);
-    if (a.turbo.ranges.empty()) {
-        a.rom = analyseTape(pulses);
-    } else {
-        a.rom = analyseTape(pulses, romClasses(pulses, a.turbo));
+    a.rom = analyseTape(pulses, romClasses(pulses, a.turbo));
+    if (!a.turbo.ranges.empty()) {
         for (const auto& [first, end] : a.turbo.ranges) {
             a.turboPulses += end - first;
         }
@@ -124,9 +145,7 @@ MixedAnalysis analyseMixedTape(const Pulses& pulses, TurboAnalysis turbo) {
 TapeReading readTapeBytes(const Pulses& pulses) {
     TapeReading r;
     r.turbo = decodeTurboTape(pulses);
-    r.bytes = r.turbo.bytes + (r.turbo.ranges.empty()
-                                   ? readableBytes(pulses)
-                                   : readableBytes(pulses, romClasses(pulses, r.turbo)));
+    r.bytes = r.turbo.bytes + readableBytes(pulses, romClasses(pulses, r.turbo));
     return r;
 }
 

@@ -14,10 +14,13 @@ namespace {
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // So many pilot bytes in a row make a pilot (savers write hundreds).
 constexpr std::size_t kMinPilotBytes = 16;
-// A pilot's 1 is at least 5/4 as long as the 0s around it, and its 0s last
-// a plausible time (the saver's 200 cycles at half to twice the speed).
-constexpr std::uint64_t kLongerNum = 5;
-constexpr std::uint64_t kLongerDen = 4;
+// A pilot's 1 is longer than each of the 0s around it by a tenth (coarse
+// sampling leaves no more), the pilot's lengths measured are 1.25 apart or
+// more, and its 0s last a plausible time (the saver's 200 cycles at half to
+// twice the speed).
+constexpr std::uint64_t kLongerNum = 11;
+constexpr std::uint64_t kLongerDen = 10;
+constexpr std::uint64_t kMaxPilotStep = 3;
 constexpr double kMinZeroCycles = 100;
 constexpr double kMaxZeroCycles = 420;
 constexpr double kMinRatio = 1.25;
@@ -58,6 +61,12 @@ std::optional<Pilot> findPilot(const Sequence& p, std::size_t from) {
         const std::uint64_t c = p[j];
         if (c * kLongerDen <= std::uint64_t{p[j - 1]} * kLongerNum ||
             c * kLongerDen <= std::uint64_t{p[j + 1]} * kLongerNum) {
+            continue;
+        }
+        // A 0 longer than its neighbours, within a pilot byte, is passed over
+        // (after a 1, not after a pause).
+        if (last != kNone && j - last < 8 && c * kLongerNum < std::uint64_t{p[last]} * kLongerDen &&
+            std::uint64_t{p[last]} < c * kMaxPilotStep) {
             continue;
         }
         bool between = last != kNone && j - last == 8;

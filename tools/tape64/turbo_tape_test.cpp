@@ -221,6 +221,36 @@ TEST(TurboTape, ThresholdFollowsTheSpeed) {
     }
 }
 
+// Pulses as a sound card at `rate` samples them: every edge on the next
+// sample.
+Pulses sampled(const Pulses& pulses, double rate) {
+    const double step = 985248.0 / rate;
+    Pulses out;
+    double t = 0;
+    double last = 0;
+    for (const std::uint32_t c : pulses) {
+        t += c;
+        const double edge = std::ceil(t / step) * step;
+        out.push_back(static_cast<std::uint32_t>(std::lround(edge - last)));
+        last = edge;
+    }
+    return out;
+}
+
+TEST(TurboTape, CoarselySampledPulsesRead) {
+    // At 16 kHz a 1 in the pilot may be only a tenth longer than the 0 beside
+    // it, and a 0 may be longer than both its neighbours.
+    TurboTapeEncoder encoder;
+    const TapeProgram p = testProgram("COARSE", 0x0801, 3000, 14);
+    encoder.addProgram(p);
+    for (const double rate : {16000.0, 22050.0, 44100.0}) {
+        const TurboAnalysis a = decodeTurboTape(sampled(encoder.pulses(), rate));
+        ASSERT_EQ(1u, a.files.size()) << rate;
+        EXPECT_TRUE(a.files[0].ok()) << rate;
+        EXPECT_EQ(p.data, a.files[0].data) << rate;
+    }
+}
+
 TEST(TurboTape, DataBlockAtAnotherBitOffsetWithoutAPause) {
     // The header's trailer is not a whole number of bytes, and the data
     // block's pilot follows it at once: its bytes start at another offset.
