@@ -25,6 +25,8 @@ constexpr int kCentroidWindow = 6;
 constexpr double kMediumRatio = 1.375;
 constexpr double kLongRatio = 1.79;
 constexpr double kRatioSlack = 0.08;
+// Peaks closer than this (in units) are one.
+constexpr double kSamePeak = 3.0;
 
 template <typename Sequence>
 void countInto(Histogram& h, const Sequence& pulses, std::size_t from, std::size_t to) {
@@ -165,6 +167,13 @@ std::vector<PulseClasses> classCandidates(const Histogram& h) {
                      [](const Triple& a, const Triple& b) { return a.count > b.count; });
     std::vector<PulseClasses> candidates;
     for (const auto& [s, m, l, count] : found) {
+        // Neighbouring maxima of one peak make the same triple.
+        if (std::any_of(candidates.begin(), candidates.end(), [&](const PulseClasses& c) {
+                return std::abs(c.shortPeak - s) < kSamePeak &&
+                       std::abs(c.mediumPeak - m) < kSamePeak;
+            })) {
+            continue;
+        }
         PulseClasses c;
         c.fromHistogram = true;
         c.shortPeak = s;

@@ -145,33 +145,63 @@ Stream readStream(const Sequence& p, const Pilot& pilot) {
     double one = pilot.one;
     std::size_t k = pilot.first;
     while (k < n) {
-        const std::size_t start = k;
-        double c = p[k++];
-        if (c < kSplitPart * zero && k < n) {
-            c += p[k++];
-            s.joined.push_back(s.bits.size());
+        // The threshold holds for a byte's worth of bits, then the measured
+        // lengths take them in: no bit's decision waits for the one before.
+        const double twiceThreshold = zero + one;
+        const double split = kSplitPart * zero;
+        const double tooLong = kEndPart * one;
+        double ones = 0;
+        double all = 0;
+        double oneCount = 0;
+        double count = 0;
+        const std::size_t size = s.bits.size();
+        s.bits.resize(size + 8);
+        std::uint8_t* out = s.bits.data() + size;
+        std::size_t written = 0;
+        while (written < 8 && k < n) {
+            const double c = p[k];
+            if (c < split || c > tooLong) [[unlikely]] {
+                break;
+            }
+            ++k;
+            const unsigned bit = c * 2 >= twiceThreshold ? 1u : 0u;
+            const double b = static_cast<double>(bit);
+            ones += b * c;
+            all += c;
+            oneCount += b;
+            count += 1;
+            out[written++] = static_cast<std::uint8_t>(bit);
         }
-        if (c > kEndPart * one || c < kSplitPart * zero) {
-            if (k <= pilot.firstLong) {
+        s.bits.resize(size + written);
+        one += kTrack * (ones - oneCount * one);
+        zero += kTrack * ((all - ones) - (count - oneCount) * zero);
+        one = std::min(std::max(one, zero * kMinRatio), zero * kMaxRatio);
+        if (written == 8 || k >= n) {
+            continue;
+        }
+        // A pulse too short (split by noise: joined with the next) or too long.
+        double c = p[k];
+        std::size_t used = 1;
+        if (c < split && k + 1 < n) {
+            c += p[k + 1];
+            used = 2;
+        }
+        if (c < split || c > tooLong) {
+            if (k + used <= pilot.firstLong) {
                 // The pilot's first byte lost a pulse to the pause before it.
+                k += used;
                 s.first = k;
                 s.bits.clear();
                 s.joined.clear();
                 continue;
             }
-            if (k - start == 2) {
-                s.joined.pop_back();
-            }
-            k = start;
-            break;
+            break;  // the stretch ends here
         }
-        // Without branches: the bits are random.
-        const bool isOne = c * 2 >= zero + one;
-        const double weight = isOne ? kTrack : 0.0;
-        one += weight * (c - one);
-        zero += (kTrack - weight) * (c - zero);
-        one = std::min(std::max(one, zero * kMinRatio), zero * kMaxRatio);
-        s.bits.push_back(isOne ? 1 : 0);
+        if (used == 2) {
+            s.joined.push_back(s.bits.size());
+        }
+        s.bits.push_back(c * 2 >= twiceThreshold ? 1 : 0);
+        k += used;
     }
     s.end = k;
     s.zero = zero;
