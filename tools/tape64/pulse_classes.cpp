@@ -166,7 +166,10 @@ std::vector<PulseClasses> classCandidates(const Histogram& h) {
     std::stable_sort(found.begin(), found.end(),
                      [](const Triple& a, const Triple& b) { return a.count > b.count; });
     std::vector<PulseClasses> candidates;
-    for (const auto& [s, m, l, count] : found) {
+    for (const Triple& t : found) {
+        const double s = t.s;
+        const double m = t.m;
+        const double l = t.l;
         // Neighbouring maxima of one peak make the same triple.
         if (std::any_of(candidates.begin(), candidates.end(), [&](const PulseClasses& c) {
                 return std::abs(c.shortPeak - s) < kSamePeak &&
