@@ -326,6 +326,12 @@ TEST(MixedTape, OtherTurboPulsesStayUnrecognised) {
     turbo.addPause(1.0);
     turbo.addProgram(programs[1]);
     rom.addPulses(turbo.pulses());
+    // And right after the Turbo Tape file, without a pause, more of them.
+    other.resize(3000);
+    for (std::uint32_t& pulse : other) {
+        pulse = pulse == 0x20 * 8 ? 0x48 * 8 : 0x60 * 8;
+    }
+    rom.addPulses(other);
     TempDir dir;
     writeFile(dir / "in.tap", testing::tapOf(rom.pulses()));
     const Outcome o = runTool({"-i:" + (dir / "in.tap").string()});
@@ -335,10 +341,17 @@ TEST(MixedTape, OtherTurboPulsesStayUnrecognised) {
             unrecognised.push_back(l);
         }
     }
-    ASSERT_EQ(1u, unrecognised.size()) << joined(o.lines);
-    EXPECT_TRUE(unrecognised[0].find(": 4000 pulses not in the standard format") !=
-                std::string::npos)
+    ASSERT_EQ(2u, unrecognised.size()) << joined(o.lines);
+    EXPECT_NE(std::string::npos, unrecognised[0].find(": 4000 pulses not in the standard format"))
         << unrecognised[0];
+    EXPECT_NE(std::string::npos, unrecognised[1].find(": 3000 pulses not in the standard format"))
+        << unrecognised[1];
+    // In tape order: the second after the Turbo Tape file.
+    const auto file = std::find_if(o.lines.begin(), o.lines.end(), [](const std::string& l) {
+        return l.starts_with("File 2 at ");
+    });
+    const auto second = std::find(o.lines.begin(), o.lines.end(), unrecognised[1]);
+    EXPECT_LT(file - o.lines.begin(), second - o.lines.begin());
     EXPECT_EQ("Summary: 2 files found, 0 saved, 0 damaged", o.lines.back());
 }
 
