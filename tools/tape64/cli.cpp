@@ -12,6 +12,7 @@
 #include "t64_writer.h"
 #include "tap_image.h"
 #include "tap_pulses.h"
+#include "tape_analysis.h"
 #include "wav_pulses.h"
 #include "wav_reader.h"
 
@@ -46,6 +47,8 @@ struct Input {
     TapLayout tap;
     std::unique_ptr<std::istream> file;
     Pulses pulses;
+    // A recording's Turbo Tape files, decoded when its polarity was chosen.
+    std::optional<TurboAnalysis> turbo;
 };
 
 // Reads the data section of a TAP image in pieces, giving each to `piece`;
@@ -197,16 +200,19 @@ LoadedInput Run::load() const {
         return failed("cannot read " + inQuotes(o_.input) + ": read error in the samples");
     }
     // Without -r, the edge direction whose pulses read as more bytes of the
-    // standard format (falling ones when neither reads).
+    // ROM format and Turbo Tape (falling ones when neither reads).
     bool rising = o_.invert;
     std::string choice = o_.invert ? "between rising edges (-r)" : "between falling edges";
     if (!o_.invert) {
-        const std::size_t falling = readableBytes(recording.pulses);
-        const std::size_t other = readableBytes(recording.otherPulses);
+        TapeReading fallingReading = readTapeBytes(recording.pulses);
+        TapeReading otherReading = readTapeBytes(recording.otherPulses);
+        const std::size_t falling = fallingReading.bytes;
+        const std::size_t other = otherReading.bytes;
         rising = other > falling;
         if (rising) {
             std::swap(recording.pulses, recording.otherPulses);
         }
+        input.turbo = std::move(rising ? otherReading.turbo : fallingReading.turbo);
         choice = std::string(rising ? "between rising edges" : "between falling edges") +
                  ", chosen automatically (" + std::to_string(std::max(falling, other)) +
                  " bytes read that way, " + std::to_string(std::min(falling, other)) +
@@ -385,21 +391,24 @@ ExitStatus Run::analyse() {
         return fail(loaded.error);
     }
     Input* const input = &*loaded.input;
-    TapeAnalysis analysis;
+    MixedAnalysis mixed;
     if (input->isTap) {
         const std::optional<CompactPulses> pulses = tapPulses(*input);
         if (!pulses) {
             return fail(readError());
         }
-        analysis = analyseTape(*pulses);
+        mixed = analyseMixedTape(*pulses);
+    } else if (input->turbo) {
+        mixed = analyseMixedTape(input->pulses, std::move(*input->turbo));
     } else {
-        analysis = analyseTape(input->pulses);
+        mixed = analyseMixedTape(input->pulses);
     }
+    const TapeAnalysis& analysis = mixed.rom;
     line("Tape length: " + tapeTime(static_cast<double>(analysis.totalCycles) / tap::kPalClock));
     for (const std::string& l : histogramLines(analysis.histogram)) {
         line(l);
     }
-    line(classesLine(analysis.classes));
+    line(classesLine(analysis.classes, mixed.turboPulses));
 
     std::vector<ProgramImage> programs;
     std::vector<bool> damagedFlags;
@@ -410,7 +419,40 @@ ExitStatus Run::analyse() {
     std::size_t unrecognisedShown = 0;
     std::size_t unrecognisedMore = 0;
     std::uint64_t unrecognisedPulses = 0;
-    for (const TapeEntry& e : analysis.entries) {
+    // A program found, saved when it checked or with -e.
+    auto offer = [&](const C64Name& name, bool ok, std::uint16_t load,
+                     const std::vector<std::uint8_t>& data) {
+        if (!ok && !o_.saveDamaged) {
+            skipped.push_back(inQuotes(nameAsAscii(name)) +
+                              " is damaged (give -e to save damaged files)");
+            return;
+        }
+        if (!ok && data.empty()) {
+            skipped.push_back(inQuotes(nameAsAscii(name)) + ": no data were read");
+            return;
+        }
+        ProgramImage image;
+        image.name = name;
+        image.load = load;
+        image.data = data;
+        // A program cannot reach past the end of memory.
+        image.data.resize(std::min<std::size_t>(image.data.size(), 0x10000u - image.load));
+        programs.push_back(std::move(image));
+        damagedFlags.push_back(!ok);
+        positions.push_back(files);
+    };
+    for (const FoundEntry& found : mixed.entries) {
+        if (found.turbo) {
+            const TurboFile& t = mixed.turbo.files[found.index];
+            files += t.hasHeader ? 1 : 0;
+            line(turboEntryLine(t, files));
+            if (t.hasHeader) {
+                damaged += t.ok() ? 0 : 1;
+                offer(t.name, t.ok(), t.loadAddress(), t.data);
+            }
+            continue;
+        }
+        const TapeEntry& e = analysis.entries[found.index];
         if (e.kind == EntryKind::Unrecognised) {
             if (unrecognisedShown == kMaxUnrecognisedLines) {
                 ++unrecognisedMore;
@@ -426,27 +468,9 @@ ExitStatus Run::analyse() {
         }
         const bool ok = e.fileOk();
         damaged += ok ? 0 : 1;
-        if (e.kind != EntryKind::Program) {
-            continue;
+        if (e.kind == EntryKind::Program) {
+            offer(e.name, ok, e.loadAddress(), e.data.payload);
         }
-        if (!ok && !o_.saveDamaged) {
-            skipped.push_back(inQuotes(nameAsAscii(e.name)) +
-                              " is damaged (give -e to save damaged files)");
-            continue;
-        }
-        if (!ok && e.data.payload.empty()) {
-            skipped.push_back(inQuotes(nameAsAscii(e.name)) + ": no data were read");
-            continue;
-        }
-        ProgramImage image;
-        image.name = e.name;
-        image.load = e.loadAddress();
-        image.data = e.data.payload;
-        // A program cannot reach past the end of memory.
-        image.data.resize(std::min<std::size_t>(image.data.size(), 0x10000u - image.load));
-        programs.push_back(std::move(image));
-        damagedFlags.push_back(!ok);
-        positions.push_back(files);
     }
     if (unrecognisedMore > 0) {
         line("... and " + std::to_string(unrecognisedMore) +

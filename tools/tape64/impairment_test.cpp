@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Recordings as a tape deck and a sound card make them, with one fault at a
-// time and a few together, read by the built tape64 at its default settings
-// (no -t:, -r or -s:, as the conversion page runs it); cbmconvert, an
-// independent reader, must get the original programs out of the T64 file.
+// time and a few together (the table the benchmark counts over), read by the
+// built tape64 at its default settings (no -t:, -r or -s:, as the conversion
+// page runs it); cbmconvert, an independent reader, must get the original
+// programs out of the T64 file. Some rows hold a ROM-format loader and Turbo
+// Tape files.
+#include "impairments.h"
 #include "tape64_testing.h"
 #include "tape_channel.h"
 #include "tape_files.h"
 #include "test_files.h"
+#include "turbo_tape_encoder.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -42,9 +46,21 @@ std::vector<TapeProgram> programSet(int which) {
 }
 
 // Leaders shorter than the ROM's first one, so the table runs in seconds.
-Pulses tapeOf(const std::vector<TapeProgram>& programs) {
-    return testing::encodeTape(programs, {5000, 1500, rom::kRepeatLeader, rom::kTrailer}, 1.0)
-        .pulses();
+const LeaderLengths kLeaders = {5000, 1500, rom::kRepeatLeader, rom::kTrailer};
+
+// A loader and Turbo Tape files after it, in one of the documented timings
+// and header forms.
+std::vector<TapeProgram> turboSet() {
+    return {testProgram("LOADER", 0x0801, 500, 41), testProgram("INTRO", 0x0801, 2000, 42),
+            testProgram("GAME", 0x1000, 8000, 43), testProgram("HI", 0xC000, 100, 44)};
+}
+
+TurboOptions turboForm(std::size_t row) {
+    TurboOptions o;
+    o.timing = turbo::kTimings[row % turbo::kTimings.size()];
+    o.header = std::array{TurboHeaderForm::Common, TurboHeaderForm::WithChecksum,
+                          TurboHeaderForm::Short}[(row + row / 3) % 3];
+    return o;
 }
 
 Bytes prg(const TapeProgram& p) {
@@ -54,29 +70,22 @@ Bytes prg(const TapeProgram& p) {
     return b;
 }
 
-struct Impairment {
-    const char* name;
-    int programs;
-    std::function<void(ChannelOptions&)> apply;
-};
-
-void PrintTo(const Impairment& i, std::ostream* os) {
-    *os << i.name;
-}
-
-class ImpairmentTest : public ::testing::TestWithParam<Impairment> {};
+class ImpairmentTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(ImpairmentTest, DefaultsReadTheOriginalPrograms) {
     const std::optional<std::filesystem::path> cbmconvert = testing::findInPath("cbmconvert");
     if (!cbmconvert) {
         GTEST_SKIP() << "cbmconvert is not installed";
     }
-    const Impairment& row = GetParam();
-    const std::vector<TapeProgram> programs = programSet(row.programs);
+    const testing::Impairment& row = testing::impairments()[GetParam()];
+    const std::vector<TapeProgram> programs =
+        row.turbo ? turboSet() : programSet(static_cast<int>(GetParam() % 3));
+    const Pulses pulses = row.turbo ? mixedTape(programs, kLeaders, turboForm(GetParam()), 1.0)
+                                    : testing::encodeTape(programs, kLeaders, 1.0).pulses();
     ChannelOptions channel;
     row.apply(channel);
     TempDir dir;
-    writeFile(dir / "in.wav", channelWav(tapeOf(programs), channel));
+    writeFile(dir / "in.wav", channelWav(pulses, channel));
     const testing::ProcessResult r =
         runProgram(kTape64, {"-i:" + (dir / "in.wav").string(), "-ot:out.t64"}, dir.path());
     std::string log;
@@ -103,90 +112,9 @@ TEST_P(ImpairmentTest, DefaultsReadTheOriginalPrograms) {
     EXPECT_TRUE(expected == got) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Recordings, ImpairmentTest,
-    ::testing::Values(
-        Impairment{"NoiseOverTheWholeBand15dB", 0, [](ChannelOptions& o) { o.snrDb = 15; }},
-        Impairment{"Quiet40dBBelowFullScale", 1,
-                   [](ChannelOptions& o) {
-                       o.peakDbfs = -40;
-                       o.snrDb = 30;
-                   }},
-        Impairment{"ClippedAtFullScale", 2, [](ChannelOptions& o) { o.peakDbfs = 8; }},
-        Impairment{"Rate16000Bits8", 0,
-                   [](ChannelOptions& o) {
-                       o.sampleRate = 16000;
-                       o.bitsPerSample = 8;
-                   }},
-        Impairment{"Rate96000", 1, [](ChannelOptions& o) { o.sampleRate = 96000; }},
-        Impairment{"Inverted", 2, [](ChannelOptions& o) { o.inverted = true; }},
-        Impairment{"ResonantHead3kHzAndCoupling200Hz", 0,
-                   [](ChannelOptions& o) {
-                       o.headHz = 3000;
-                       o.headQ = 1.5;
-                       o.couplingHz = 200;
-                   }},
-        Impairment{"WideHeadAndRingingAntiAliasFilter", 1,
-                   [](ChannelOptions& o) {
-                       o.headHz = 8000;
-                       o.headQ = 1.5;
-                       o.steepAntiAlias = true;
-                       o.sampleRate = 48000;
-                   }},
-        Impairment{"SlowWithWowAndFlutter", 2,
-                   [](ChannelOptions& o) {
-                       o.speed = 0.9;
-                       o.wowDepth = 0.02;
-                       o.flutterDepth = 0.005;
-                   }},
-        Impairment{"Fast", 0, [](ChannelOptions& o) { o.speed = 1.1; }},
-        Impairment{"FortyDropOuts", 1, [](ChannelOptions& o) { o.dropouts = 40; }},
-        Impairment{"FourHundredClicks", 2, [](ChannelOptions& o) { o.clicks = 400; }},
-        Impairment{"Duty35AndJitter10us", 0,
-                   [](ChannelOptions& o) {
-                       o.duty = 0.35;
-                       o.jitterMicroseconds = 10;
-                   }},
-        Impairment{"Duty65", 1, [](ChannelOptions& o) { o.duty = 0.65; }},
-        Impairment{"WornTapeWithDropOuts", 2,
-                   [](ChannelOptions& o) {
-                       o.sampleRate = 22050;
-                       o.headHz = 3000;
-                       o.couplingHz = 50;
-                       o.dropouts = 40;
-                       o.wowDepth = 0.01;
-                       o.flutterDepth = 0.003;
-                       o.snrDb = 25;
-                   }},
-        Impairment{"CheapSoundCardRecordedLowAndInverted", 0,
-                   [](ChannelOptions& o) {
-                       o.sampleRate = 22050;
-                       o.bitsPerSample = 8;
-                       o.steepAntiAlias = true;
-                       o.couplingHz = 100;
-                       o.peakDbfs = -24;
-                       o.inverted = true;
-                       o.snrDb = 25;
-                   }},
-        Impairment{"EverythingAtOnce", 1,
-                   [](ChannelOptions& o) {
-                       o.sampleRate = 44100;
-                       o.headHz = 4000;
-                       o.headQ = 1.5;
-                       o.couplingHz = 100;
-                       o.snrDb = 22;
-                       o.peakDbfs = -18;
-                       o.inverted = true;
-                       o.speed = 1.05;
-                       o.wowDepth = 0.01;
-                       o.flutterDepth = 0.003;
-                       o.duty = 0.42;
-                       o.jitterMicroseconds = 5;
-                       o.dropouts = 10;
-                       o.clicks = 100;
-                       o.seed = 7;
-                   }}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Recordings, ImpairmentTest,
+                         ::testing::Range<std::size_t>(0, testing::impairments().size()),
+                         [](const auto& info) { return testing::impairments()[info.param].name; });
 
 }  // namespace
 }  // namespace c64::tape64

@@ -20,12 +20,17 @@ constexpr std::uint64_t kMinShortPulses = 64;
 constexpr std::uint64_t kMinPeakPulses = 16;
 constexpr int kPeakWindow = 2;
 constexpr int kCentroidWindow = 6;
+// The format's medium and long pulses against the short one (0x42 and 0x56
+// against 0x30), and how far recordings stray from that.
+constexpr double kMediumRatio = 1.375;
+constexpr double kLongRatio = 1.79;
+constexpr double kRatioSlack = 0.08;
+// Peaks closer than this (in units) are one.
+constexpr double kSamePeak = 3.0;
 
 template <typename Sequence>
-Histogram histogramOf(const Sequence& pulses) {
-    Histogram h;
-    const std::size_t n = pulses.size();
-    for (std::size_t i = 0; i < n; ++i) {
+void countInto(Histogram& h, const Sequence& pulses, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
         const std::uint32_t u = unitsAt(pulses, i);
         if (u > tap::kMaxByteUnits) {
             ++h.longer;
@@ -33,7 +38,26 @@ Histogram histogramOf(const Sequence& pulses) {
             ++h.units[std::max<std::uint32_t>(u, 1)];
         }
     }
-    h.total = n;
+    h.total += to - from;
+}
+
+template <typename Sequence>
+Histogram histogramOf(const Sequence& pulses) {
+    Histogram h;
+    countInto(h, pulses, 0, pulses.size());
+    return h;
+}
+
+template <typename Sequence>
+Histogram histogramWithout(const Sequence& pulses, const PulseRanges& leftOut) {
+    Histogram h;
+    const std::size_t n = pulses.size();
+    std::size_t at = 0;
+    for (const auto& [first, end] : leftOut) {
+        countInto(h, pulses, std::min(at, n), std::clamp(first, at, n));
+        at = std::max(at, end);
+    }
+    countInto(h, pulses, std::min(at, n), n);
     return h;
 }
 
@@ -47,11 +71,24 @@ Histogram pulseHistogram(const CompactPulses& pulses) {
     return histogramOf(pulses);
 }
 
+Histogram pulseHistogram(const Pulses& pulses, const PulseRanges& leftOut) {
+    return histogramWithout(pulses, leftOut);
+}
+
+Histogram pulseHistogram(const CompactPulses& pulses, const PulseRanges& leftOut) {
+    return histogramWithout(pulses, leftOut);
+}
+
 PulseClasses fixedClasses() {
     return PulseClasses{};
 }
 
 PulseClasses classesFromHistogram(const Histogram& h) {
+    const std::vector<PulseClasses> candidates = classCandidates(h);
+    return candidates.empty() ? fixedClasses() : candidates.front();
+}
+
+std::vector<PulseClasses> classCandidates(const Histogram& h) {
     auto count = [&h](int u) -> std::uint64_t { return u >= 1 && u <= 255 ? h.units[u] : 0; };
     auto window = [&](int center, int half) {
         std::uint64_t sum = 0;
@@ -90,7 +127,7 @@ PulseClasses classesFromHistogram(const Histogram& h) {
         double s = 0, m = 0, l = 0;
         std::uint64_t count = 0;
     };
-    Triple best;
+    std::vector<Triple> found;
     for (int u = kShortSearchMin; u <= kShortSearchMax; ++u) {
         const std::uint64_t here = window(u, kPeakWindow);
         if (here < kMinShortPulses || here < window(u - 1, kPeakWindow) ||
@@ -98,10 +135,13 @@ PulseClasses classesFromHistogram(const Histogram& h) {
             continue;
         }
         const double s = centroid(u, 1, 255);
-        const int mediumFrom = static_cast<int>(std::ceil(s * 1.2));
-        const int mediumTo = static_cast<int>(std::floor(s * 1.58));
-        const int longFrom = mediumTo + 1;
-        const int longTo = std::min(255, static_cast<int>(std::floor(s * 2.1)));
+        // Only where the format's proportions put them, so that the peaks
+        // of another format on the same tape are not taken for them.
+        const int mediumFrom = static_cast<int>(std::ceil(s * kMediumRatio * (1 - kRatioSlack)));
+        const int mediumTo = static_cast<int>(std::floor(s * kMediumRatio * (1 + kRatioSlack)));
+        const int longFrom = static_cast<int>(std::ceil(s * kLongRatio * (1 - kRatioSlack)));
+        const int longTo =
+            std::min(255, static_cast<int>(std::floor(s * kLongRatio * (1 + kRatioSlack))));
         const auto [mediumAt, mediumCount] = peakIn(mediumFrom, mediumTo);
         const auto [longAt, longCount] = peakIn(longFrom, longTo);
         if (mediumCount < kMinPeakPulses || longCount < kMinPeakPulses) {
@@ -109,9 +149,6 @@ PulseClasses classesFromHistogram(const Histogram& h) {
         }
         const double m = centroid(mediumAt, mediumFrom, mediumTo);
         const double l = centroid(longAt, longFrom, longTo);
-        if (!(m / s >= 1.2 && m / s <= 1.6 && l / m >= 1.1 && l / m <= 1.5)) {
-            continue;
-        }
         // Clear peaks have valleys between them.
         auto valley = [&](double from, double to) {
             std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
@@ -124,27 +161,34 @@ PulseClasses classesFromHistogram(const Histogram& h) {
             valley(m, l) * 2 > std::min(mediumCount, longCount)) {
             continue;
         }
-        const std::uint64_t count = here + mediumCount + longCount;
-        if (count > best.count) {
-            best = {s, m, l, count};
+        found.push_back({s, m, l, here + mediumCount + longCount});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Triple& a, const Triple& b) { return a.count > b.count; });
+    std::vector<PulseClasses> candidates;
+    for (const Triple& t : found) {
+        const double s = t.s;
+        const double m = t.m;
+        const double l = t.l;
+        // Neighbouring maxima of one peak make the same triple.
+        if (std::any_of(candidates.begin(), candidates.end(), [&](const PulseClasses& c) {
+                return std::abs(c.shortPeak - s) < kSamePeak &&
+                       std::abs(c.mediumPeak - m) < kSamePeak;
+            })) {
+            continue;
         }
+        PulseClasses c;
+        c.fromHistogram = true;
+        c.shortPeak = s;
+        c.mediumPeak = m;
+        c.longPeak = l;
+        c.shortMin = static_cast<std::uint32_t>(std::max(1.0, std::floor(s * 0.75)));
+        c.shortMax = static_cast<std::uint32_t>(std::floor((s + m) / 2));
+        c.mediumMax = static_cast<std::uint32_t>(std::floor((m + l) / 2));
+        c.longMax = static_cast<std::uint32_t>(std::min(255.0, std::ceil(l * 1.17)));
+        candidates.push_back(c);
     }
-    if (best.count == 0) {
-        return fixedClasses();
-    }
-    const double s = best.s;
-    const double m = best.m;
-    const double l = best.l;
-    PulseClasses c;
-    c.fromHistogram = true;
-    c.shortPeak = s;
-    c.mediumPeak = m;
-    c.longPeak = l;
-    c.shortMin = static_cast<std::uint32_t>(std::max(1.0, std::floor(s * 0.75)));
-    c.shortMax = static_cast<std::uint32_t>(std::floor((s + m) / 2));
-    c.mediumMax = static_cast<std::uint32_t>(std::floor((m + l) / 2));
-    c.longMax = static_cast<std::uint32_t>(std::min(255.0, std::ceil(l * 1.17)));
-    return c;
+    return candidates;
 }
 
 }  // namespace c64::tape64

@@ -4,7 +4,10 @@
 #include "tap_pulses.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // The pulse histogram of a tape and the short, medium and long pulse classes
 // of the standard ROM format taken from it.
@@ -19,6 +22,13 @@ struct Histogram {
 
 Histogram pulseHistogram(const Pulses& pulses);
 Histogram pulseHistogram(const CompactPulses& pulses);
+
+// Stretches of pulses as [first, end) indices, in tape order.
+using PulseRanges = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The histogram of the pulses outside `left out` (another format's blocks).
+Histogram pulseHistogram(const Pulses& pulses, const PulseRanges& leftOut);
+Histogram pulseHistogram(const CompactPulses& pulses, const PulseRanges& leftOut);
 
 // The three pulse classes as ranges of TAP units (inclusive).
 struct PulseClasses {
@@ -38,7 +48,14 @@ PulseClasses fixedClasses();
 
 // Boundaries halfway between the three peaks of the histogram, so recordings
 // that run fast or slow decode; the fixed split when the histogram shows no
-// three clear peaks in the proportions of the format.
+// three clear peaks in the proportions of the format (short : medium : long
+// about 1 : 1.38 : 1.79; a turbo format's peaks beside the short one do not
+// fit them).
 PulseClasses classesFromHistogram(const Histogram& histogram);
+
+// Every triple of clear peaks in the format's proportions, the one with the
+// most pulses first; classesFromHistogram gives the first. Where another
+// format's peaks make a second one, the caller may try which reads.
+std::vector<PulseClasses> classCandidates(const Histogram& histogram);
 
 }  // namespace c64::tape64

@@ -2,6 +2,7 @@
 #include "report.h"
 
 #include "rom_tape_format.h"
+#include "turbo_tape_format.h"
 
 #include <algorithm>
 #include <array>
@@ -126,18 +127,62 @@ std::vector<std::string> histogramLines(const Histogram& h) {
     return lines;
 }
 
-std::string classesLine(const PulseClasses& c) {
+std::string classesLine(const PulseClasses& c, std::uint64_t turboPulses) {
     const std::string ranges =
         format("short 0x%02X-0x%02X, medium 0x%02X-0x%02X, long 0x%02X-0x%02X", c.shortMin,
                c.shortMax, c.shortMax + 1, c.mediumMax, c.mediumMax + 1, c.longMax);
+    const std::string histogram =
+        turboPulses == 0 ? "the histogram"
+                         : format("the histogram without the Turbo Tape blocks (%llu pulses)",
+                                  static_cast<unsigned long long>(turboPulses));
     if (c.fromHistogram) {
-        return "Pulse classes from the histogram: " + ranges +
+        return "Pulse classes from " + histogram + ": " + ranges +
                format(" (peaks near 0x%02X, 0x%02X, 0x%02X)",
                       static_cast<unsigned>(std::lround(c.shortPeak)),
                       static_cast<unsigned>(std::lround(c.mediumPeak)),
                       static_cast<unsigned>(std::lround(c.longPeak)));
     }
-    return "Pulse classes, fixed split (the histogram shows no three clear peaks): " + ranges;
+    return "Pulse classes, fixed split (" + histogram + " shows no three clear peaks): " + ranges;
+}
+
+std::string turboEntryLine(const TurboFile& f, std::size_t fileNumber) {
+    const std::string at = tapeTime(f.seconds);
+    if (!f.hasHeader) {
+        return format("Turbo Tape data block without a header at %s, %zu %s: %s", at.c_str(),
+                      f.data.size(), f.data.size() == 1 ? "byte" : "bytes",
+                      f.state == TurboDataState::Ok ? "ok" : "DAMAGED, checksum error");
+    }
+    std::string line = format("File %zu at %s: Turbo Tape, ", fileNumber, at.c_str());
+    const bool basic = turbo::isBasicId(f.id);
+    line += basic ? "BASIC type program " : "absolute program ";
+    line += quotedName(f.name) + " " + hexAddress(f.start) + "-" + hexAddress(f.end);
+    if (basic && f.start != turbo::kBasicStart) {
+        line += " (loads at " + hexAddress(turbo::kBasicStart) + ")";
+    }
+    line += format(", %zu %s", f.expected, f.expected == 1 ? "byte" : "bytes");
+    if (f.id != turbo::kBasicId && f.id != turbo::kAbsoluteId) {
+        line += ", ID " + hexByte(f.id);
+    }
+    line += f.headerChecksum ? "; header checksum ok" : "; header without checksum";
+    switch (f.state) {
+        case TurboDataState::Ok:
+            line += "; data block: ok";
+            if (f.lengthDisagrees()) {
+                line += format(", but it holds %zu %s where the header gives %zu", f.blockLength,
+                               f.blockLength == 1 ? "byte" : "bytes", f.expected);
+            }
+            break;
+        case TurboDataState::Damaged:
+            line += "; data block: DAMAGED, checksum error";
+            break;
+        case TurboDataState::CutShort:
+            line += format("; data block: CUT SHORT, %zu of %zu bytes", f.data.size(), f.expected);
+            break;
+        case TurboDataState::Missing:
+            line += "; DAMAGED, the data block is missing";
+            break;
+    }
+    return line;
 }
 
 std::string entryLine(const TapeEntry& e, std::size_t fileNumber) {

@@ -56,6 +56,93 @@ TEST(Report, ClassesSayWhereTheyCameFrom) {
         "Pulse classes from the histogram: short 0x27-0x3C, medium 0x3D-0x50, long "
         "0x51-0x6A (peaks near 0x34, 0x47, 0x5C)",
         classesLine(c));
+    EXPECT_EQ(
+        "Pulse classes from the histogram without the Turbo Tape blocks (81234 pulses): short "
+        "0x27-0x3C, medium 0x3D-0x50, long 0x51-0x6A (peaks near 0x34, 0x47, 0x5C)",
+        classesLine(c, 81234));
+    EXPECT_EQ(
+        "Pulse classes, fixed split (the histogram without the Turbo Tape blocks (5 pulses) "
+        "shows no three clear peaks): short 0x24-0x36, medium 0x37-0x49, long 0x4A-0x64",
+        classesLine(fixedClasses(), 5));
+}
+
+// "GAME" at 1:02.5, from $0801 to $1001 (2048 bytes), the data read.
+TurboFile game() {
+    TurboFile f;
+    f.seconds = 62.46;
+    f.id = 1;
+    f.start = 0x0801;
+    f.end = 0x1001;
+    f.name = c64Name("GAME");
+    f.expected = 2048;
+    f.blockLength = 2048;
+    f.state = TurboDataState::Ok;
+    f.data.assign(2048, 0);
+    return f;
+}
+
+TEST(Report, TurboTapeLinesNameTypeAddressesAndVerdict) {
+    const std::string start = "File 3 at 1:02.5: Turbo Tape, ";
+    std::vector<std::pair<std::string, TurboFile>> cases;
+    cases.emplace_back(start +
+                           "BASIC type program \"GAME\" $0801-$1001, 2048 bytes; header without "
+                           "checksum; data block: ok",
+                       game());
+    TurboFile f = game();
+    f.id = 2;
+    f.start = 0xC000;
+    f.end = 0xC800;
+    f.headerChecksum = true;
+    cases.emplace_back(start +
+                           "absolute program \"GAME\" $C000-$C800, 2048 bytes; header checksum "
+                           "ok; data block: ok",
+                       f);
+    f = game();
+    f.id = 3;
+    f.start = 0x1001;
+    f.end = 0x1801;
+    cases.emplace_back(start +
+                           "BASIC type program \"GAME\" $1001-$1801 (loads at $0801), 2048 "
+                           "bytes, ID 0x03; header without checksum; data block: ok",
+                       f);
+    f = game();
+    f.blockLength = 2049;
+    cases.emplace_back(start +
+                           "BASIC type program \"GAME\" $0801-$1001, 2048 bytes; header without "
+                           "checksum; data block: ok, but it holds 2049 bytes where the header "
+                           "gives 2048",
+                       f);
+    f = game();
+    f.state = TurboDataState::Damaged;
+    cases.emplace_back(start +
+                           "BASIC type program \"GAME\" $0801-$1001, 2048 bytes; header without "
+                           "checksum; data block: DAMAGED, checksum error",
+                       f);
+    f = game();
+    f.state = TurboDataState::CutShort;
+    f.data.resize(1000);
+    cases.emplace_back(start +
+                           "BASIC type program \"GAME\" $0801-$1001, 2048 bytes; header without "
+                           "checksum; data block: CUT SHORT, 1000 of 2048 bytes",
+                       f);
+    f = game();
+    f.state = TurboDataState::Missing;
+    f.data.clear();
+    cases.emplace_back(start +
+                           "BASIC type program \"GAME\" $0801-$1001, 2048 bytes; header without "
+                           "checksum; DAMAGED, the data block is missing",
+                       f);
+    for (const auto& [expected, file] : cases) {
+        EXPECT_EQ(expected, turboEntryLine(file, 3));
+    }
+    f = game();
+    f.hasHeader = false;
+    EXPECT_EQ("Turbo Tape data block without a header at 1:02.5, 2048 bytes: ok",
+              turboEntryLine(f, 3));
+    f.state = TurboDataState::Damaged;
+    f.data.resize(1);
+    EXPECT_EQ("Turbo Tape data block without a header at 1:02.5, 1 byte: DAMAGED, checksum error",
+              turboEntryLine(f, 3));
 }
 
 TEST(Report, TapeTimeIsMinutesSecondsAndTenths) {

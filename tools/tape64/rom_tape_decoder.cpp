@@ -629,10 +629,10 @@ std::uint16_t TapeEntry::loadAddress() const {
 namespace {
 
 template <typename Sequence>
-TapeAnalysis analyse(const Sequence& pulses) {
+TapeAnalysis analyse(const Sequence& pulses, const std::optional<PulseClasses>& classes) {
     TapeAnalysis analysis;
     analysis.histogram = pulseHistogram(pulses);
-    analysis.classes = classesFromHistogram(analysis.histogram);
+    analysis.classes = classes ? *classes : classesFromHistogram(analysis.histogram);
     const TimeIndex<Sequence> time(pulses);
     analysis.totalCycles = time.total();
 
@@ -745,15 +745,30 @@ TapeAnalysis analyse(const Sequence& pulses) {
 }  // namespace
 
 TapeAnalysis analyseTape(const Pulses& pulses) {
-    return analyse(pulses);
+    return analyse(pulses, std::nullopt);
 }
 
 TapeAnalysis analyseTape(const CompactPulses& pulses) {
-    return analyse(pulses);
+    return analyse(pulses, std::nullopt);
+}
+
+TapeAnalysis analyseTape(const Pulses& pulses, const PulseClasses& classes) {
+    return analyse(pulses, classes);
+}
+
+TapeAnalysis analyseTape(const CompactPulses& pulses, const PulseClasses& classes) {
+    return analyse(pulses, classes);
 }
 
 std::size_t readableBytes(const Pulses& pulses) {
-    const Symbols<Pulses> symbols(pulses, classesFromHistogram(pulseHistogram(pulses)));
+    return readableBytes(pulses, classesFromHistogram(pulseHistogram(pulses)));
+}
+
+namespace {
+
+template <typename Sequence>
+std::size_t countReadableBytes(const Sequence& pulses, const PulseClasses& classes) {
+    const Symbols<Sequence> symbols(pulses, classes);
     std::size_t count = 0;
     for (std::size_t i = 0; i < symbols.size();) {
         if (byteAt(symbols, i, symbols.size())) {
@@ -764,6 +779,16 @@ std::size_t readableBytes(const Pulses& pulses) {
         }
     }
     return count;
+}
+
+}  // namespace
+
+std::size_t readableBytes(const Pulses& pulses, const PulseClasses& classes) {
+    return countReadableBytes(pulses, classes);
+}
+
+std::size_t readableBytes(const CompactPulses& pulses, const PulseClasses& classes) {
+    return countReadableBytes(pulses, classes);
 }
 
 }  // namespace c64::tape64

@@ -77,12 +77,18 @@ struct TapeAnalysis {
 };
 
 // Decodes a whole tape; both forms of a pulse stream give the same analysis.
+// The classes come from the tape's histogram, or are given (taken from the
+// pulses of the ROM format only, when other formats share the tape).
 TapeAnalysis analyseTape(const Pulses& pulses);
 TapeAnalysis analyseTape(const CompactPulses& pulses);
+TapeAnalysis analyseTape(const Pulses& pulses, const PulseClasses& classes);
+TapeAnalysis analyseTape(const CompactPulses& pulses, const PulseClasses& classes);
 
 // How many bytes of the standard format (marker, eight bits and parity all
-// right) the pulses hold, with the classes from their histogram: how well a
-// pulse stream reads, for choosing a recording's polarity.
+// right) the pulses hold, with the classes from their histogram or the given
+// ones: how well a pulse stream reads, for choosing a recording's polarity.
 std::size_t readableBytes(const Pulses& pulses);
+std::size_t readableBytes(const Pulses& pulses, const PulseClasses& classes);
+std::size_t readableBytes(const CompactPulses& pulses, const PulseClasses& classes);
 
 }  // namespace c64::tape64

@@ -292,8 +292,14 @@ std::vector<std::int32_t> channelSamples(const Pulses& pulses, const ChannelOpti
                                            o.snrDb > 0 ? rms * std::pow(10.0, -o.snrDb / 20) : 0.0);
     const double sign = o.inverted ? -1.0 : 1.0;
     std::vector<std::int32_t> out(signal.size());
+    const double humPeak = o.hum * peak;
+    const double humStep = 2 * kPi * o.humHz / o.sampleRate;
     for (std::size_t i = 0; i < signal.size(); ++i) {
-        const double clean = signal[i] + clickSignal[i];
+        double clean = signal[i] + clickSignal[i];
+        if (o.hum > 0) {
+            const double phase = humStep * static_cast<double>(i);
+            clean += humPeak * (std::sin(phase) + std::sin(3 * phase) / 3);
+        }
         const double v = sign * gain * (clean + (o.snrDb > 0 ? noise(random) : 0.0));
         if (o.bitsPerSample == 8) {
             out[i] = static_cast<std::int32_t>(std::clamp(std::lround(v / 256), -128L, 127L) * 256);

@@ -9,8 +9,8 @@
 // A model of the way a tape reaches a WAV file: the magnetisation (a square
 // wave of the pulses, with the tape's speed drift, edge jitter and drop-outs)
 // read through a head that is a resonant low-pass, an AC-coupled line with
-// clicks on it, the sound card's anti-alias filter and converter (white noise
-// over the whole band, level, clipping, 8 or 16 bits). The generator, the
+// clicks on it, mains hum, the sound card's anti-alias filter and converter
+// (white noise over the whole band, level, clipping, 8 or 16 bits). The generator, the
 // tests and the benchmark make their recordings with it.
 namespace c64::tape64 {
 
@@ -46,6 +46,11 @@ struct ChannelOptions {
     double dropoutDepth = 0.2;
     // Clicks: short spikes of either sign, up to twice the signal's peak.
     int clicks = 0;
+    // Mains hum at the sound card's input (a ground loop): a sine of
+    // `humHz` with a third of it at its third harmonic, its peak as a part of
+    // the signal's peak; 0 for none.
+    double hum = 0.0;
+    double humHz = 50.0;
     double leadSeconds = 0.5;
     double trailSeconds = 0.5;
     std::uint32_t seed = 1;

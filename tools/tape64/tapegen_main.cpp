@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // tapegen: makes sample tapes. Puts programs (two built-in samples, or PRG
-// files) on tape in the standard ROM format and writes a TAP version 1 image
-// or a WAV recording of it, made through a model of a real tape deck and
-// sound card whose faults can be dialled in.
+// files) on tape in the standard ROM format or as Turbo Tape files and writes
+// a TAP version 1 image or a WAV recording of it, made through a model of a
+// real tape deck and sound card whose faults can be dialled in.
 #include "output_file.h"
 #include "tap_image.h"
 #include "tap_pulses.h"
 #include "tape_channel.h"
 #include "tape_samples.h"
 #include "tapegen_usage.h"
+#include "turbo_tape_encoder.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,7 +68,10 @@ bool endsWithWav(std::string_view path) {
 
 int main(int argc, char** argv) {
     std::optional<std::string> output;
-    std::vector<std::string> prgs;
+    // PRG files, each with whether it goes on tape as a Turbo Tape file.
+    std::vector<std::pair<std::string, bool>> prgs;
+    bool allTurbo = false;
+    TurboOptions turbo;
     bool overwrite = false;
     double pause = 2.0;
     ChannelOptions wav;
@@ -89,7 +94,17 @@ int main(int argc, char** argv) {
         } else if (name == "-o" && !value.empty()) {
             output = value;
         } else if (name == "-p" && !value.empty()) {
-            prgs.push_back(value);
+            prgs.emplace_back(value, false);
+        } else if (name == "-tp" && !value.empty()) {
+            prgs.emplace_back(value, true);
+        } else if (arg == "-turbo") {
+            allTurbo = true;
+        } else if (name == "-timing" && n && *n >= 1 && *n <= 3 && *n == std::floor(*n)) {
+            turbo.timing = turbo::kTimings[static_cast<std::size_t>(*n) - 1];
+        } else if (name == "-header" && (value == "192" || value == "193" || value == "22")) {
+            turbo.header = value == "192"   ? TurboHeaderForm::Common
+                           : value == "193" ? TurboHeaderForm::WithChecksum
+                                            : TurboHeaderForm::Short;
         } else if (name == "-pause" && n && *n >= 0 && *n <= 60) {
             pause = *n;
         } else if (name == "-rate" && n && *n >= 4000 && *n <= 384000) {
@@ -122,6 +137,8 @@ int main(int argc, char** argv) {
             wav.dropouts = static_cast<int>(*n);
         } else if (name == "-clicks" && n && *n >= 0 && *n <= 100000) {
             wav.clicks = static_cast<int>(*n);
+        } else if (name == "-hum" && n && *n >= 0 && *n <= 100) {
+            wav.hum = *n / 100;
         } else if (name == "-seed" && n && *n >= 0 && *n <= 4294967295.0) {
             wav.seed = static_cast<std::uint32_t>(*n);
         } else {
@@ -133,10 +150,12 @@ int main(int argc, char** argv) {
     }
 
     std::vector<TapeProgram> programs;
+    std::vector<bool> turboFlags;
     if (prgs.empty()) {
         programs = samplePrograms();
+        turboFlags.assign(programs.size(), false);
     }
-    for (const std::string& path : prgs) {
+    for (const auto& [path, isTurbo] : prgs) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                               std::istreambuf_iterator<char>());
@@ -148,6 +167,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         programs.push_back(std::move(*p));
+        turboFlags.push_back(isTurbo);
+    }
+    // With -turbo the first program is the loader in the ROM format, as on
+    // real tapes, and the others follow as Turbo Tape files.
+    for (std::size_t i = 1; allTurbo && i < programs.size(); ++i) {
+        turboFlags[i] = true;
     }
 
     RomTapeEncoder encoder;
@@ -156,8 +181,15 @@ int main(int argc, char** argv) {
         if (i > 0) {
             encoder.addPause(pause);
         }
-        encoder.addProgram(programs[i]);
-        names += (i ? ", \"" : "\"") + nameAsAscii(programs[i].name) + "\"";
+        if (turboFlags[i]) {
+            TurboTapeEncoder fast(turbo);
+            fast.addProgram(programs[i]);
+            encoder.addPulses(fast.pulses());
+        } else {
+            encoder.addProgram(programs[i]);
+        }
+        names += (i ? ", \"" : "\"") + nameAsAscii(programs[i].name) + "\"" +
+                 (turboFlags[i] ? " (Turbo Tape)" : "");
     }
     const bool isWav = endsWithWav(*output);
     const std::vector<std::uint8_t> file =

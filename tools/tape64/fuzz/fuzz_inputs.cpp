@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer target for tape64's input readers: any bytes go through the TAP
 // parser or the WAV reader, as the file's signature says, and the pulses
-// either gives go through the ROM tape decoder. A crash, a sanitizer report or
-// a broken invariant (trap) is a finding.
-#include "rom_tape_decoder.h"
+// either gives go through the ROM and Turbo Tape decoders. A crash, a
+// sanitizer report or a broken invariant (trap) is a finding.
 #include "tap_pulses.h"
+#include "tape_analysis.h"
 #include "wav_pulses.h"
 #include "wav_reader.h"
 
@@ -21,9 +21,22 @@ using namespace c64::tape64;
 // Pulses reach the decoder as the front ends' defaults give them; a version 0
 // zero byte is the default 100 ms.
 void decode(const Pulses& pulses) {
-    const TapeAnalysis analysis = analyseTape(pulses);
-    if (analysis.totalCycles != totalCycles(pulses)) {
+    const MixedAnalysis analysis = analyseMixedTape(pulses);
+    if (analysis.rom.totalCycles != totalCycles(pulses)) {
         __builtin_trap();
+    }
+    // Turbo Tape blocks lie in the tape, in order, without overlapping.
+    std::size_t end = 0;
+    for (const auto& [first, last] : analysis.turbo.ranges) {
+        if (first < end || last < first || last > pulses.size()) {
+            __builtin_trap();
+        }
+        end = last;
+    }
+    for (const TurboFile& f : analysis.turbo.files) {
+        if (f.data.size() > 0x10000 || f.endPulse > pulses.size()) {
+            __builtin_trap();
+        }
     }
 }
 
