@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                        o.jitterMicroseconds = 10;
                    }},
         Impairment{"Duty65", 1, [](ChannelOptions& o) { o.duty = 0.65; }},
+        Impairment{"Jitter20us", 2, [](ChannelOptions& o) { o.jitterMicroseconds = 20; }},
         Impairment{"WornTapeWithDropOuts", 2,
                    [](ChannelOptions& o) {
                        o.sampleRate = 22050;
