@@ -37,8 +37,7 @@ constexpr std::size_t kByteLengthMemory = 16;
 // two pulses add up to a short and a medium within this many spacings.
 constexpr double kPairSumTolerance = 0.9;
 // A byte whose parity fails is put right by flipping its weakest bit when
-// that bit's margin is below kWeakMargin (on a clean tape a broken byte has
-// no weak bit and stays damaged); the checksum and the other copy judge it.
+// that bit's margin is below this; the checksum and the other copy judge it.
 constexpr double kWeakMargin = 0.5;
 // Smaller stretches of unrecognised pulses (glitches) are not reported.
 constexpr std::size_t kMinUnrecognised = 32;
@@ -51,6 +50,59 @@ constexpr std::size_t kHeaderFieldsSize = rom::kHeaderExtraOffset;
 // and the checksum. A copy that runs on beyond it ends there.
 constexpr std::size_t kMaxBlockBytes = rom::kCountdownSize + 0x10000 + 1;
 
+// The nine bits of a byte (eight data bits and the parity bit) as signed
+// margins in kSoftScale steps: positive for a 0 (the pair's second pulse the
+// longer), negative for a 1, 0 where nothing could be read.
+using SoftBits = std::array<std::int8_t, 9>;
+constexpr double kSoftScale = 48;
+
+std::int8_t softBit(double margin) {
+    return static_cast<std::int8_t>(std::clamp(std::lround(margin * kSoftScale), -127L, 127L));
+}
+
+// A byte from the margins of its nine bits: the bits by their signs, and when
+// the parity fails, the weakest bit flipped if it is weaker than its
+// `weakLimits` entry (on a clean tape a broken byte has no weak bit and stays
+// damaged). The confidence is how much more the reading is worth than the
+// nearest other one that passes: the two weakest margins together when the
+// parity held, their difference when a bit was flipped.
+struct ParityRead {
+    unsigned value = 0;  // the eight data bits
+    bool ok = false;
+    float confidence = 0;
+};
+
+ParityRead parityDecode(const std::array<double, 9>& margins,
+                        const std::array<double, 9>& weakLimits) {
+    ParityRead r;
+    unsigned ones = 0;
+    double weakest = std::numeric_limits<double>::max();
+    double second = weakest;
+    unsigned weakestBit = 0;
+    for (unsigned bit = 0; bit < 9; ++bit) {
+        const unsigned one = margins[bit] < 0 ? 1 : 0;
+        r.value |= bit < 8 ? one << bit : 0;
+        ones += one;
+        const double margin = std::abs(margins[bit]);
+        if (margin < weakest) {
+            second = weakest;
+            weakest = margin;
+            weakestBit = bit;
+        } else if (margin < second) {
+            second = margin;
+        }
+    }
+    if ((ones & 1) == 1) {
+        r.ok = true;
+        r.confidence = static_cast<float>(weakest + second);
+    } else if (weakest < weakLimits[weakestBit]) {
+        r.ok = true;
+        r.value ^= weakestBit < 8 ? 1u << weakestBit : 0;
+        r.confidence = static_cast<float>(second - weakest);
+    }
+    return r;
+}
+
 // One decoded copy of a block, as read.
 struct RawBlock {
     std::size_t leaderStart = 0;
@@ -62,6 +114,9 @@ struct RawBlock {
     // Per byte: how far the bits read are from the nearest other reading that
     // passes the parity check, in margins (0 for bytes that are not good).
     std::vector<float> confidence;
+    // Per byte: the margin of each of its nine bits as read, signed (see
+    // SoftBits), so the two copies can be weighed bit by bit.
+    std::vector<SoftBits> soft;
     int copy = 1;
 };
 
@@ -260,6 +315,7 @@ class Decoder {
         bool ok = false;      // nine bit pairs and the parity (perhaps put right)
         unsigned value = 0;   // the bits as read, also when not ok
         float confidence = 0;
+        SoftBits soft{};
     };
     // `speed` scales the nominal pulse lengths to the stretch being read.
     ByteRead readByte(std::size_t at, double speed) const;
@@ -314,11 +370,17 @@ template <typename Sequence>
 bool Decoder<Sequence>::countdownAhead(std::size_t at) const {
     const std::size_t n = symbols_.size();
     const std::size_t until = std::min(n, at + kCountdownSearchPulses);
+    auto countdown = [](unsigned v) {
+        return (v <= rom::kFirstCountdown && v > rom::kFirstCountdown - rom::kCountdownSize) ||
+               (v <= rom::kRepeatCountdown && v > rom::kRepeatCountdown - rom::kCountdownSize);
+    };
     for (std::size_t k = at; k < until; ++k) {
         const std::optional<std::uint8_t> v = byteAt(symbols_, k, n);
-        if (v &&
-            ((*v <= rom::kFirstCountdown && *v > rom::kFirstCountdown - rom::kCountdownSize) ||
-             (*v <= rom::kRepeatCountdown && *v > rom::kRepeatCountdown - rom::kCountdownSize))) {
+        if (v && countdown(*v)) {
+            return true;
+        }
+        const ByteRead read = readByte(k, 1.0);
+        if (read.ok && countdown(read.value)) {
             return true;
         }
     }
@@ -398,41 +460,21 @@ typename Decoder<Sequence>::ByteRead Decoder<Sequence>::readByte(std::size_t at,
     // two pulses, so their difference stays clear where one pulse alone
     // crosses a class boundary.
     bool pairs = true;
-    unsigned ones = 0;
-    double weakest = std::numeric_limits<double>::max();
-    double second = weakest;
-    unsigned weakestBit = 0;
+    std::array<double, 9> margins{};
     for (unsigned bit = 0; bit < 9; ++bit) {
         const double a = pulses_[at + 2 + 2 * bit];
         const double b = pulses_[at + 3 + 2 * bit];
-        pairs = pairs && std::abs(a + b - (s + m)) <= kPairSumTolerance * spacing;
-        const double difference = (b - a) / spacing;
-        const unsigned one = difference < 0 ? 1 : 0;
-        r.value |= bit < 8 ? one << bit : 0;
-        ones += one;
-        const double margin = std::abs(difference);
-        if (margin < weakest) {
-            second = weakest;
-            weakest = margin;
-            weakestBit = bit;
-        } else if (margin < second) {
-            second = margin;
-        }
+        const bool pair = std::abs(a + b - (s + m)) <= kPairSumTolerance * spacing;
+        margins[bit] = (b - a) / spacing;
+        r.soft[bit] = pair ? softBit(margins[bit]) : 0;
+        pairs = pairs && pair;
     }
-    if (!pairs) {
-        return r;
-    }
-    if ((ones & 1) == 1) {
-        // The nearest other reading that passes flips the two weakest bits.
-        r.ok = true;
-        r.confidence = static_cast<float>(weakest + second);
-    } else if (weakest < kWeakMargin) {
-        // One bit went astray, most likely the weakest: flipping it passes,
-        // as flipping the second weakest would.
-        r.ok = true;
-        r.value ^= weakestBit < 8 ? 1u << weakestBit : 0;
-        r.confidence = static_cast<float>(second - weakest);
-    }
+    std::array<double, 9> weakLimits{};
+    weakLimits.fill(kWeakMargin);
+    const ParityRead bits = parityDecode(margins, weakLimits);
+    r.value = bits.value;
+    r.ok = pairs && bits.ok;
+    r.confidence = r.ok ? bits.confidence : 0;
     return r;
 }
 
@@ -464,6 +506,7 @@ RawBlock Decoder<Sequence>::decodeBlock(std::size_t start) {
                 block.bytes.push_back(static_cast<std::uint8_t>(value));
                 block.good.push_back(1);
                 block.confidence.push_back(read.confidence);
+                block.soft.push_back(read.soft);
                 double cycles = 0;
                 for (std::size_t k = pos; k < pos + rom::kPulsesPerByte; ++k) {
                     cycles += pulses_[k];
@@ -521,6 +564,7 @@ RawBlock Decoder<Sequence>::decodeBlock(std::size_t start) {
             block.bytes.push_back(static_cast<std::uint8_t>(value));
             block.good.push_back(0);
             block.confidence.push_back(0);
+            block.soft.push_back(read.soft);
             --places;
         }
         places = std::min({places, fillBudget_, kMaxBlockBytes - block.bytes.size()});
@@ -528,6 +572,7 @@ RawBlock Decoder<Sequence>::decodeBlock(std::size_t start) {
         block.bytes.insert(block.bytes.end(), places, 0);
         block.good.insert(block.good.end(), places, 0);
         block.confidence.insert(block.confidence.end(), places, 0);
+        block.soft.insert(block.soft.end(), places, SoftBits{});
         if (stop || k >= n) {
             pos = tooFar ? pos : k;
             break;
@@ -557,7 +602,7 @@ std::vector<RawBlock> Decoder<Sequence>::findBlocks() {
         }
         // A short pulse that jitter moved out of its class does not end a
         // leader that goes on after it.
-        if (run >= kMinLeader && leaderGoesOn(i)) {
+        if (run > 0 && leaderGoesOn(i)) {
             ++run;
             ++i;
             continue;
@@ -700,11 +745,11 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
         }
     }
     // Neither copy checks: take each byte from the copy that read it with
-    // the more confidence.
+    // the more confidence, or from both copies' bits where they differ.
     std::uint8_t sum = 0;
     bool checksumResolved = false;
-    // Where both copies read a byte but differently: the byte not taken, and
-    // how much less sure it was.
+    // Readings of a byte that passed in one copy but were not taken, and how
+    // much less sure they were.
     struct Other {
         std::size_t index;
         std::uint8_t taken;
@@ -733,11 +778,34 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
         if (!best) {
             break;  // neither copy reaches this far
         }
-        const std::uint8_t value = best->bytes[at];
-        const bool good = best->good[at] != 0;
-        if (other && good && other->good[at] && other->bytes[at] != value) {
-            others.push_back(
-                {i, value, other->bytes[at], best->confidence[at] - other->confidence[at]});
+        std::uint8_t value = best->bytes[at];
+        bool good = best->good[at] != 0;
+        float confidence = good ? best->confidence[at] : 0;
+        // Where the copies disagree, or neither read the byte, their bits
+        // weighed together. A bit only one copy read is put right only when
+        // it is weak in that copy alone.
+        std::optional<ParityRead> both;
+        const bool otherGood = other && other->good[at];
+        if (other && ((!good && !otherGood) || (good && otherGood && other->bytes[at] != value))) {
+            std::array<double, 9> margins{};
+            std::array<double, 9> weakLimits{};
+            for (unsigned bit = 0; bit < 9; ++bit) {
+                const int a = best->soft[at][bit];
+                const int b = other->soft[at][bit];
+                margins[bit] = (a + b) / kSoftScale;
+                weakLimits[bit] = kWeakMargin * ((a != 0 ? 1 : 0) + (b != 0 ? 1 : 0));
+            }
+            both = parityDecode(margins, weakLimits);
+        }
+        if (both && both->ok) {
+            value = static_cast<std::uint8_t>(both->value);
+            good = true;
+            confidence = both->confidence;
+        }
+        for (const RawBlock* c : {best, other}) {
+            if (c && c->good[at] && c->bytes[at] != value) {
+                others.push_back({i, value, c->bytes[at], confidence - c->confidence[at]});
+            }
         }
         if (i < expected) {
             m.block.payload.push_back(value);
@@ -751,8 +819,8 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
     const bool complete =
         checksumResolved && m.block.unreadable == 0 && m.block.payload.size() == expected;
     if (complete && sum != 0) {
-        // One byte taken from the wrong copy: the other copy's reading that
-        // makes the checksum match, the least sure one when several would.
+        // One byte taken wrongly: a reading not taken that makes the checksum
+        // match, the one least behind when several would.
         const Other* fix = nullptr;
         for (const Other& o : others) {
             if ((sum ^ o.taken ^ o.value) == 0 && (!fix || o.confidenceGap < fix->confidenceGap)) {
