@@ -39,6 +39,9 @@ constexpr double kPairSumTolerance = 0.9;
 // A byte whose parity fails is put right by flipping its weakest bit when
 // that bit's margin is below this; the checksum and the other copy judge it.
 constexpr double kWeakMargin = 0.5;
+// The bits of a byte differ clearly on the whole: their margins average at
+// least this (pairs of equal pulses, such as a trailer's, do not).
+constexpr double kMinMeanMargin = 0.5;
 // Smaller stretches of unrecognised pulses (glitches) are not reported.
 constexpr std::size_t kMinUnrecognised = 32;
 // A leader shorter than this comes before a repeated copy.
@@ -51,18 +54,19 @@ constexpr std::size_t kHeaderFieldsSize = rom::kHeaderExtraOffset;
 constexpr std::size_t kMaxBlockBytes = rom::kCountdownSize + 0x10000 + 1;
 
 // The nine bits of a byte (eight data bits and the parity bit) as signed
-// margins in kSoftScale steps: positive for a 0 (the pair's second pulse the
-// longer), negative for a 1, 0 where nothing could be read.
+// margins in kSoftScale steps (rounded towards 0): positive for a 0 (the
+// pair's second pulse the longer), negative for a 1, 0 where nothing could be
+// read.
 using SoftBits = std::array<std::int8_t, 9>;
 constexpr double kSoftScale = 48;
 
 std::int8_t softBit(double margin) {
-    return static_cast<std::int8_t>(std::clamp(std::lround(margin * kSoftScale), -127L, 127L));
+    return static_cast<std::int8_t>(std::clamp(margin * kSoftScale, -127.0, 127.0));
 }
 
 // A byte from the margins of its nine bits: the bits by their signs, and when
-// the parity fails, the weakest bit flipped if it is weaker than its
-// `weakLimits` entry (on a clean tape a broken byte has no weak bit and stays
+// the parity fails, the weakest bit flipped if it is weaker than
+// `weakLimit(bit)` (on a clean tape a broken byte has no weak bit and stays
 // damaged). The confidence is how much more the reading is worth than the
 // nearest other one that passes: the two weakest margins together when the
 // parity held, their difference when a bit was flipped.
@@ -72,8 +76,8 @@ struct ParityRead {
     float confidence = 0;
 };
 
-ParityRead parityDecode(const std::array<double, 9>& margins,
-                        const std::array<double, 9>& weakLimits) {
+template <typename WeakLimit>
+ParityRead parityDecode(const std::array<double, 9>& margins, WeakLimit weakLimit) {
     ParityRead r;
     unsigned ones = 0;
     double weakest = std::numeric_limits<double>::max();
@@ -95,7 +99,7 @@ ParityRead parityDecode(const std::array<double, 9>& margins,
     if ((ones & 1) == 1) {
         r.ok = true;
         r.confidence = static_cast<float>(weakest + second);
-    } else if (weakest < weakLimits[weakestBit]) {
+    } else if (weakest < weakLimit(weakestBit)) {
         r.ok = true;
         r.value ^= weakestBit < 8 ? 1u << weakestBit : 0;
         r.confidence = static_cast<float>(second - weakest);
@@ -459,21 +463,24 @@ typename Decoder<Sequence>::ByteRead Decoder<Sequence>::readByte(std::size_t at,
     // second pulse is the longer. Edge jitter moves the shared edge of the
     // two pulses, so their difference stays clear where one pulse alone
     // crosses a class boundary.
+    const double perSpacing = 1 / spacing;
+    const double pairFrom = s + m - kPairSumTolerance * spacing;
+    const double pairTo = s + m + kPairSumTolerance * spacing;
     bool pairs = true;
+    double contrast = 0;
     std::array<double, 9> margins{};
     for (unsigned bit = 0; bit < 9; ++bit) {
         const double a = pulses_[at + 2 + 2 * bit];
         const double b = pulses_[at + 3 + 2 * bit];
-        const bool pair = std::abs(a + b - (s + m)) <= kPairSumTolerance * spacing;
-        margins[bit] = (b - a) / spacing;
+        const bool pair = a + b >= pairFrom && a + b <= pairTo;
+        margins[bit] = (b - a) * perSpacing;
+        contrast += std::abs(margins[bit]);
         r.soft[bit] = pair ? softBit(margins[bit]) : 0;
         pairs = pairs && pair;
     }
-    std::array<double, 9> weakLimits{};
-    weakLimits.fill(kWeakMargin);
-    const ParityRead bits = parityDecode(margins, weakLimits);
+    const ParityRead bits = parityDecode(margins, [](unsigned) { return kWeakMargin; });
     r.value = bits.value;
-    r.ok = pairs && bits.ok;
+    r.ok = pairs && contrast >= 9 * kMinMeanMargin && bits.ok;
     r.confidence = r.ok ? bits.confidence : 0;
     return r;
 }
@@ -493,12 +500,14 @@ RawBlock Decoder<Sequence>::decodeBlock(std::size_t start) {
     // or false marker cuts a byte place in parts, and the parts must add up.
     double carry = 0;
     while (pos < n && block.bytes.size() < kMaxBlockBytes) {
+        // A byte that reads is no end-of-data marker: a trailer holds no bit
+        // pairs.
         const double speed = byteCycles / nominalByteCycles_;
-        if (endAt(pos, speed)) {
+        const ByteRead read = readByte(pos, speed);
+        if (!read.ok && endAt(pos, speed)) {
             pos += 2;
             break;
         }
-        const ByteRead read = readByte(pos, speed);
         const bool marker = read.marker;
         const unsigned value = read.value;
         if (marker) {
@@ -795,7 +804,7 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
                 margins[bit] = (a + b) / kSoftScale;
                 weakLimits[bit] = kWeakMargin * ((a != 0 ? 1 : 0) + (b != 0 ? 1 : 0));
             }
-            both = parityDecode(margins, weakLimits);
+            both = parityDecode(margins, [&weakLimits](unsigned bit) { return weakLimits[bit]; });
         }
         if (both && both->ok) {
             value = static_cast<std::uint8_t>(both->value);
