@@ -791,20 +791,31 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
         bool good = best->good[at] != 0;
         float confidence = good ? best->confidence[at] : 0;
         // Where the copies disagree, or neither read the byte, their bits
-        // weighed together. A bit only one copy read is put right only when
-        // it is weak in that copy alone.
+        // weighed together. Every bit must have been read in a copy, and as
+        // clearly as a byte that reads alone; a bit only one copy read is put
+        // right only when it is weak in that copy alone.
         std::optional<ParityRead> both;
         const bool otherGood = other && other->good[at];
         if (other && ((!good && !otherGood) || (good && otherGood && other->bytes[at] != value))) {
             std::array<double, 9> margins{};
             std::array<double, 9> weakLimits{};
+            bool everyBit = true;
+            int readings = 0;
+            int contrast = 0;
             for (unsigned bit = 0; bit < 9; ++bit) {
                 const int a = best->soft[at][bit];
                 const int b = other->soft[at][bit];
+                const int count = (a != 0 ? 1 : 0) + (b != 0 ? 1 : 0);
                 margins[bit] = (a + b) / kSoftScale;
-                weakLimits[bit] = kWeakMargin * ((a != 0 ? 1 : 0) + (b != 0 ? 1 : 0));
+                weakLimits[bit] = kWeakMargin * count;
+                everyBit = everyBit && count > 0;
+                readings += count;
+                contrast += std::abs(a) + std::abs(b);
             }
-            both = parityDecode(margins, [&weakLimits](unsigned bit) { return weakLimits[bit]; });
+            if (everyBit && contrast >= kMinMeanMargin * kSoftScale * readings) {
+                both =
+                    parityDecode(margins, [&weakLimits](unsigned bit) { return weakLimits[bit]; });
+            }
         }
         if (both && both->ok) {
             value = static_cast<std::uint8_t>(both->value);
