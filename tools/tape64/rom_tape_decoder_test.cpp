@@ -400,6 +400,35 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfidenceCase{"TwoInTheFirstOneInTheSecond", {3, 199}, {120}}),
     [](const auto& info) { return info.param.name; });
 
+// The same byte fails its parity in both copies, a different bit read
+// wrongly in each, and not so weakly that either copy alone could tell which:
+// weighed together, the bits of the two copies give the byte.
+TEST(RomTapeDecoder, BitsOfBothCopiesAreWeighedTogether) {
+    RomTapeEncoder encoder(kSmall);
+    const TapeProgram p = programOf("BOTH", 0x0801, 100, 4);
+    encoder.addProgram(p);
+    Pulses pulses = encoder.pulses();
+    constexpr std::size_t kByte = 30;
+    auto misread = [&](const BlockSpan& span, unsigned bit) {
+        // The pair's difference 0.6 of the spacing the wrong way round.
+        const std::size_t at = span.pulseOfByte(kByte) + 2 + 2 * bit;
+        const int sign = (p.data[kByte] >> bit) & 1 ? 1 : -1;  // towards the other bit
+        const int half = sign * (0x42 - 0x30) * 8 * 6 / 20;
+        pulses[at] = static_cast<std::uint32_t>((0x30 + 0x42) * 4 - half);
+        pulses[at + 1] = static_cast<std::uint32_t>((0x30 + 0x42) * 4 + half);
+    };
+    misread(encoder.blocks()[2], 2);
+    misread(encoder.blocks()[3], 5);
+    const TapeAnalysis a = analyseTape(pulses);
+    ASSERT_EQ(1u, a.entries.size());
+    const TapeEntry& e = a.entries[0];
+    EXPECT_EQ(CopyState::Damaged, e.data.copies[0]);
+    EXPECT_EQ(CopyState::Damaged, e.data.copies[1]);
+    EXPECT_EQ(0u, e.data.unreadable);
+    EXPECT_TRUE(e.fileOk());
+    EXPECT_EQ(p.data, e.data.payload);
+}
+
 // Pulses as the edge detector measures them in a recording with gaussian
 // edge jitter of `microseconds` rms (the tape channel's model).
 Pulses jitteredRecording(const Pulses& tape, double microseconds, std::uint32_t seed) {
