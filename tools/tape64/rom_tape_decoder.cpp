@@ -330,8 +330,8 @@ class Decoder {
     // pause, or the end of the tape, comes first).
     bool trailerFollows(std::size_t at, double speed) const;
 
-    // Whether pulse `at` is a short one out of its class inside a leader: not
-    // too long, and short pulses follow.
+    // Whether pulse `at` is a short one out of its class inside a leader:
+    // neither far too short nor long, and short pulses follow.
     bool leaderGoesOn(std::size_t at) const;
 
     RawBlock decodeBlock(std::size_t start);
@@ -415,9 +415,11 @@ bool Decoder<Sequence>::trailerFollows(std::size_t at, double speed) const {
 
 template <typename Sequence>
 bool Decoder<Sequence>::leaderGoesOn(std::size_t at) const {
+    const double s = shortCycles_;
     const double m = mediumCycles_;
     const double l = longCycles_;
-    return at + kEndConfirmShorts < pulses_.size() && pulses_[at] <= (m + l) / 2 &&
+    const double p = at < pulses_.size() ? pulses_[at] : 0;
+    return at + kEndConfirmShorts < pulses_.size() && p >= 0.6 * s && p <= (m + l) / 2 &&
            !isPause(at + kEndConfirmShorts) && trailerFollows(at + 1, 1.0);
 }
 
