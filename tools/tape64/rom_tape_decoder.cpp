@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -31,6 +32,17 @@ constexpr double kMaxGapBytes = 64;
 constexpr std::size_t kCountdownSearchPulses = 4 * rom::kPulsesPerByte;
 // The byte length follows about this many recent good bytes.
 constexpr std::size_t kByteLengthMemory = 16;
+// Pulse lengths that jitter: a bit pair is read from which of its two pulses
+// is longer, as a margin in units of the medium-short spacing (about 1 for a
+// clean pair, 0 where it could be either bit). A pair counts as one when its
+// two pulses add up to a short and a medium within this many spacings.
+constexpr double kPairSumTolerance = 0.9;
+// A byte whose parity fails is put right by flipping its weakest bit when
+// that bit's margin is below this; the checksum and the other copy judge it.
+constexpr double kWeakMargin = 0.5;
+// The bits of a byte differ clearly on the whole: their margins average at
+// least this (pairs of equal pulses, such as a trailer's, do not).
+constexpr double kMinMeanMargin = 0.5;
 // Smaller stretches of unrecognised pulses (glitches) are not reported.
 constexpr std::size_t kMinUnrecognised = 32;
 // A leader shorter than this comes before a repeated copy.
@@ -42,6 +54,60 @@ constexpr std::size_t kHeaderFieldsSize = rom::kHeaderExtraOffset;
 // and the checksum. A copy that runs on beyond it ends there.
 constexpr std::size_t kMaxBlockBytes = rom::kCountdownSize + 0x10000 + 1;
 
+// The nine bits of a byte (eight data bits and the parity bit) as signed
+// margins in kSoftScale steps (rounded towards 0): positive for a 0 (the
+// pair's second pulse the longer), negative for a 1, 0 where nothing could be
+// read.
+using SoftBits = std::array<std::int8_t, 9>;
+constexpr double kSoftScale = 48;
+
+std::int8_t softBit(double margin) {
+    return static_cast<std::int8_t>(std::clamp(margin * kSoftScale, -127.0, 127.0));
+}
+
+// A byte from the margins of its nine bits: the bits by their signs, and when
+// the parity fails, the weakest bit flipped if it is weaker than
+// `weakLimit(bit)` (on a clean tape a broken byte has no weak bit and stays
+// damaged). The confidence is how much more the reading is worth than the
+// nearest other one that passes: the two weakest margins together when the
+// parity held, their difference when a bit was flipped.
+struct ParityRead {
+    unsigned value = 0;  // the eight data bits
+    bool ok = false;
+    float confidence = 0;
+};
+
+template <typename WeakLimit>
+ParityRead parityDecode(const std::array<double, 9>& margins, WeakLimit weakLimit) {
+    ParityRead r;
+    unsigned ones = 0;
+    double weakest = std::numeric_limits<double>::max();
+    double second = weakest;
+    unsigned weakestBit = 0;
+    for (unsigned bit = 0; bit < 9; ++bit) {
+        const unsigned one = margins[bit] < 0 ? 1 : 0;
+        r.value |= bit < 8 ? one << bit : 0;
+        ones += one;
+        const double margin = std::abs(margins[bit]);
+        if (margin < weakest) {
+            second = weakest;
+            weakest = margin;
+            weakestBit = bit;
+        } else if (margin < second) {
+            second = margin;
+        }
+    }
+    if ((ones & 1) == 1) {
+        r.ok = true;
+        r.confidence = static_cast<float>(weakest + second);
+    } else if (weakest < weakLimit(weakestBit)) {
+        r.ok = true;
+        r.value ^= weakestBit < 8 ? 1u << weakestBit : 0;
+        r.confidence = static_cast<float>(second - weakest);
+    }
+    return r;
+}
+
 // One decoded copy of a block, as read.
 struct RawBlock {
     std::size_t leaderStart = 0;
@@ -50,6 +116,12 @@ struct RawBlock {
     std::size_t end = 0;    // one past the block
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> good;  // per byte: marker, bits and parity right
+    // Per byte: how far the bits read are from the nearest other reading that
+    // passes the parity check, in margins (0 for bytes that are not good).
+    std::vector<float> confidence;
+    // Per byte: the margin of each of its nine bits as read, signed (see
+    // SoftBits), so the two copies can be weighed bit by bit.
+    std::vector<SoftBits> soft;
     int copy = 1;
 };
 
@@ -224,6 +296,9 @@ class Decoder {
         const double m = classes.fromHistogram ? classes.mediumPeak : rom::kMediumUnits;
         const double l = classes.fromHistogram ? classes.longPeak : rom::kLongUnits;
         nominalByteCycles_ = (l + 10 * m + 9 * s) * tap::kCyclesPerUnit;
+        shortCycles_ = s * tap::kCyclesPerUnit;
+        mediumCycles_ = m * tap::kCyclesPerUnit;
+        longCycles_ = l * tap::kCyclesPerUnit;
     }
 
     std::vector<RawBlock> findBlocks();
@@ -239,6 +314,26 @@ class Decoder {
         mark(from, to, to - from >= kLongLeader ? kLongLeaderMark : kLeader);
     }
 
+    // A byte read from pulse lengths at a place where one is due.
+    struct ByteRead {
+        bool marker = false;  // a byte marker starts here
+        bool ok = false;      // nine bit pairs and the parity (perhaps put right)
+        unsigned value = 0;   // the bits as read, also when not ok
+        float confidence = 0;
+        SoftBits soft{};
+    };
+    // `speed` scales the nominal pulse lengths to the stretch being read.
+    ByteRead readByte(std::size_t at, double speed) const;
+    // Whether the end-of-data marker (long, short, then the trailer) is at `at`.
+    bool endAt(std::size_t at, double speed) const;
+    // Whether the pulses from `at` look like a trailer of short pulses (or a
+    // pause, or the end of the tape, comes first).
+    bool trailerFollows(std::size_t at, double speed) const;
+
+    // Whether pulse `at` is a short one out of its class inside a leader:
+    // neither far too short nor long, and short pulses follow.
+    bool leaderGoesOn(std::size_t at) const;
+
     RawBlock decodeBlock(std::size_t start);
     bool endConfirmed(std::size_t at) const;
     // Whether a readable countdown byte lies within the next few bytes.
@@ -251,6 +346,9 @@ class Decoder {
     Symbols<Sequence> symbols_;
     PulseMarks marks_;
     double nominalByteCycles_ = 0;
+    double shortCycles_ = 0;  // the class peaks, in cycles
+    double mediumCycles_ = 0;
+    double longCycles_ = 0;
     // Byte places that damaged stretches may still fill on the whole tape.
     // Counted by time, a stretch of long pulses would otherwise stand for far
     // more bytes than the input holds pulses (hostile files ran out of memory).
@@ -277,15 +375,117 @@ template <typename Sequence>
 bool Decoder<Sequence>::countdownAhead(std::size_t at) const {
     const std::size_t n = symbols_.size();
     const std::size_t until = std::min(n, at + kCountdownSearchPulses);
+    auto countdown = [](unsigned v) {
+        return (v <= rom::kFirstCountdown && v > rom::kFirstCountdown - rom::kCountdownSize) ||
+               (v <= rom::kRepeatCountdown && v > rom::kRepeatCountdown - rom::kCountdownSize);
+    };
     for (std::size_t k = at; k < until; ++k) {
         const std::optional<std::uint8_t> v = byteAt(symbols_, k, n);
-        if (v &&
-            ((*v <= rom::kFirstCountdown && *v > rom::kFirstCountdown - rom::kCountdownSize) ||
-             (*v <= rom::kRepeatCountdown && *v > rom::kRepeatCountdown - rom::kCountdownSize))) {
+        if (v && countdown(*v)) {
+            return true;
+        }
+        const ByteRead read = readByte(k, 1.0);
+        if (read.ok && countdown(read.value)) {
             return true;
         }
     }
     return false;
+}
+
+template <typename Sequence>
+bool Decoder<Sequence>::trailerFollows(std::size_t at, double speed) const {
+    // Short pulses add up to less than bit pairs would: the sum is compared,
+    // since single pulses may stray across the short-medium boundary.
+    const double s = shortCycles_ * speed;
+    const double m = mediumCycles_ * speed;
+    const double l = longCycles_ * speed;
+    const std::size_t n = pulses_.size();
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t k = at; k < n && k < at + kEndConfirmShorts && !isPause(k); ++k) {
+        const double p = pulses_[k];
+        if (p < 0.6 * s || p > (m + l) / 2) {
+            return false;
+        }
+        sum += p;
+        ++count;
+    }
+    return sum <= static_cast<double>(count) * (s + (m - s) / 4);
+}
+
+template <typename Sequence>
+bool Decoder<Sequence>::leaderGoesOn(std::size_t at) const {
+    const double s = shortCycles_;
+    const double m = mediumCycles_;
+    const double l = longCycles_;
+    const double p = at < pulses_.size() ? pulses_[at] : 0;
+    return at + kEndConfirmShorts < pulses_.size() && p >= 0.6 * s && p <= (m + l) / 2 &&
+           !isPause(at + kEndConfirmShorts) && trailerFollows(at + 1, 1.0);
+}
+
+template <typename Sequence>
+bool Decoder<Sequence>::endAt(std::size_t at, double speed) const {
+    const std::size_t n = symbols_.size();
+    if (at + 1 >= n) {
+        return false;
+    }
+    if (symbols_[at] == kLong && symbols_[at + 1] == kShort && endConfirmed(at + 2)) {
+        return true;
+    }
+    // A long and a short pulse by their sum, between a pair of short pulses
+    // and a byte marker, whatever class each falls in alone.
+    const double s = shortCycles_ * speed;
+    const double m = mediumCycles_ * speed;
+    const double l = longCycles_ * speed;
+    const double a = pulses_[at];
+    const double sum = a + pulses_[at + 1];
+    return a > (s + m) / 2 && sum >= 2 * s + (l - s) / 2 && sum <= l + m + (l - s) / 2 &&
+           trailerFollows(at + 2, speed);
+}
+
+template <typename Sequence>
+typename Decoder<Sequence>::ByteRead Decoder<Sequence>::readByte(std::size_t at,
+                                                                 double speed) const {
+    ByteRead r;
+    if (at + rom::kPulsesPerByte > pulses_.size()) {
+        return r;
+    }
+    const double s = shortCycles_ * speed;
+    const double m = mediumCycles_ * speed;
+    const double l = longCycles_ * speed;
+    const double spacing = m - s;
+    // The marker: a long and a medium pulse by their classes, or by their sum
+    // (nearer a long and a medium than a short and a medium or two longs).
+    const double markerSum = static_cast<double>(pulses_[at]) + pulses_[at + 1];
+    r.marker = (symbols_[at] == kLong && symbols_[at + 1] == kMedium) ||
+               (markerSum >= s + m + (l - s) / 2 && markerSum <= l + m + (l - s) / 2);
+    if (!r.marker) {
+        return r;
+    }
+    // Each pair adds up to a short and a medium pulse; the bit is 0 when the
+    // second pulse is the longer. Edge jitter moves the shared edge of the
+    // two pulses, so their difference stays clear where one pulse alone
+    // crosses a class boundary.
+    const double perSpacing = 1 / spacing;
+    const double pairFrom = s + m - kPairSumTolerance * spacing;
+    const double pairTo = s + m + kPairSumTolerance * spacing;
+    bool pairs = true;
+    double contrast = 0;
+    std::array<double, 9> margins{};
+    for (unsigned bit = 0; bit < 9; ++bit) {
+        const double a = pulses_[at + 2 + 2 * bit];
+        const double b = pulses_[at + 3 + 2 * bit];
+        const bool pair = a + b >= pairFrom && a + b <= pairTo;
+        margins[bit] = (b - a) * perSpacing;
+        contrast += std::abs(margins[bit]);
+        r.soft[bit] = pair ? softBit(margins[bit]) : 0;
+        pairs = pairs && pair;
+    }
+    const ParityRead bits = parityDecode(margins, [](unsigned) { return kWeakMargin; });
+    r.value = bits.value;
+    r.ok = pairs && contrast >= 9 * kMinMeanMargin && bits.ok;
+    r.confidence = r.ok ? bits.confidence : 0;
+    return r;
 }
 
 template <typename Sequence>
@@ -303,17 +503,22 @@ RawBlock Decoder<Sequence>::decodeBlock(std::size_t start) {
     // or false marker cuts a byte place in parts, and the parts must add up.
     double carry = 0;
     while (pos < n && block.bytes.size() < kMaxBlockBytes) {
-        if (sym[pos] == kLong && pos + 1 < n && sym[pos + 1] == kShort && endConfirmed(pos + 2)) {
+        // A byte that reads is no end-of-data marker: a trailer holds no bit
+        // pairs.
+        const double speed = byteCycles / nominalByteCycles_;
+        const ByteRead read = readByte(pos, speed);
+        if (!read.ok && endAt(pos, speed)) {
             pos += 2;
             break;
         }
-        const bool marker =
-            sym[pos] == kLong && pos + rom::kPulsesPerByte <= n && sym[pos + 1] == kMedium;
-        unsigned value = 0;
+        const bool marker = read.marker;
+        const unsigned value = read.value;
         if (marker) {
-            if (byteBits(sym, pos, value)) {
+            if (read.ok) {
                 block.bytes.push_back(static_cast<std::uint8_t>(value));
                 block.good.push_back(1);
+                block.confidence.push_back(read.confidence);
+                block.soft.push_back(read.soft);
                 double cycles = 0;
                 for (std::size_t k = pos; k < pos + rom::kPulsesPerByte; ++k) {
                     cycles += pulses_[k];
@@ -370,12 +575,16 @@ RawBlock Decoder<Sequence>::decodeBlock(std::size_t start) {
         if (marker && places > 0) {
             block.bytes.push_back(static_cast<std::uint8_t>(value));
             block.good.push_back(0);
+            block.confidence.push_back(0);
+            block.soft.push_back(read.soft);
             --places;
         }
         places = std::min({places, fillBudget_, kMaxBlockBytes - block.bytes.size()});
         fillBudget_ -= places;
         block.bytes.insert(block.bytes.end(), places, 0);
         block.good.insert(block.good.end(), places, 0);
+        block.confidence.insert(block.confidence.end(), places, 0);
+        block.soft.insert(block.soft.end(), places, SoftBits{});
         if (stop || k >= n) {
             pos = tooFar ? pos : k;
             break;
@@ -399,6 +608,13 @@ std::vector<RawBlock> Decoder<Sequence>::findBlocks() {
             if (run == 0) {
                 runStart = i;
             }
+            ++run;
+            ++i;
+            continue;
+        }
+        // A short pulse that jitter moved out of its class does not end a
+        // leader that goes on after it.
+        if (run > 0 && leaderGoesOn(i)) {
             ++run;
             ++i;
             continue;
@@ -540,40 +756,108 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
             return m;
         }
     }
-    // Neither copy checks: take each byte from a copy that read it.
+    // Neither copy checks: take each byte from the copy that read it with
+    // the more confidence, or from both copies' bits where they differ.
     std::uint8_t sum = 0;
     bool checksumResolved = false;
+    // Readings of a byte that passed in one copy but were not taken, and how
+    // much less sure they were.
+    struct Other {
+        std::size_t index;
+        std::uint8_t taken;
+        std::uint8_t value;
+        float confidenceGap;
+    };
+    std::vector<Other> others;
     for (std::size_t i = 0; i <= expected; ++i) {
         const std::size_t at = rom::kCountdownSize + i;
-        std::optional<std::uint8_t> value;
-        bool good = false;
+        const RawBlock* best = nullptr;
+        const RawBlock* other = nullptr;
         for (const RawBlock* c : pair.copies) {
             if (!c || at >= c->bytes.size()) {
                 continue;
             }
-            if (c->good[at]) {
-                value = c->bytes[at];
-                good = true;
-                break;
-            }
-            if (!value) {
-                value = c->bytes[at];
+            if (!best) {
+                best = c;
+            } else if (c->good[at] > best->good[at] || (c->good[at] && best->good[at] &&
+                                                        c->confidence[at] > best->confidence[at])) {
+                other = best;
+                best = c;
+            } else {
+                other = c;
             }
         }
-        if (!value) {
+        if (!best) {
             break;  // neither copy reaches this far
         }
+        std::uint8_t value = best->bytes[at];
+        bool good = best->good[at] != 0;
+        float confidence = good ? best->confidence[at] : 0;
+        // Where the copies disagree, or neither read the byte, their bits
+        // weighed together. Every bit must have been read in a copy, and as
+        // clearly as a byte that reads alone; a bit only one copy read is put
+        // right only when it is weak in that copy alone.
+        std::optional<ParityRead> both;
+        const bool otherGood = other && other->good[at];
+        if (other && ((!good && !otherGood) || (good && otherGood && other->bytes[at] != value))) {
+            std::array<double, 9> margins{};
+            std::array<double, 9> weakLimits{};
+            bool everyBit = true;
+            int readings = 0;
+            int contrast = 0;
+            for (unsigned bit = 0; bit < 9; ++bit) {
+                const int a = best->soft[at][bit];
+                const int b = other->soft[at][bit];
+                const int count = (a != 0 ? 1 : 0) + (b != 0 ? 1 : 0);
+                margins[bit] = (a + b) / kSoftScale;
+                weakLimits[bit] = kWeakMargin * count;
+                everyBit = everyBit && count > 0;
+                readings += count;
+                contrast += std::abs(a) + std::abs(b);
+            }
+            if (everyBit && contrast >= kMinMeanMargin * kSoftScale * readings) {
+                both =
+                    parityDecode(margins, [&weakLimits](unsigned bit) { return weakLimits[bit]; });
+            }
+        }
+        if (both && both->ok) {
+            value = static_cast<std::uint8_t>(both->value);
+            good = true;
+            confidence = both->confidence;
+        }
+        for (const RawBlock* c : {best, other}) {
+            if (c && c->good[at] && c->bytes[at] != value) {
+                others.push_back({i, value, c->bytes[at], confidence - c->confidence[at]});
+            }
+        }
         if (i < expected) {
-            m.block.payload.push_back(*value);
+            m.block.payload.push_back(value);
             m.resolved.push_back(good ? 1 : 0);
             m.block.unreadable += good ? 0 : 1;
         } else {
             checksumResolved = good;
         }
-        sum ^= *value;
+        sum ^= value;
     }
-    m.block.checksumOk = checksumResolved && m.block.unreadable == 0 &&
-                         m.block.payload.size() == expected && sum == 0;
+    const bool complete =
+        checksumResolved && m.block.unreadable == 0 && m.block.payload.size() == expected;
+    if (complete && sum != 0) {
+        // One byte taken wrongly: a reading not taken that makes the checksum
+        // match, the one least behind when several would.
+        const Other* fix = nullptr;
+        for (const Other& o : others) {
+            if ((sum ^ o.taken ^ o.value) == 0 && (!fix || o.confidenceGap < fix->confidenceGap)) {
+                fix = &o;
+            }
+        }
+        if (fix) {
+            if (fix->index < expected) {
+                m.block.payload[fix->index] = fix->value;
+            }
+            sum = 0;
+        }
+    }
+    m.block.checksumOk = complete && sum == 0;
     return m;
 }
 

@@ -2,7 +2,9 @@
 #include "rom_tape_decoder.h"
 
 #include "rom_tape_encoder.h"
+#include "tape_channel.h"
 #include "tape_samples.h"
+#include "wav_pulses.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +273,217 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true, "missing/ok", 0}),
     [](const auto& info) { return info.param.name; });
+
+// Edge jitter moves the edges between pulses. Where it moves the edges at the
+// ends of a bit pair, a pulse alone falls into the other class while the
+// pair's difference keeps its sign: the start of every second bit pair moved
+// 10 units puts a pulse of every 0 bit, and the byte marker's medium pulse,
+// out of their classes (in every third byte of both data copies).
+TEST(RomTapeDecoder, PairDifferenceReadsPulsesThatCrossAClassBoundary) {
+    RomTapeEncoder encoder(kSmall);
+    const TapeProgram p = programOf("STRAY", 0x0801, 300, 6);
+    encoder.addProgram(p);
+    Pulses pulses = encoder.pulses();
+    constexpr std::uint32_t kShift = 10 * 8;
+    const std::vector<BlockSpan>& blocks = encoder.blocks();
+    for (const std::size_t copy : {2u, 3u}) {
+        const BlockSpan& span = blocks[copy];
+        for (std::size_t byte = 0; byte < p.data.size(); byte += 3) {
+            for (std::size_t bit = 0; bit < 9; bit += 2) {
+                const std::size_t first = span.pulseOfByte(byte) + 2 + 2 * bit;
+                pulses[first - 1] -= kShift;
+                pulses[first] += kShift;
+            }
+        }
+    }
+    const TapeAnalysis a = analyseTape(pulses);
+    // The premise: single pulses are out of their classes.
+    std::size_t strays = 0;
+    for (const std::size_t copy : {2u, 3u}) {
+        for (std::size_t i = blocks[copy].first; i < blocks[copy].end; ++i) {
+            const std::uint32_t u = pulses[i] / 8;
+            const std::uint32_t was = encoder.pulses()[i] / 8;
+            auto inClass = [&](std::uint32_t x) {
+                return x <= a.classes.shortMax ? 0 : x <= a.classes.mediumMax ? 1 : 2;
+            };
+            strays += inClass(u) != inClass(was) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(strays, 300u);
+    ASSERT_EQ(1u, a.entries.size());
+    const TapeEntry& e = a.entries[0];
+    EXPECT_TRUE(e.fileOk());
+    EXPECT_EQ(CopyState::Ok, e.data.copies[0]);
+    EXPECT_EQ(CopyState::Ok, e.data.copies[1]);
+    EXPECT_EQ(p.data, e.data.payload);
+}
+
+// The end-of-data marker is a long and a short pulse, then the trailer: with
+// its inner edge moved, both pulses read as medium ones alone, but their sum
+// and the short pulses after them still make it the end. A block without a
+// header takes its length from there.
+TEST(RomTapeDecoder, EndMarkerReadsByItsSumAndTheTrailer) {
+    RomTapeEncoder encoder(kSmall);
+    std::vector<std::uint8_t> block(150);
+    std::iota(block.begin(), block.end(), std::uint8_t{40});
+    encoder.addBlockPair(block, BlockKind::Data, 600);
+    Pulses pulses = encoder.pulses();
+    for (const BlockSpan& span : encoder.blocks()) {
+        pulses[span.end - 2] -= 11 * 8;
+        pulses[span.end - 1] += 11 * 8;
+    }
+    const TapeAnalysis a = analyseTape(pulses);
+    ASSERT_EQ(1u, a.entries.size());
+    const TapeEntry& e = a.entries[0];
+    EXPECT_EQ(EntryKind::LoneBlock, e.kind);
+    EXPECT_EQ(block.size(), e.data.expected);
+    EXPECT_TRUE(e.data.ok());
+    EXPECT_EQ(block, e.data.payload);
+}
+
+// A byte of a data block that reads wrongly but passes its parity: one bit
+// reads inverted, just, and another right, but weaker, so the parity check
+// flips the weak one. The byte reads with little confidence. Which bits
+// depends on the byte, so that two such bytes do not cancel in the checksum.
+void misreadByte(Pulses& p, const BlockSpan& span, std::size_t index, std::uint8_t value) {
+    auto setPair = [&](unsigned bit, int units) {
+        // units > 0: the second pulse the longer (a 0); the pair keeps its sum.
+        const std::size_t at = span.pulseOfByte(index) + 2 + 2 * bit;
+        p[at] = static_cast<std::uint32_t>((0x30 + 0x42 - units) / 2 * 8);
+        p[at + 1] = static_cast<std::uint32_t>((0x30 + 0x42 + units) / 2 * 8);
+    };
+    const unsigned wrong = index % 8;
+    const unsigned weak = (index + 3) % 8;
+    setPair(wrong, (value >> wrong) & 1 ? 4 : -4);
+    setPair(weak, (value >> weak) & 1 ? -2 : 2);
+}
+
+struct ConfidenceCase {
+    const char* name;
+    std::vector<std::size_t> first;   // bytes misread in the first copy
+    std::vector<std::size_t> second;  // and in the second
+};
+
+void PrintTo(const ConfidenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConfidenceMergeTest : public ::testing::TestWithParam<ConfidenceCase> {};
+
+// Every byte reads with right parity in both copies, but each copy has some
+// wrong: taking either copy first gives a block that fails its checksum;
+// the more confident reading of each byte gives the program.
+TEST_P(ConfidenceMergeTest, TakesTheSurerCopyByteByByte) {
+    RomTapeEncoder encoder(kSmall);
+    const TapeProgram p = programOf("SURE", 0x1000, 200, 8);
+    encoder.addProgram(p);
+    Pulses pulses = encoder.pulses();
+    for (const std::size_t i : GetParam().first) {
+        misreadByte(pulses, encoder.blocks()[2], i, p.data[i]);
+    }
+    for (const std::size_t i : GetParam().second) {
+        misreadByte(pulses, encoder.blocks()[3], i, p.data[i]);
+    }
+    const TapeAnalysis a = analyseTape(pulses);
+    ASSERT_EQ(1u, a.entries.size());
+    const TapeEntry& e = a.entries[0];
+    EXPECT_EQ(CopyState::Damaged, e.data.copies[0]);
+    EXPECT_EQ(CopyState::Damaged, e.data.copies[1]);
+    EXPECT_EQ(0u, e.data.unreadable);
+    EXPECT_TRUE(e.fileOk());
+    EXPECT_EQ(p.data, e.data.payload);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RomTapeDecoder, ConfidenceMergeTest,
+    ::testing::Values(ConfidenceCase{"OneInTheFirstTwoInTheSecond", {17}, {40, 150}},
+                      ConfidenceCase{"TwoInTheFirstOneInTheSecond", {3, 199}, {120}}),
+    [](const auto& info) { return info.param.name; });
+
+// The same byte fails its parity in both copies, a different bit read
+// wrongly in each, and not so weakly that either copy alone could tell which:
+// weighed together, the bits of the two copies give the byte.
+TEST(RomTapeDecoder, BitsOfBothCopiesAreWeighedTogether) {
+    RomTapeEncoder encoder(kSmall);
+    const TapeProgram p = programOf("BOTH", 0x0801, 100, 4);
+    encoder.addProgram(p);
+    Pulses pulses = encoder.pulses();
+    constexpr std::size_t kByte = 30;
+    auto misread = [&](const BlockSpan& span, unsigned bit) {
+        // The pair's difference 0.6 of the spacing the wrong way round.
+        const std::size_t at = span.pulseOfByte(kByte) + 2 + 2 * bit;
+        const int sign = (p.data[kByte] >> bit) & 1 ? 1 : -1;  // towards the other bit
+        const int half = sign * (0x42 - 0x30) * 8 * 6 / 20;
+        pulses[at] = static_cast<std::uint32_t>((0x30 + 0x42) * 4 - half);
+        pulses[at + 1] = static_cast<std::uint32_t>((0x30 + 0x42) * 4 + half);
+    };
+    misread(encoder.blocks()[2], 2);
+    misread(encoder.blocks()[3], 5);
+    const TapeAnalysis a = analyseTape(pulses);
+    ASSERT_EQ(1u, a.entries.size());
+    const TapeEntry& e = a.entries[0];
+    EXPECT_EQ(CopyState::Damaged, e.data.copies[0]);
+    EXPECT_EQ(CopyState::Damaged, e.data.copies[1]);
+    EXPECT_EQ(0u, e.data.unreadable);
+    EXPECT_TRUE(e.fileOk());
+    EXPECT_EQ(p.data, e.data.payload);
+}
+
+// Pulses as the edge detector measures them in a recording with gaussian
+// edge jitter of `microseconds` rms (the tape channel's model).
+Pulses jitteredRecording(const Pulses& tape, double microseconds, std::uint32_t seed) {
+    ChannelOptions channel;
+    channel.jitterMicroseconds = microseconds;
+    channel.seed = seed;
+    const std::vector<std::int32_t> samples = channelSamples(tape, channel);
+    PulseDetector detector(EdgeOptions{});
+    detector.feed(samples.data(), samples.size());
+    detector.finish();
+    return detector.takePulses();
+}
+
+// The same pulses as a TAP image holds them: whole units.
+CompactPulses asTap(const Pulses& pulses) {
+    CompactPulses tap;
+    for (const std::uint32_t c : pulses) {
+        const std::uint32_t units = std::max<std::uint32_t>(1, (c + 4) / 8);
+        tap.append(units <= 255 ? units * 8 : c);
+    }
+    return tap;
+}
+
+TEST(RomTapeDecoder, EdgeJitterOfTwentyMicrosecondsReads) {
+    RomTapeEncoder encoder(kSmall);
+    const std::vector<TapeProgram> programs = {programOf("FIRST", 0x0801, 1500, 1),
+                                               programOf("SECOND", 0xC000, 300, 2),
+                                               programOf("THIRD", 0x2000, 1000, 3)};
+    for (const TapeProgram& p : programs) {
+        encoder.addProgram(p);
+        encoder.addPause(1.0);
+    }
+    std::size_t bytes = 0;
+    for (const BlockSpan& span : encoder.blocks()) {
+        bytes += (span.end - span.first) / rom::kPulsesPerByte;
+    }
+    for (const std::uint32_t seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        const Pulses pulses = jitteredRecording(encoder.pulses(), 20, seed);
+        // The premise: pulses cross their class boundaries in so many bytes
+        // that reading the classes alone loses bytes in both copies.
+        EXPECT_LT(readableBytes(pulses), bytes * 95 / 100);
+        for (const bool tap : {false, true}) {
+            SCOPED_TRACE(tap ? "TAP" : "WAV");
+            const TapeAnalysis a = tap ? analyseTape(asTap(pulses)) : analyseTape(pulses);
+            const std::vector<const TapeEntry*> files = ofKind(a, EntryKind::Program);
+            ASSERT_EQ(programs.size(), files.size());
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                EXPECT_TRUE(files[i]->fileOk()) << i;
+                EXPECT_EQ(programs[i].data, files[i]->data.payload) << i;
+            }
+            EXPECT_EQ(programs.size(), a.entries.size());
+        }
+    }
+}
 
 TEST(RomTapeDecoder, CutOffTapeLeavesTheFileShort) {
     RomTapeEncoder encoder(kSmall);

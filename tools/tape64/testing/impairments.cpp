@@ -72,6 +72,7 @@ const std::vector<Impairment>& impairments() {
         {"Duty35", "duty 35 %", false, [](O& o) { o.duty = 0.35; }},
         {"Duty65", "duty 65 %", false, [](O& o) { o.duty = 0.65; }},
         {"Jitter10us", "jitter 10 us", false, [](O& o) { o.jitterMicroseconds = 10; }},
+        {"Jitter20us", "jitter 20 us", false, [](O& o) { o.jitterMicroseconds = 20; }},
         {"Duty35AndJitter10us", "duty 35 %, jitter 10 us", false,
          [](O& o) {
              o.duty = 0.35;
