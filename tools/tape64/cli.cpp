@@ -273,13 +273,16 @@ ExitStatus Run::convertTap(Input& input) {
              " bytes are left out");
     }
     const std::string target = tap::tapOutputName(*o_.tapOutput);
+    // Which side stopped the copy: the output's reason is in `written`.
     bool readFailed = false;
+    bool writeFailed = false;
     const WriteResult written = writeFileInPieces(
         target,
         [&](const PieceWriter& write) {
             const auto header =
                 tap::header(static_cast<std::uint32_t>(length), 1, layout.machine, layout.video);
             if (!write(header)) {
+                writeFailed = true;
                 return false;
             }
             const std::vector<std::uint8_t> zeroRecords = tap::longPulseRecords(zero);
@@ -298,10 +301,11 @@ ExitStatus Run::convertTap(Input& input) {
                     return false;
                 }
                 left -= take;
-                return write(piece.first(static_cast<std::size_t>(take)));
+                writeFailed = !write(piece.first(static_cast<std::size_t>(take)));
+                return !writeFailed;
             });
-            readFailed = !copied || left != 0;
-            return !readFailed;
+            readFailed = !writeFailed && (!copied || left != 0);
+            return copied && left == 0;
         },
         o_.overwrite);
     return outcome(target, written, length, readFailed);

@@ -13,8 +13,12 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #endif
 
 #include <chrono>
@@ -207,6 +211,72 @@ TEST(Cli, NamingRuleInARealRun) {
     }
     EXPECT_EQ((Lines{"Other.TAP", "game.tap", "game.tap1.tap", "in.tap"}), dir.fileNames());
 }
+
+#ifndef _WIN32
+// While alive, no file of this process grows beyond `bytes`: a write there
+// fails with EFBIG, as a full disk makes it fail with ENOSPC.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = nullptr;
+};
+
+// A write that fails while TAP data are copied is reported as the output's
+// failure, with the system's reason, never as a read error of the input; the
+// target stays as it was. Version 0 data with many zero bytes grow while they
+// are copied, version 1 data are copied as they are.
+TEST(Cli, FullDiskDuringTapConversionNamesTheOutput) {
+    TempDir dir;
+    Bytes zeros(3000, 0x00);
+    zeros[0] = 0x30;
+    writeFile(dir / "v0.tap", TapBytes(zeros).version(0).bytes());  // 9000+ bytes out
+    writeFile(dir / "v1.tap", TapBytes(Bytes(50000, 0x30)).bytes());
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string target = (dir / "out.tap").string();
+    const std::string expected = "Error: cannot write \"" + target + "\": " + std::strerror(EFBIG);
+    for (const char* input : {"v0.tap", "v1.tap"}) {
+        // The limit falls inside the header, then inside the data.
+        for (const rlim_t limit : {10, 4000}) {
+            for (const bool replacing : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << input << ", limit " << limit << ", "
+                                                  << (replacing ? "replacing" : "new"));
+                std::filesystem::remove(dir / "out.tap");
+                if (replacing) {
+                    writeFile(dir / "out.tap", old);
+                }
+                Outcome o;
+                {
+                    const FileSizeLimit full(limit);
+                    o = runTool({arg("-i:", dir / input), "-y", arg("-or:", dir / "out")});
+                }
+                EXPECT_EQ(ExitStatus::Failed, o.code);
+                ASSERT_FALSE(o.lines.empty());
+                EXPECT_EQ(expected, o.lines.back());
+                if (replacing) {
+                    EXPECT_EQ(old, readFile(dir / "out.tap"));
+                    EXPECT_EQ((Lines{"out.tap", "v0.tap", "v1.tap"}), dir.fileNames());
+                } else {
+                    EXPECT_EQ((Lines{"v0.tap", "v1.tap"}), dir.fileNames());
+                }
+            }
+        }
+    }
+}
+#endif
 
 // How a row puts its input in place.
 using MakeInput = std::function<void(const std::filesystem::path&)>;
