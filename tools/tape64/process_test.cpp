@@ -10,8 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace c64::tape64 {
 namespace {
@@ -124,6 +135,121 @@ TEST(Process, ExitStatusesAndNoKeyboardWait) {
     writeFile(dir / "x.tap", {1});
     EXPECT_EQ(1, runProgram(kTape64, {"-i:in.tap", "-or:x"}, dir.path()).exitCode);
     EXPECT_EQ(Bytes{1}, readFile(dir / "x.tap"));
+}
+
+// Starts `arguments` (the program first) in `folder`, its input and output
+// on /dev/null; the process id, or 0.
+pid_t start(const Lines& arguments, const std::filesystem::path& folder) {
+    std::vector<std::string> strings = arguments;
+    std::vector<char*> argv;
+    for (std::string& a : strings) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {0, 1, 2}) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    }
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : 0;
+}
+
+// The names in `folder` that start with `prefix`.
+Lines namesStartingWith(const TempDir& folder, const std::string& prefix) {
+    Lines found;
+    for (const std::string& name : folder.fileNames()) {
+        if (name.starts_with(prefix)) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+// Whether the process `pid` has ended (gone, or a zombie not yet reaped).
+bool exitedOrZombie(pid_t pid) {
+    std::ifstream stat(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+// With -y over an existing file, the finished file gets a temporary name and
+// is then renamed over the target. A SIGKILL between the two (the rename held
+// back by strace) leaves the complete file under its temporary name beside
+// the old target. A run meanwhile keeps it (its writer lives); the first run
+// after the writer's death that writes the same target removes it.
+TEST(Process, KillBeforeTheRenameLeavesAFileForTheNextRunToRemove) {
+    const std::optional<std::filesystem::path> strace = testing::findInPath("strace");
+    if (!strace) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    TempDir dir;
+    writeFile(dir / "in.tap", tapOf(encodeTape(samplePrograms()).pulses()));
+    writeFile(dir / "out.tap", {'o', 'l', 'd'});
+    const Lines convert = {"-i:in.tap", "-y", "-or:out"};
+    Lines traced = {strace->string(),
+                    "-qq",
+                    "-o",
+                    "/dev/null",
+                    "-e",
+                    "trace=rename,renameat,renameat2",
+                    "-e",
+                    "inject=rename,renameat,renameat2:delay_enter=100000000",
+                    kTape64.string()};
+    traced.insert(traced.end(), convert.begin(), convert.end());
+    const pid_t tracer = start(traced, dir.path());
+    ASSERT_NE(0, tracer);
+    const std::string pattern = "out.tap.tape64-";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = false;
+    while (namesStartingWith(dir, pattern).empty() && !ended &&
+           std::chrono::steady_clock::now() < deadline) {
+        ended = waitpid(tracer, nullptr, WNOHANG) == tracer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ended && namesStartingWith(dir, pattern).empty()) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    // The traced tape64 is the tracer's only child.
+    pid_t writer = 0;
+    std::ifstream(std::filesystem::path("/proc") / std::to_string(tracer) / "task" /
+                  std::to_string(tracer) / "children") >>
+        writer;
+    const Lines leftover = namesStartingWith(dir, pattern);
+    if (writer <= 0 || leftover.size() != 1) {
+        kill(tracer, SIGKILL);
+        waitpid(tracer, nullptr, 0);
+        FAIL() << "no writer held before its rename: " << leftover.size() << " temporary files";
+    }
+
+    const ProcessResult meanwhile = runProgram(kTape64, convert, dir.path());
+    EXPECT_EQ(0, meanwhile.exitCode);
+    EXPECT_EQ(leftover, namesStartingWith(dir, pattern));
+
+    // The killed writer stops once more on its way out until the tracer lets
+    // it go, which the tracer's end does; the rename stays undone.
+    kill(writer, SIGKILL);
+    kill(tracer, SIGKILL);
+    waitpid(tracer, nullptr, 0);
+    while (!exitedOrZombie(writer) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(exitedOrZombie(writer));
+    EXPECT_EQ((Lines{"in.tap", "out.tap", leftover[0]}), dir.fileNames());
+
+    const ProcessResult after = runProgram(kTape64, convert, dir.path());
+    EXPECT_EQ(0, after.exitCode);
+    EXPECT_EQ((Lines{"in.tap", "out.tap"}), dir.fileNames());
+    EXPECT_EQ(readFile(dir / "in.tap"), readFile(dir / "out.tap"));
 }
 
 #if defined(__has_feature)
