@@ -519,7 +519,7 @@ ExitStatus Run::writeP00(const std::vector<ProgramImage>& programs,
         if (!name) {
             return fail("more than " + std::to_string(kLastP00Extension + 1) +
                         " programs are named " + inQuotes(nameAsAscii(programs[i].name)) +
-                        " (the P00 extensions end at \".P" + std::to_string(kLastP00Extension) +
+                        " (the P00 extensions end at \".p" + std::to_string(kLastP00Extension) +
                         "\"); give -n to number the files; no P00 file written");
         }
         paths.push_back(fs::path(target.folder) / *name);

@@ -410,7 +410,7 @@ TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
     const Bytes old = {'o', 'l', 'd'};
     writeFile(dir / "out.tap", old);
     writeFile(dir / "out.t64", old);
-    writeFile(dir / "p" / "one.P00", old);
+    writeFile(dir / "p" / "one.p00", old);
     const std::string exists = "\" already exists; give -y to overwrite it";
 
     Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-or:", dir / "out")});
@@ -421,11 +421,11 @@ TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
     EXPECT_EQ((Lines{"Error: \"" + (dir / "out.t64").string() + exists}), o.lines);
     o = runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "p" / "")});
     EXPECT_EQ(ExitStatus::Failed, o.code);
-    EXPECT_EQ("Error: \"" + (dir / "p" / "one.P00").string() +
+    EXPECT_EQ("Error: \"" + (dir / "p" / "one.p00").string() +
                   "\" already exists; give -y to overwrite; no P00 file written",
               o.lines.at(o.lines.size() - 2));
     EXPECT_EQ("Summary: 1 file found, 0 saved, 0 damaged", o.lines.back());
-    for (const auto& f : {dir / "out.tap", dir / "out.t64", dir / "p" / "one.P00"}) {
+    for (const auto& f : {dir / "out.tap", dir / "out.t64", dir / "p" / "one.p00"}) {
         EXPECT_EQ(old, readFile(f)) << f;
     }
     EXPECT_EQ((Lines{"in.tap", "out.t64", "out.tap", "p"}), dir.fileNames());
@@ -435,7 +435,7 @@ TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
     EXPECT_EQ(ExitStatus::Done,
               runTool({arg("-i:", dir / "in.tap"), "-y", arg("-op:", dir / "p" / "")}).code);
     EXPECT_NE(old, readFile(dir / "out.tap"));
-    EXPECT_NE(old, readFile(dir / "p" / "one.P00"));
+    EXPECT_NE(old, readFile(dir / "p" / "one.p00"));
 }
 
 // ---- Analysis and extraction.
@@ -463,11 +463,11 @@ TEST(Cli, ProgramsComeBackFromTapIntoT64AndP00) {
 
     o = runTool({arg("-i:", dir / "in.tap"), "-n", arg("-op:", dir / "p" / "tape")});
     EXPECT_EQ(ExitStatus::Done, o.code);
-    EXPECT_EQ((Lines{"tape01_first_game.P00", "tape02_loader.P00", "tape03_top.P00"}),
+    EXPECT_EQ((Lines{"tape01_first_game.p00", "tape02_loader.p00", "tape03_top.p00"}),
               TempDir::namesIn(dir / "p"));
     for (std::size_t i = 0; i < 3; ++i) {
-        const std::string name = std::vector<std::string>{"tape01_first_game.P00",
-                                                          "tape02_loader.P00", "tape03_top.P00"}[i];
+        const std::string name = std::vector<std::string>{"tape01_first_game.p00",
+                                                          "tape02_loader.p00", "tape03_top.p00"}[i];
         EXPECT_EQ(imageOf(programs[i]), readP00(readFile(dir / "p" / name))) << name;
         EXPECT_TRUE(hasLine(o, "Wrote \"" + (dir / "p" / name).string() + "\""));
     }
@@ -480,11 +480,11 @@ TEST(Cli, SameNamesTakeTheNextP00Extension) {
                                                 testProgram("PART", 0x3000, 10, 3)})
                                         .pulses()));
     EXPECT_EQ(ExitStatus::Done, runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "")}).code);
-    EXPECT_EQ((Lines{"in.tap", "part.P00", "part.P01", "part.P02"}), dir.fileNames());
-    EXPECT_EQ(0x3000, readP00(readFile(dir / "part.P02"))->load);
+    EXPECT_EQ((Lines{"in.tap", "part.p00", "part.p01", "part.p02"}), dir.fileNames());
+    EXPECT_EQ(0x3000, readP00(readFile(dir / "part.p02"))->load);
 }
 
-// After ".P99" a name has no extension left: the run stops before writing any
+// After ".p99" a name has no extension left: the run stops before writing any
 // P00 file. Numbered files never share a name.
 TEST(Cli, P00ExtensionsEndAtP99) {
     TempDir dir;
@@ -498,7 +498,7 @@ TEST(Cli, P00ExtensionsEndAtP99) {
     EXPECT_EQ(ExitStatus::Failed, o.code);
     EXPECT_TRUE(hasLine(o,
                         "Error: more than 100 programs are named \"PART\" (the P00 extensions end "
-                        "at \".P99\"); give -n to number the files; no P00 file written"));
+                        "at \".p99\"); give -n to number the files; no P00 file written"));
     EXPECT_EQ("Summary: 101 files found, 0 saved, 0 damaged", o.lines.back());
     EXPECT_TRUE(TempDir::namesIn(dir / "p").empty());
 
@@ -545,7 +545,7 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
 
     o = runTool({arg("-i:", dir / "in.tap"), "-e", "-n", arg("-op:", dir / "d")});
     EXPECT_TRUE(
-        hasLine(o, "Wrote \"" + (dir / "d02_loader.P00").string() + "\" (damaged, saved with -e)"));
+        hasLine(o, "Wrote \"" + (dir / "d02_loader.p00").string() + "\" (damaged, saved with -e)"));
 }
 
 TEST(Cli, P00FolderMustExist) {

@@ -120,9 +120,9 @@ TEST(Process, VelmoraAnalysisCommands) {
                     "-n", "-e", "-op:" + (dir / "out").string() + "//demo"},
                    dir.path());
     EXPECT_EQ(0, r.exitCode);
-    EXPECT_EQ((Lines{"demo01_hello.P00", "demo02_colours.P00"}), TempDir::namesIn(dir / "out"));
-    EXPECT_EQ(imageOf(programs[0]), readP00(readFile(dir / "out" / "demo01_hello.P00")));
-    EXPECT_EQ(imageOf(programs[1]), readP00(readFile(dir / "out" / "demo02_colours.P00")));
+    EXPECT_EQ((Lines{"demo01_hello.p00", "demo02_colours.p00"}), TempDir::namesIn(dir / "out"));
+    EXPECT_EQ(imageOf(programs[0]), readP00(readFile(dir / "out" / "demo01_hello.p00")));
+    EXPECT_EQ(imageOf(programs[1]), readP00(readFile(dir / "out" / "demo02_colours.p00")));
     EXPECT_EQ("Summary: 2 files found, 2 saved, 0 damaged", r.lines.back());
 }
 
@@ -335,16 +335,26 @@ TEST(Process, CbmconvertReadsOurT64AndP00Files) {
     EXPECT_EQ(expected, extracted(*cbmconvert, {"-N", "-t", (dir / "all.t64").string()}, fromT64));
     EXPECT_EQ((Lines{"alpha.prg", "beta.prg", "gamma.prg"}), fromT64.fileNames());
 
-    // It knows P00 files only by a lower-case extension.
+    // It knows P00 files only by a lower-case extension: it reads them as
+    // written, also those of a name used twice (".p01").
     TempDir fromP00;
     Lines args = {"-N", "-p"};
-    for (const std::string& name : TempDir::namesIn(dir / "p")) {
-        std::string lower = name;
-        lower.replace(lower.size() - 4, 4, ".p00");
-        std::filesystem::copy_file(dir / "p" / name, dir / lower);
-        args.push_back((dir / lower).string());
+    const Lines written = TempDir::namesIn(dir / "p");
+    EXPECT_EQ((Lines{"x01_alpha.p00", "x02_beta.p00", "x03_gamma.p00"}), written);
+    for (const std::string& name : written) {
+        args.push_back((dir / "p" / name).string());
     }
     EXPECT_EQ(expected, extracted(*cbmconvert, args, fromP00));
+
+    TempDir twice;
+    writeFile(twice / "in.tap",
+              tapOf(encodeTape({programs[0], testProgram("ALPHA", 0x1000, 100, 4)}).pulses()));
+    ASSERT_EQ(0, runProgram(kTape64, {"-i:in.tap", "-op:./"}, twice.path()).exitCode);
+    EXPECT_EQ((Lines{"alpha.p00", "alpha.p01", "in.tap"}), twice.fileNames());
+    TempDir fromTwice;
+    const std::vector<Bytes> both =
+        extracted(*cbmconvert, {"-N", "-p", (twice / "alpha.p01").string()}, fromTwice);
+    EXPECT_EQ(std::vector<Bytes>{prg(testProgram("ALPHA", 0x1000, 100, 4))}, both);
 }
 
 TEST(Process, SampleTapeFromTheGenerator) {
