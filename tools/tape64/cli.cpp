@@ -46,6 +46,8 @@ struct Input {
     TapLayout tap;
     std::unique_ptr<std::istream> file;
     Pulses pulses;
+    // The file ends before what its header (or its last record) promises.
+    bool cutShort = false;
 };
 
 // Reads the data section of a TAP image in pieces, giving each to `piece`;
@@ -76,20 +78,23 @@ struct LoadedInput {
     std::string error;
 };
 
-// Reports go through this; it remembers nothing but the sink.
+// Reports go through this; it remembers nothing but the sinks.
 class Run {
   public:
-    Run(const Options& options, const LineSink& out) : o_(options), out_(out) {}
+    Run(const Options& options, const LineSink& out, const LineSink& err)
+        : o_(options), out_(out), err_(err) {}
 
     ExitStatus execute() { return o_.tapOutput ? convert() : analyse(); }
 
   private:
+    // A line of the report (standard output).
     void line(std::string_view text) const { out_(text); }
+    // Errors and warnings (standard error).
     ExitStatus fail(const std::string& message) const {
-        line("Error: " + message);
+        err_("Error: " + message);
         return ExitStatus::Failed;
     }
-    void warn(const std::string& message) const { line("Warning: " + message); }
+    void warn(const std::string& message) const { err_("Warning: " + message); }
     ExitStatus exists(const std::string& path) const {
         return fail(inQuotes(path) + " already exists; give -y to overwrite it");
     }
@@ -115,6 +120,7 @@ class Run {
 
     const Options& o_;
     const LineSink& out_;
+    const LineSink& err_;
 };
 
 LoadedInput Run::load() const {
@@ -162,6 +168,7 @@ LoadedInput Run::load() const {
         }
         input.isTap = true;
         input.tap = *tap.layout;
+        input.cutShort = tap.layout->declaredLength > tap.layout->dataSize;
         input.file = std::move(file.stream);
         return {std::move(input), {}};
     }
@@ -186,6 +193,7 @@ LoadedInput Run::load() const {
     for (const std::string& w : header.warnings) {
         warn(w);
     }
+    input.cutShort = header.cutShort;
     EdgeOptions edges;
     edges.sampleRate = rate;
     edges.invert = o_.invert;
@@ -369,6 +377,7 @@ std::optional<CompactPulses> Run::tapPulses(Input& input) const {
         })) {
         return std::nullopt;
     }
+    input.cutShort = input.cutShort || parser.cutOff() > 0;
     return pulses;
 }
 
@@ -410,6 +419,8 @@ ExitStatus Run::analyse() {
     std::vector<std::size_t> positions;
     std::vector<std::string> skipped;
     std::size_t files = 0;
+    // Files of any format that did not read cleanly: the summary's count, and
+    // what makes a finished analysis end with ExitStatus::Damaged.
     std::size_t damaged = 0;
     std::size_t unrecognisedShown = 0;
     std::size_t unrecognisedMore = 0;
@@ -479,7 +490,8 @@ ExitStatus Run::analyse() {
     }
     line("Summary: " + std::to_string(files) + (files == 1 ? " file" : " files") + " found, " +
          std::to_string(saved) + " saved, " + std::to_string(damaged) + " damaged");
-    return status;
+    return status == ExitStatus::Done && (damaged > 0 || input->cutShort) ? ExitStatus::Damaged
+                                                                          : status;
 }
 
 ExitStatus Run::writeT64(const std::vector<ProgramImage>& programs,
@@ -558,13 +570,13 @@ ExitStatus Run::writeP00(const std::vector<ProgramImage>& programs,
 
 }  // namespace
 
-ExitStatus run(std::span<const std::string> arguments, const LineSink& out) {
+ExitStatus run(std::span<const std::string> arguments, const LineSink& out, const LineSink& err) {
     try {
         const ParsedArguments parsed = parseArguments(arguments);
         if (!parsed.options) {
-            out("Error: " + parsed.error);
+            err("Error: " + parsed.error);
             for (const std::string& l : usageLines()) {
-                out(l);
+                err(l);
             }
             return ExitStatus::Usage;
         }
@@ -578,14 +590,18 @@ ExitStatus run(std::span<const std::string> arguments, const LineSink& out) {
             out(versionLine());
             return ExitStatus::Done;
         }
-        Run runner(*parsed.options, out);
+        Run runner(*parsed.options, out, err);
         return runner.execute();
     } catch (const std::bad_alloc&) {
-        out("Error: not enough memory");
+        err("Error: not enough memory");
     } catch (const std::exception& e) {
-        out(std::string("Error: ") + e.what());
+        err(std::string("Error: ") + e.what());
     }
     return ExitStatus::Failed;
+}
+
+ExitStatus run(std::span<const std::string> arguments, const LineSink& out) {
+    return run(arguments, out, out);
 }
 
 }  // namespace c64::tape64

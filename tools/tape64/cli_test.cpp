@@ -522,7 +522,7 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
     writeFile(dir / "in.tap", tapOf(pulses));
 
     Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "good.t64")});
-    EXPECT_EQ(ExitStatus::Done, o.code);
+    EXPECT_EQ(ExitStatus::Damaged, o.code);
     EXPECT_TRUE(hasLine(o, "Not saved: \"LOADER\" is damaged (give -e to save damaged files)"));
     EXPECT_EQ("Summary: 3 files found, 2 saved, 1 damaged", o.lines.back());
     auto t64 = readT64(readFile(dir / "good.t64"));
@@ -530,7 +530,7 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
     EXPECT_EQ((std::vector<ProgramImage>{imageOf(programs[0]), imageOf(programs[2])}), *t64);
 
     o = runTool({arg("-i:", dir / "in.tap"), "-e", arg("-ot:", dir / "all.t64")});
-    EXPECT_EQ(ExitStatus::Done, o.code);
+    EXPECT_EQ(ExitStatus::Damaged, o.code);
     EXPECT_TRUE(hasLine(o, "Wrote \"" + (dir / "all.t64").string() +
                                "\": 3 programs; damaged, saved with -e: \"LOADER\""));
     EXPECT_EQ("Summary: 3 files found, 3 saved, 1 damaged", o.lines.back());
@@ -546,6 +546,179 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
     o = runTool({arg("-i:", dir / "in.tap"), "-e", "-n", arg("-op:", dir / "d")});
     EXPECT_TRUE(
         hasLine(o, "Wrote \"" + (dir / "d02_loader.p00").string() + "\" (damaged, saved with -e)"));
+}
+
+// ---- Exit status and output streams.
+
+RomTapeEncoder twoPrograms() {
+    return encodeTape({testProgram("ONE", 0x0801, 300, 1), testProgram("TWO", 0xC000, 200, 2)});
+}
+
+// A clean tape of two programs as version 1 data.
+Bytes cleanTapeData() {
+    return version1Data(twoPrograms().pulses());
+}
+
+// The same tape with the second program's data block broken in both copies.
+Bytes damagedTapeData() {
+    const RomTapeEncoder encoder = twoPrograms();
+    Pulses pulses = encoder.pulses();
+    for (const std::size_t block : {6u, 7u}) {
+        const std::size_t at = encoder.blocks()[block].pulseOfByte(5);
+        std::swap(pulses[at + 2], pulses[at + 3]);
+    }
+    return version1Data(pulses);
+}
+
+// The same tape ending in the first copy of the second program's data.
+Bytes cutTapeData() {
+    const RomTapeEncoder encoder = twoPrograms();
+    const Pulses& pulses = encoder.pulses();
+    const std::size_t end = encoder.blocks()[6].pulseOfByte(100);
+    return version1Data(Pulses(pulses.begin(), pulses.begin() + static_cast<std::ptrdiff_t>(end)));
+}
+
+Bytes wavCutBy(std::size_t bytes) {
+    Bytes wav = renderWav(
+        encodeTape({testProgram("ONE", 0x0801, 300, 1), testProgram("TWO", 0xC000, 200, 2)})
+            .pulses(),
+        WavRenderOptions{});
+    wav.resize(wav.size() - bytes);  // of the trailing silence
+    return wav;
+}
+
+struct StatusCase {
+    const char* name;
+    Bytes input;
+    Lines options;  // beside -i:; "-op:" writes into the test's folder
+    ExitStatus analysis;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AnalysisStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+// An analysis that runs to its end exits with 3 when a file on the tape is
+// damaged or the input is cut short, whether or not files are saved; a
+// conversion of the same input exits with 0.
+TEST_P(AnalysisStatusTest, DamageAndCutShortInputGiveStatus3) {
+    const StatusCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir / "in", c.input);
+    Lines args = {arg("-i:", dir / "in")};
+    for (const std::string& option : c.options) {
+        args.push_back(option == "-op:" ? arg("-op:", dir / "") : option);
+    }
+    EXPECT_EQ(c.analysis, runTool(args).code);
+    EXPECT_EQ(ExitStatus::Done, runTool({arg("-i:", dir / "in"), arg("-or:", dir / "out")}).code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, AnalysisStatusTest,
+    ::testing::Values(
+        StatusCase{"Clean", TapBytes(cleanTapeData()).bytes(), {}, ExitStatus::Done},
+        StatusCase{"CleanSaved", TapBytes(cleanTapeData()).bytes(), {"-op:"}, ExitStatus::Done},
+        StatusCase{"LengthFieldTooSmall",
+                   TapBytes(cleanTapeData()).declaredLength(0).bytes(),
+                   {},
+                   ExitStatus::Done},
+        StatusCase{"DamagedFile", TapBytes(damagedTapeData()).bytes(), {}, ExitStatus::Damaged},
+        StatusCase{"DamagedFileSaved",
+                   TapBytes(damagedTapeData()).bytes(),
+                   {"-e", "-op:"},
+                   ExitStatus::Damaged},
+        StatusCase{"DamagedFileNotSaved",
+                   TapBytes(damagedTapeData()).bytes(),
+                   {"-op:"},
+                   ExitStatus::Damaged},
+        StatusCase{
+            "TapeEndsInsideAProgram", TapBytes(cutTapeData()).bytes(), {}, ExitStatus::Damaged},
+        StatusCase{"FileShorterThanItsLengthField",
+                   TapBytes(cleanTapeData())
+                       .declaredLength(static_cast<std::uint32_t>(cleanTapeData().size() + 100))
+                       .bytes(),
+                   {},
+                   ExitStatus::Damaged},
+        StatusCase{"LastRecordCutOff",
+                   [] {
+                       Bytes data = cleanTapeData();
+                       data.insert(data.end(), {0x00, 0x10});
+                       return TapBytes(data).bytes();
+                   }(),
+                   {},
+                   ExitStatus::Damaged},
+        StatusCase{"WavDataChunkCutShort", wavCutBy(2000), {}, ExitStatus::Damaged},
+        StatusCase{"WavWhole", wavCutBy(0), {}, ExitStatus::Done}),
+    [](const auto& info) { return info.param.name; });
+
+// An output problem outranks damage: status 1.
+TEST(Cli, OutputFailureOfADamagedTapeGivesStatus1) {
+    TempDir dir;
+    writeFile(dir / "in.tap", TapBytes(damagedTapeData()).bytes());
+    writeFile(dir / "x.t64", {1});
+    EXPECT_EQ(ExitStatus::Failed,
+              runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "x.t64")}).code);
+}
+
+struct Streamed {
+    ExitStatus code = ExitStatus::Failed;
+    Lines report;
+    Lines diagnostics;
+    Lines merged;
+};
+
+Streamed runStreamed(const Lines& args) {
+    Streamed s;
+    s.code = run(
+        args,
+        [&s](std::string_view l) {
+            s.report.emplace_back(l);
+            s.merged.emplace_back(l);
+        },
+        [&s](std::string_view l) {
+            s.diagnostics.emplace_back(l);
+            s.merged.emplace_back(l);
+        });
+    return s;
+}
+
+// The report goes to one sink, warnings and errors to the other; merged, the
+// lines are those of the single sink, in the same order.
+TEST(Cli, ReportAndDiagnosticsGoToTheirOwnSinks) {
+    TempDir dir;
+    writeFile(dir / "in.tap", TapBytes(damagedTapeData()).declaredLength(7).bytes());
+    writeFile(dir / "x.t64", {1});
+    const Lines runs[] = {
+        {arg("-i:", dir / "in.tap")},                                // a warning
+        {arg("-i:", dir / "in.tap"), arg("-ot:", dir / "x.t64")},    // an error
+        {arg("-i:", dir / "in.tap"), "-y", arg("-or:", dir / "c")},  // conversion
+        {arg("-i:", dir / "missing.tap")},
+    };
+    for (const Lines& args : runs) {
+        SCOPED_TRACE(args.back());
+        const Streamed s = runStreamed(args);
+        const Outcome single = runTool(args);
+        EXPECT_EQ(single.code, s.code);
+        EXPECT_EQ(single.lines, s.merged);
+        for (const std::string& l : s.diagnostics) {
+            EXPECT_TRUE(l.starts_with("Error: ") || l.starts_with("Warning: ")) << l;
+        }
+        for (const std::string& l : s.report) {
+            EXPECT_FALSE(l.starts_with("Error: ") || l.starts_with("Warning: ")) << l;
+        }
+        EXPECT_FALSE(s.diagnostics.empty());
+    }
+    // The usage after a usage error goes with the error; asked for, it is the
+    // report.
+    Streamed s = runStreamed({"-z"});
+    EXPECT_EQ(ExitStatus::Usage, s.code);
+    EXPECT_TRUE(s.report.empty());
+    EXPECT_EQ(usageLines().size() + 1, s.diagnostics.size());
+    s = runStreamed({"-h"});
+    EXPECT_EQ(usageLines(), s.report);
+    EXPECT_TRUE(s.diagnostics.empty());
 }
 
 TEST(Cli, P00FolderMustExist) {

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -135,6 +136,96 @@ TEST(Process, ExitStatusesAndNoKeyboardWait) {
     writeFile(dir / "x.tap", {1});
     EXPECT_EQ(1, runProgram(kTape64, {"-i:in.tap", "-or:x"}, dir.path()).exitCode);
     EXPECT_EQ(Bytes{1}, readFile(dir / "x.tap"));
+}
+
+bool isDiagnostic(const std::string& line) {
+    return line.starts_with("Error: ") || line.starts_with("Warning: ");
+}
+
+// The report on standard output, warnings and errors on standard error; read
+// merged, as the front ends read them, each line comes where it was printed.
+// An analysis that finds a damaged file ends with 3, its conversion with 0.
+TEST(Process, ReportOnStandardOutputDiagnosticsOnStandardError) {
+    TempDir dir;
+    RomTapeEncoder encoder =
+        encodeTape({testProgram("GOOD", 0x0801, 100, 1), testProgram("BAD", 0xC000, 100, 2)});
+    Pulses pulses = encoder.pulses();
+    for (const std::size_t block : {6u, 7u}) {
+        const std::size_t at = encoder.blocks()[block].pulseOfByte(5);
+        std::swap(pulses[at + 2], pulses[at + 3]);
+    }
+    writeFile(dir / "in.tap", TapBytes(version1Data(pulses)).declaredLength(1).bytes());
+    const Lines analysis = {"-i:in.tap", "-ot:all.t64"};
+
+    const ProcessResult split =
+        runProgram(kTape64, analysis, dir.path(), testing::Streams::Separate);
+    EXPECT_EQ(3, split.exitCode);
+    EXPECT_EQ("Summary: 2 files found, 1 saved, 1 damaged", split.lines.back());
+    EXPECT_TRUE(std::none_of(split.lines.begin(), split.lines.end(), isDiagnostic));
+    const std::string lengthWarning = "Warning: the header gives a data length of 1 bytes, but " +
+                                      std::to_string(version1Data(pulses).size()) +
+                                      " follow it; all of them are used";
+    EXPECT_EQ(Lines{lengthWarning}, split.errorLines);
+
+    std::filesystem::remove(dir / "all.t64");
+    const ProcessResult merged = runProgram(kTape64, analysis, dir.path());
+    EXPECT_EQ(3, merged.exitCode);
+    ASSERT_EQ(split.lines.size() + 1, merged.lines.size());
+    EXPECT_TRUE(merged.lines[0].starts_with("Input \"in.tap\": TAP version 1")) << merged.lines[0];
+    EXPECT_EQ(lengthWarning, merged.lines[1]);
+    Lines withoutWarning = merged.lines;
+    withoutWarning.erase(withoutWarning.begin() + 1);
+    EXPECT_EQ(split.lines, withoutWarning);
+
+    // An error between report lines: an existing P00 file, just before the
+    // summary.
+    writeFile(dir / "good.p00", {1});
+    const ProcessResult refused = runProgram(kTape64, {"-i:in.tap", "-op:./"}, dir.path());
+    EXPECT_EQ(1, refused.exitCode);
+    ASSERT_GE(refused.lines.size(), 2u);
+    EXPECT_EQ("Error: \"./good.p00\" already exists; give -y to overwrite; no P00 file written",
+              refused.lines[refused.lines.size() - 2]);
+    EXPECT_EQ("Summary: 2 files found, 0 saved, 1 damaged", refused.lines.back());
+
+    const ProcessResult converted =
+        runProgram(kTape64, {"-i:in.tap", "-or:out"}, dir.path(), testing::Streams::Separate);
+    EXPECT_EQ(0, converted.exitCode);
+    EXPECT_EQ(Lines{lengthWarning}, converted.errorLines);
+
+    const ProcessResult usage = runProgram(kTape64, {"-z"}, dir.path(), testing::Streams::Separate);
+    EXPECT_EQ(2, usage.exitCode);
+    EXPECT_TRUE(usage.lines.empty());
+    ASSERT_FALSE(usage.errorLines.empty());
+    EXPECT_EQ("Error: unknown option \"-z\"", usage.errorLines[0]);
+    const ProcessResult help = runProgram(kTape64, {"-h"}, dir.path(), testing::Streams::Separate);
+    EXPECT_EQ(0, help.exitCode);
+    EXPECT_EQ(Lines(usage.errorLines.begin() + 1, usage.errorLines.end()), help.lines);
+    EXPECT_TRUE(help.errorLines.empty());
+}
+
+TEST(Process, TapegenReportsOnStandardOutputErrorsOnStandardError) {
+    TempDir dir;
+    struct Case {
+        Lines args;
+        int status;
+        bool report;  // a line on standard output
+    };
+    for (const Case& c : {Case{{"-o:a.tap"}, 0, true}, Case{{"-o:a.tap"}, 1, false},
+                          Case{{"-o:b.tap", "-p:missing.prg"}, 1, false},
+                          Case{{"-o:b.tap", "-rate:1"}, 2, false}}) {
+        SCOPED_TRACE(c.args.back());
+        const ProcessResult r =
+            runProgram(kTapegen, c.args, dir.path(), testing::Streams::Separate);
+        EXPECT_EQ(c.status, r.exitCode);
+        EXPECT_EQ(c.report ? 1u : 0u, r.lines.size());
+        EXPECT_EQ(c.report, r.errorLines.empty());
+        if (!r.errorLines.empty()) {
+            EXPECT_TRUE(r.errorLines[0].starts_with("Error: ")) << r.errorLines[0];
+        }
+        if (c.status == 2) {
+            EXPECT_EQ("Usage: tapegen -o:OUTPUT [-p:PROGRAM.prg]... [options]", r.errorLines.at(1));
+        }
+    }
 }
 
 // Starts `arguments` (the program first) in `folder`, its input and output
