@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(TapStream, TapStreamTest, ::testing::ValuesIn(streamCas
 
 TEST(TapStream, AnalysisFindsTheDamagedTapesPrograms) {
     // The equality above is of something: the tape still reads.
-    const TapData& tape = streamCases()[0].image;
+    const TapData tape = streamCases()[0].image;
     const TapeAnalysis a =
         analyseTape(testing::wholeTapPulses(tape.version, tape.data, zeroByteCycles(100)));
     std::size_t programs = 0;
