@@ -55,20 +55,20 @@ std::uint64_t dataSectionSize(std::uint64_t fileSize) {
     return fileSize > kHeaderSize ? fileSize - kHeaderSize : 0;
 }
 
-std::optional<HeaderInfo> parseHeader(const std::uint8_t* bytes, std::size_t size) {
-    if (size < kHeaderSize) {
+std::optional<Header> parseHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize) {
+    if (bytes.size() < kHeaderSize || fileSize < kHeaderSize) {
         return std::nullopt;
     }
-    HeaderInfo info;
-    info.signatureMatches =
-        std::string_view(reinterpret_cast<const char*>(bytes), kSignatureSize) == kSignature;
-    info.version = bytes[kVersionOffset];
-    info.machine = bytes[kMachineOffset];
-    info.video = bytes[kVideoOffset];
+    Header header;
+    header.version = bytes[kVersionOffset];
+    header.machine = bytes[kMachineOffset];
+    header.video = bytes[kVideoOffset];
     for (std::size_t i = 0; i < 4; ++i) {
-        info.dataLength |= static_cast<std::uint32_t>(bytes[kDataLengthOffset + i]) << (8 * i);
+        header.declaredLength |= static_cast<std::uint32_t>(bytes[kDataLengthOffset + i])
+                                 << (8 * i);
     }
-    return info;
+    header.dataSize = dataSectionSize(fileSize);
+    return header;
 }
 
 std::string tapOutputName(std::string_view path) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,16 +74,19 @@ std::vector<std::uint8_t> longPulseRecords(std::uint64_t cycles);
 // after the header, none for a file of 20 bytes or fewer.
 std::uint64_t dataSectionSize(std::uint64_t fileSize);
 
-// What a header says, for readers that look at it.
-struct HeaderInfo {
-    bool signatureMatches = false;
-    std::uint8_t version = 0;
-    std::uint8_t machine = 0;
-    std::uint8_t video = 0;
-    std::uint32_t dataLength = 0;
+// What a file's header says, and how long its data section is: everything
+// after the header, whatever the length field says.
+struct Header {
+    std::uint8_t version = 1;
+    std::uint8_t machine = 0;          // 0 is the C64
+    std::uint8_t video = 0;            // 0 is PAL
+    std::uint32_t declaredLength = 0;  // the length field
+    std::uint64_t dataSize = 0;
 };
-// Parses the first 20 bytes; nothing when fewer are given.
-std::optional<HeaderInfo> parseHeader(const std::uint8_t* bytes, std::size_t size);
+// The header of a file of `fileSize` bytes from its first bytes; nothing when
+// fewer than 20 are given (or the file is shorter). The signature is not
+// checked here.
+std::optional<Header> parseHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize);
 
 // The file a converted copy is written to: `path` with ".tap" appended unless
 // it already ends in ".tap" (any case). "game" and "game.tap" give "game.tap",

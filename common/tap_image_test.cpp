@@ -82,23 +82,25 @@ TEST(TapHeader, EmptyImageHeaderIsSignatureVersion1AndZeros) {
 TEST(TapHeader, DataLengthIsLittleEndianAndParsesBack) {
     const auto h = header(0x12345678);
     EXPECT_EQ(Bytes(h.begin() + 16, h.end()), (Bytes{0x78, 0x56, 0x34, 0x12}));
-    const auto info = parseHeader(h.data(), h.size());
+    const auto info = parseHeader(h, 1000);
     ASSERT_TRUE(info.has_value());
-    EXPECT_TRUE(info->signatureMatches);
     EXPECT_EQ(info->version, 1);
-    EXPECT_EQ(info->dataLength, 0x12345678u);
-    EXPECT_FALSE(parseHeader(h.data(), kHeaderSize - 1).has_value());
+    EXPECT_EQ(info->declaredLength, 0x12345678u);
+    EXPECT_EQ(info->dataSize, 980u);  // what the file holds, not the field
+    EXPECT_FALSE(parseHeader(std::span(h).first(kHeaderSize - 1), 1000).has_value());
+    EXPECT_FALSE(parseHeader(h, kHeaderSize - 1).has_value());
 }
 
 TEST(TapHeader, MachineAndVideoBytesSitAt13And14) {
     const auto h = header(3, 0, 1, 2);
     EXPECT_EQ(Bytes(h.begin() + 12, h.begin() + 16), (Bytes{0x00, 0x01, 0x02, 0x00}));
-    const auto info = parseHeader(h.data(), h.size());
+    const auto info = parseHeader(h, kHeaderSize);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->version, 0);
     EXPECT_EQ(info->machine, 1);
     EXPECT_EQ(info->video, 2);
-    EXPECT_EQ(info->dataLength, 3u);
+    EXPECT_EQ(info->declaredLength, 3u);
+    EXPECT_EQ(info->dataSize, 0u);
 }
 
 TEST(TapUnits, RoundToTheNearestEightCyclesHalvesUp) {

@@ -9,9 +9,10 @@ build="${1:-$root/build}"
 build_type="${2:-RelWithDebInfo}"
 
 # desktop-file-utils, appstream and groff-base check the menu entries, the
-# metainfo and the manual pages in the test suite.
+# metainfo and the manual pages in the test suite; strace holds a tape64 run
+# at a chosen call for a test that kills it there.
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev cbmconvert fonts-liberation
-          desktop-file-utils appstream groff-base)
+          desktop-file-utils appstream groff-base strace)
 # Callers may ask for more (scripts/screenshots.sh wants an X server).
 read -r -a extra <<<"${C64_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")

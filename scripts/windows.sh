@@ -109,7 +109,7 @@ for tape in "sample" "worn -rate:22050 -bits:8 -invert -speed:1.04 -snr:30 -wow:
     echo "Error: tape64.exe printed something that is not plain ASCII" >&2
     exit 1
   fi
-  echo "$name.wav: the same WAV, T64, TAP, $(find "$windows/out" -name '*.P00' | wc -l) P00 files and report from both builds"
+  echo "$name.wav: the same WAV, T64, TAP, $(find "$windows/out" -name '*.p00' | wc -l) P00 files and report from both builds"
 done
 
 echo

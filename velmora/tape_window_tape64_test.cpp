@@ -197,6 +197,50 @@ class TapeWindowTape64Test : public QObject {
                    QStringLiteral("-ot:") + t64});
     }
 
+    // tape64 prints its report on standard output and its warnings and errors
+    // on standard error; the log holds them merged in the order printed: the
+    // header warning after the input line, the error between the lines on
+    // the damaged file and the summary.
+    void warningsAndErrorsStayInPlaceInTheLog() {
+        c64::tape64::RomTapeEncoder encoder;
+        encoder.addProgram(c64::tape64::samplePrograms().front());
+        c64::tape64::Pulses pulses = encoder.pulses();
+        for (const std::size_t block : {2u, 3u}) {  // both copies of the data
+            const std::size_t at = encoder.blocks()[block].pulseOfByte(3);
+            std::swap(pulses[at + 2], pulses[at + 3]);
+        }
+        const std::vector<std::uint8_t> data = c64::tape64::version1Data(pulses);
+        const QString input = folder_ + QStringLiteral("damaged.tap");
+        QVERIFY(writeAll(input, QByteArray::fromStdString(
+                                    c64::testing::TapBytes(data).declaredLength(5).text())));
+        const QString t64 = folder_ + QStringLiteral("damaged.t64");
+
+        child<QLineEdit>("Edit3")->setText(input);
+        child<QRadioButton>("RadioGroup1Item1")->click();
+        dialogs_->answerFile(t64);
+        start();
+
+        const QStringList lines = log();
+        QVERIFY2(lines.size() > 10, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(lines[3].startsWith(QStringLiteral("Input \"") + input), qPrintable(lines[3]));
+        QCOMPARE(lines[4], QStringLiteral("Warning: the header gives a data length of 5 bytes, "
+                                          "but %1 follow it; all of them are used")
+                               .arg(data.size()));
+        QCOMPARE(lines[lines.size() - 5],
+                 QStringLiteral("Not saved: \"HELLO\" is damaged (give -e to save damaged files)"));
+        QCOMPARE(lines[lines.size() - 4],
+                 QStringLiteral("Error: no program to save; nothing written"));
+        QCOMPARE(lines[lines.size() - 3],
+                 QStringLiteral("Summary: 1 file found, 0 saved, 1 damaged"));
+        QVERIFY(!QFile::exists(t64));
+
+        const QStringList arguments{QStringLiteral("-i:") + input, QStringLiteral("-y"),
+                                    QStringLiteral("-s:1.0"), QStringLiteral("-ot:") + t64};
+        QCOMPARE(toolExitCode(arguments), 1);
+        verifyLog(QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 -ot:\"%2\"").arg(input, t64),
+                  arguments);
+    }
+
     void conversionMakesAVersion1Image() {
         // Pulses 0x30 0x42, an overlong pulse (a zero byte), 0x56.
         const QByteArray data("\x30\x42\x00\x56", 4);

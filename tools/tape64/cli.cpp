@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxUnrecognisedLines = 20;
 constexpr std::size_t kSignatureProbe = 12;
-// A TAP image's data are read in pieces of this size.
-constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
 std::string secondsText(double seconds) {
     char text[32];
@@ -44,34 +42,14 @@ std::string secondsText(double seconds) {
 // read in pieces, or a recording's pulses.
 struct Input {
     bool isTap = false;
-    TapLayout tap;
+    tap::Header tap;
     std::unique_ptr<std::istream> file;
     Pulses pulses;
     // A recording's Turbo Tape files, decoded when its polarity was chosen.
     std::optional<TurboAnalysis> turbo;
+    // The file ends before what its header (or its last record) promises.
+    bool cutShort = false;
 };
-
-// Reads the data section of a TAP image in pieces, giving each to `piece`;
-// false when the file gives fewer bytes.
-template <typename Piece>
-bool readTapData(std::istream& in, std::uint64_t size, Piece&& piece) {
-    std::vector<std::uint8_t> buffer(
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, kPieceSize)));
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(tap::kHeaderSize));
-    for (std::uint64_t left = size; left > 0;) {
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(wanted));
-        if (static_cast<std::size_t>(in.gcount()) != wanted) {
-            return false;
-        }
-        if (!piece(std::span<const std::uint8_t>(buffer.data(), wanted))) {
-            return false;
-        }
-        left -= wanted;
-    }
-    return true;
-}
 
 // The input, or why it could not be read.
 struct LoadedInput {
@@ -79,20 +57,23 @@ struct LoadedInput {
     std::string error;
 };
 
-// Reports go through this; it remembers nothing but the sink.
+// Reports go through this; it remembers nothing but the sinks.
 class Run {
   public:
-    Run(const Options& options, const LineSink& out) : o_(options), out_(out) {}
+    Run(const Options& options, const LineSink& out, const LineSink& err)
+        : o_(options), out_(out), err_(err) {}
 
     ExitStatus execute() { return o_.tapOutput ? convert() : analyse(); }
 
   private:
+    // A line of the report (standard output).
     void line(std::string_view text) const { out_(text); }
+    // Errors and warnings (standard error).
     ExitStatus fail(const std::string& message) const {
-        line("Error: " + message);
+        err_("Error: " + message);
         return ExitStatus::Failed;
     }
-    void warn(const std::string& message) const { line("Warning: " + message); }
+    void warn(const std::string& message) const { err_("Warning: " + message); }
     ExitStatus exists(const std::string& path) const {
         return fail(inQuotes(path) + " already exists; give -y to overwrite it");
     }
@@ -118,6 +99,7 @@ class Run {
 
     const Options& o_;
     const LineSink& out_;
+    const LineSink& err_;
 };
 
 LoadedInput Run::load() const {
@@ -143,16 +125,16 @@ LoadedInput Run::load() const {
         if (static_cast<std::size_t>(in.gcount()) != header.size()) {
             return failed("cannot read " + inQuotes(o_.input) + ": read error");
         }
-        const TapLayoutResult tap = parseTapLayout(header, size);
-        if (!tap.layout) {
+        const TapHeaderResult tap = parseTapHeader(header, size);
+        if (!tap.header) {
             return failed(inQuotes(o_.input) + ": " + tap.error);
         }
         line("Input " + inQuotes(o_.input) + ": TAP version " +
-             std::to_string(tap.layout->version) + ", " + std::to_string(tap.layout->dataSize) +
+             std::to_string(tap.header->version) + ", " + std::to_string(tap.header->dataSize) +
              " bytes of pulse data");
-        if (tap.layout->machine != 0 || tap.layout->video != 0) {
+        if (tap.header->machine != 0 || tap.header->video != 0) {
             warn("the header marks another machine or video standard (bytes 13 and 14: " +
-                 std::to_string(tap.layout->machine) + ", " + std::to_string(tap.layout->video) +
+                 std::to_string(tap.header->machine) + ", " + std::to_string(tap.header->video) +
                  "); the pulses are kept as they are");
         }
         for (const std::string& w : tap.warnings) {
@@ -164,7 +146,8 @@ LoadedInput Run::load() const {
                 "is");
         }
         input.isTap = true;
-        input.tap = *tap.layout;
+        input.tap = *tap.header;
+        input.cutShort = isCutShort(*tap.header);
         input.file = std::move(file.stream);
         return {std::move(input), {}};
     }
@@ -189,6 +172,7 @@ LoadedInput Run::load() const {
     for (const std::string& w : header.warnings) {
         warn(w);
     }
+    input.cutShort = header.cutShort;
     EdgeOptions edges;
     edges.sampleRate = rate;
     edges.invert = o_.invert;
@@ -249,65 +233,38 @@ ExitStatus Run::convertTap(Input& input) {
     // Counted first: a short version 0 image with long zero bytes can stand
     // for more data than a TAP image holds. The data then go from the input
     // to the output in pieces.
-    const TapLayout& layout = input.tap;
+    const tap::Header& header = input.tap;
     const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
-    std::uint64_t zeros = 0;
-    TapDataParser parser(layout.version, zero);
-    const bool counted = readTapData(*input.file, layout.dataSize, [&](auto piece) {
-        if (layout.version == 0) {
-            zeros += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), 0));
-        } else {
-            parser.feed(piece, [](std::uint64_t) {});
-        }
-        return true;
-    });
-    if (!counted) {
+    const std::optional<TapDataCount> count = countTapData(*input.file, header, zero);
+    if (!count) {
         return fail(readError());
     }
-    const std::uint64_t length = layout.version == 0
-                                     ? layout.dataSize - zeros + zeros * recordBytes(zero)
-                                     : layout.dataSize - parser.cutOff();
+    const std::uint64_t length = count->version1Length;
     if (length > kMaxVersion1Length) {
         return tooLong(length);
     }
-    if (layout.version == 0) {
-        line("Version 0 to 1: " + std::to_string(zeros) +
-             (zeros == 1 ? " zero byte becomes a pause of " : " zero bytes become pauses of ") +
+    if (header.version == 0) {
+        line("Version 0 to 1: " + std::to_string(count->zeroBytes) +
+             (count->zeroBytes == 1 ? " zero byte becomes a pause of "
+                                    : " zero bytes become pauses of ") +
              std::to_string(o_.zeroMilliseconds) + " ms (" + std::to_string(zero) + " cycles)");
-    } else if (parser.cutOff() > 0) {
-        warn("the data end inside a long-pulse record; its " + std::to_string(parser.cutOff()) +
+    } else if (count->cutOff > 0) {
+        warn("the data end inside a long-pulse record; its " + std::to_string(count->cutOff) +
              " bytes are left out");
     }
     const std::string target = tap::tapOutputName(*o_.tapOutput);
+    // Which side stopped the copy: the output's reason is in `written`.
     bool readFailed = false;
     const WriteResult written = writeFileInPieces(
         target,
         [&](const PieceWriter& write) {
-            const auto header =
-                tap::header(static_cast<std::uint32_t>(length), 1, layout.machine, layout.video);
-            if (!write(header)) {
+            if (!write(tap::header(static_cast<std::uint32_t>(length), 1, header.machine,
+                                   header.video))) {
                 return false;
             }
-            const std::vector<std::uint8_t> zeroRecords = tap::longPulseRecords(zero);
-            std::vector<std::uint8_t> converted;
-            std::uint64_t left = length;
-            const bool copied = readTapData(*input.file, layout.dataSize, [&](auto piece) {
-                if (layout.version == 0) {
-                    converted.clear();
-                    appendVersion1Of0(piece, zeroRecords, converted);
-                    piece = converted;
-                }
-                // A record cut off at the end is not copied; version 0 data
-                // longer than counted mean the file changed meanwhile.
-                const auto take = std::min<std::uint64_t>(left, piece.size());
-                if (take < piece.size() && layout.version == 0) {
-                    return false;
-                }
-                left -= take;
-                return write(piece.first(static_cast<std::size_t>(take)));
-            });
-            readFailed = !copied || left != 0;
-            return !readFailed;
+            const TapCopy copy = copyAsVersion1(*input.file, header, zero, length, write);
+            readFailed = copy == TapCopy::ReadFailed;
+            return copy == TapCopy::Copied;
         },
         o_.overwrite);
     return outcome(target, written, length, readFailed);
@@ -344,34 +301,13 @@ ExitStatus Run::outcome(const std::string& target, const WriteResult& result, st
 }
 
 std::optional<CompactPulses> Run::tapPulses(Input& input) const {
-    const TapLayout& layout = input.tap;
-    const std::uint64_t zero = zeroByteCycles(o_.zeroMilliseconds);
-    // Room for every pulse at once: a version 1 image holds at most one per
-    // byte, a version 0 one as many as its zero bytes are split into.
-    std::uint64_t room = layout.dataSize;
-    const std::uint64_t zeroParts = recordBytes(zero) / tap::kRecordSize;
-    if (layout.version == 0 && zeroParts > 1) {
-        std::uint64_t zeros = 0;
-        if (!readTapData(*input.file, layout.dataSize, [&zeros](auto piece) {
-                zeros += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), 0));
-                return true;
-            })) {
-            return std::nullopt;
-        }
-        room += zeros * (zeroParts - 1);
-    }
-    CompactPulses pulses;
-    pulses.reserve(static_cast<std::size_t>(room));
-    TapDataParser parser(layout.version, zero);
-    if (!readTapData(*input.file, layout.dataSize, [&](auto piece) {
-            parser.feed(
-                piece, [&pulses](std::uint64_t cycles) { pulses.append(cycles); },
-                [&pulses](std::span<const std::uint8_t> units) { pulses.appendUnits(units); });
-            return true;
-        })) {
+    std::optional<TapPulseRead> read =
+        readTapPulses(*input.file, input.tap, zeroByteCycles(o_.zeroMilliseconds));
+    if (!read) {
         return std::nullopt;
     }
-    return pulses;
+    input.cutShort = input.cutShort || read->cutOff > 0;
+    return std::move(read->pulses);
 }
 
 ExitStatus Run::analyse() {
@@ -415,6 +351,8 @@ ExitStatus Run::analyse() {
     std::vector<std::size_t> positions;
     std::vector<std::string> skipped;
     std::size_t files = 0;
+    // Files of any format that did not read cleanly: the summary's count, and
+    // what makes a finished analysis end with ExitStatus::Damaged.
     std::size_t damaged = 0;
     std::size_t unrecognisedShown = 0;
     std::size_t unrecognisedMore = 0;
@@ -499,7 +437,8 @@ ExitStatus Run::analyse() {
     }
     line("Summary: " + std::to_string(files) + (files == 1 ? " file" : " files") + " found, " +
          std::to_string(saved) + " saved, " + std::to_string(damaged) + " damaged");
-    return status;
+    return status == ExitStatus::Done && (damaged > 0 || input->cutShort) ? ExitStatus::Damaged
+                                                                          : status;
 }
 
 ExitStatus Run::writeT64(const std::vector<ProgramImage>& programs,
@@ -539,7 +478,7 @@ ExitStatus Run::writeP00(const std::vector<ProgramImage>& programs,
         if (!name) {
             return fail("more than " + std::to_string(kLastP00Extension + 1) +
                         " programs are named " + inQuotes(nameAsAscii(programs[i].name)) +
-                        " (the P00 extensions end at \".P" + std::to_string(kLastP00Extension) +
+                        " (the P00 extensions end at \".p" + std::to_string(kLastP00Extension) +
                         "\"); give -n to number the files; no P00 file written");
         }
         paths.push_back(fs::path(target.folder) / *name);
@@ -578,13 +517,13 @@ ExitStatus Run::writeP00(const std::vector<ProgramImage>& programs,
 
 }  // namespace
 
-ExitStatus run(std::span<const std::string> arguments, const LineSink& out) {
+ExitStatus run(std::span<const std::string> arguments, const LineSink& out, const LineSink& err) {
     try {
         const ParsedArguments parsed = parseArguments(arguments);
         if (!parsed.options) {
-            out("Error: " + parsed.error);
+            err("Error: " + parsed.error);
             for (const std::string& l : usageLines()) {
-                out(l);
+                err(l);
             }
             return ExitStatus::Usage;
         }
@@ -598,14 +537,18 @@ ExitStatus run(std::span<const std::string> arguments, const LineSink& out) {
             out(versionLine());
             return ExitStatus::Done;
         }
-        Run runner(*parsed.options, out);
+        Run runner(*parsed.options, out, err);
         return runner.execute();
     } catch (const std::bad_alloc&) {
-        out("Error: not enough memory");
+        err("Error: not enough memory");
     } catch (const std::exception& e) {
-        out(std::string("Error: ") + e.what());
+        err(std::string("Error: ") + e.what());
     }
     return ExitStatus::Failed;
+}
+
+ExitStatus run(std::span<const std::string> arguments, const LineSink& out) {
+    return run(arguments, out, out);
 }
 
 }  // namespace c64::tape64

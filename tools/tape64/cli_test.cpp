@@ -13,8 +13,12 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #endif
 
 #include <chrono>
@@ -208,6 +212,72 @@ TEST(Cli, NamingRuleInARealRun) {
     EXPECT_EQ((Lines{"Other.TAP", "game.tap", "game.tap1.tap", "in.tap"}), dir.fileNames());
 }
 
+#ifndef _WIN32
+// While alive, no file of this process grows beyond `bytes`: a write there
+// fails with EFBIG, as a full disk makes it fail with ENOSPC.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = nullptr;
+};
+
+// A write that fails while TAP data are copied is reported as the output's
+// failure, with the system's reason, never as a read error of the input; the
+// target stays as it was. Version 0 data with many zero bytes grow while they
+// are copied, version 1 data are copied as they are.
+TEST(Cli, FullDiskDuringTapConversionNamesTheOutput) {
+    TempDir dir;
+    Bytes zeros(3000, 0x00);
+    zeros[0] = 0x30;
+    writeFile(dir / "v0.tap", TapBytes(zeros).version(0).bytes());  // 9000+ bytes out
+    writeFile(dir / "v1.tap", TapBytes(Bytes(50000, 0x30)).bytes());
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string target = (dir / "out.tap").string();
+    const std::string expected = "Error: cannot write \"" + target + "\": " + std::strerror(EFBIG);
+    for (const char* input : {"v0.tap", "v1.tap"}) {
+        // The limit falls inside the header, then inside the data.
+        for (const rlim_t limit : {10, 4000}) {
+            for (const bool replacing : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << input << ", limit " << limit << ", "
+                                                  << (replacing ? "replacing" : "new"));
+                std::filesystem::remove(dir / "out.tap");
+                if (replacing) {
+                    writeFile(dir / "out.tap", old);
+                }
+                Outcome o;
+                {
+                    const FileSizeLimit full(limit);
+                    o = runTool({arg("-i:", dir / input), "-y", arg("-or:", dir / "out")});
+                }
+                EXPECT_EQ(ExitStatus::Failed, o.code);
+                ASSERT_FALSE(o.lines.empty());
+                EXPECT_EQ(expected, o.lines.back());
+                if (replacing) {
+                    EXPECT_EQ(old, readFile(dir / "out.tap"));
+                    EXPECT_EQ((Lines{"out.tap", "v0.tap", "v1.tap"}), dir.fileNames());
+                } else {
+                    EXPECT_EQ((Lines{"v0.tap", "v1.tap"}), dir.fileNames());
+                }
+            }
+        }
+    }
+}
+#endif
+
 // How a row puts its input in place.
 using MakeInput = std::function<void(const std::filesystem::path&)>;
 
@@ -340,7 +410,7 @@ TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
     const Bytes old = {'o', 'l', 'd'};
     writeFile(dir / "out.tap", old);
     writeFile(dir / "out.t64", old);
-    writeFile(dir / "p" / "one.P00", old);
+    writeFile(dir / "p" / "one.p00", old);
     const std::string exists = "\" already exists; give -y to overwrite it";
 
     Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-or:", dir / "out")});
@@ -351,11 +421,11 @@ TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
     EXPECT_EQ((Lines{"Error: \"" + (dir / "out.t64").string() + exists}), o.lines);
     o = runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "p" / "")});
     EXPECT_EQ(ExitStatus::Failed, o.code);
-    EXPECT_EQ("Error: \"" + (dir / "p" / "one.P00").string() +
+    EXPECT_EQ("Error: \"" + (dir / "p" / "one.p00").string() +
                   "\" already exists; give -y to overwrite; no P00 file written",
               o.lines.at(o.lines.size() - 2));
     EXPECT_EQ("Summary: 1 file found, 0 saved, 0 damaged", o.lines.back());
-    for (const auto& f : {dir / "out.tap", dir / "out.t64", dir / "p" / "one.P00"}) {
+    for (const auto& f : {dir / "out.tap", dir / "out.t64", dir / "p" / "one.p00"}) {
         EXPECT_EQ(old, readFile(f)) << f;
     }
     EXPECT_EQ((Lines{"in.tap", "out.t64", "out.tap", "p"}), dir.fileNames());
@@ -365,7 +435,7 @@ TEST(Cli, ExistingOutputsAreLeftAloneWithoutY) {
     EXPECT_EQ(ExitStatus::Done,
               runTool({arg("-i:", dir / "in.tap"), "-y", arg("-op:", dir / "p" / "")}).code);
     EXPECT_NE(old, readFile(dir / "out.tap"));
-    EXPECT_NE(old, readFile(dir / "p" / "one.P00"));
+    EXPECT_NE(old, readFile(dir / "p" / "one.p00"));
 }
 
 // ---- Analysis and extraction.
@@ -393,11 +463,11 @@ TEST(Cli, ProgramsComeBackFromTapIntoT64AndP00) {
 
     o = runTool({arg("-i:", dir / "in.tap"), "-n", arg("-op:", dir / "p" / "tape")});
     EXPECT_EQ(ExitStatus::Done, o.code);
-    EXPECT_EQ((Lines{"tape01_first_game.P00", "tape02_loader.P00", "tape03_top.P00"}),
+    EXPECT_EQ((Lines{"tape01_first_game.p00", "tape02_loader.p00", "tape03_top.p00"}),
               TempDir::namesIn(dir / "p"));
     for (std::size_t i = 0; i < 3; ++i) {
-        const std::string name = std::vector<std::string>{"tape01_first_game.P00",
-                                                          "tape02_loader.P00", "tape03_top.P00"}[i];
+        const std::string name = std::vector<std::string>{"tape01_first_game.p00",
+                                                          "tape02_loader.p00", "tape03_top.p00"}[i];
         EXPECT_EQ(imageOf(programs[i]), readP00(readFile(dir / "p" / name))) << name;
         EXPECT_TRUE(hasLine(o, "Wrote \"" + (dir / "p" / name).string() + "\""));
     }
@@ -410,11 +480,11 @@ TEST(Cli, SameNamesTakeTheNextP00Extension) {
                                                 testProgram("PART", 0x3000, 10, 3)})
                                         .pulses()));
     EXPECT_EQ(ExitStatus::Done, runTool({arg("-i:", dir / "in.tap"), arg("-op:", dir / "")}).code);
-    EXPECT_EQ((Lines{"in.tap", "part.P00", "part.P01", "part.P02"}), dir.fileNames());
-    EXPECT_EQ(0x3000, readP00(readFile(dir / "part.P02"))->load);
+    EXPECT_EQ((Lines{"in.tap", "part.p00", "part.p01", "part.p02"}), dir.fileNames());
+    EXPECT_EQ(0x3000, readP00(readFile(dir / "part.p02"))->load);
 }
 
-// After ".P99" a name has no extension left: the run stops before writing any
+// After ".p99" a name has no extension left: the run stops before writing any
 // P00 file. Numbered files never share a name.
 TEST(Cli, P00ExtensionsEndAtP99) {
     TempDir dir;
@@ -428,7 +498,7 @@ TEST(Cli, P00ExtensionsEndAtP99) {
     EXPECT_EQ(ExitStatus::Failed, o.code);
     EXPECT_TRUE(hasLine(o,
                         "Error: more than 100 programs are named \"PART\" (the P00 extensions end "
-                        "at \".P99\"); give -n to number the files; no P00 file written"));
+                        "at \".p99\"); give -n to number the files; no P00 file written"));
     EXPECT_EQ("Summary: 101 files found, 0 saved, 0 damaged", o.lines.back());
     EXPECT_TRUE(TempDir::namesIn(dir / "p").empty());
 
@@ -452,7 +522,7 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
     writeFile(dir / "in.tap", tapOf(pulses));
 
     Outcome o = runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "good.t64")});
-    EXPECT_EQ(ExitStatus::Done, o.code);
+    EXPECT_EQ(ExitStatus::Damaged, o.code);
     EXPECT_TRUE(hasLine(o, "Not saved: \"LOADER\" is damaged (give -e to save damaged files)"));
     EXPECT_EQ("Summary: 3 files found, 2 saved, 1 damaged", o.lines.back());
     auto t64 = readT64(readFile(dir / "good.t64"));
@@ -460,7 +530,7 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
     EXPECT_EQ((std::vector<ProgramImage>{imageOf(programs[0]), imageOf(programs[2])}), *t64);
 
     o = runTool({arg("-i:", dir / "in.tap"), "-e", arg("-ot:", dir / "all.t64")});
-    EXPECT_EQ(ExitStatus::Done, o.code);
+    EXPECT_EQ(ExitStatus::Damaged, o.code);
     EXPECT_TRUE(hasLine(o, "Wrote \"" + (dir / "all.t64").string() +
                                "\": 3 programs; damaged, saved with -e: \"LOADER\""));
     EXPECT_EQ("Summary: 3 files found, 3 saved, 1 damaged", o.lines.back());
@@ -475,7 +545,180 @@ TEST(Cli, DamagedFilesAreSavedOnlyWithE) {
 
     o = runTool({arg("-i:", dir / "in.tap"), "-e", "-n", arg("-op:", dir / "d")});
     EXPECT_TRUE(
-        hasLine(o, "Wrote \"" + (dir / "d02_loader.P00").string() + "\" (damaged, saved with -e)"));
+        hasLine(o, "Wrote \"" + (dir / "d02_loader.p00").string() + "\" (damaged, saved with -e)"));
+}
+
+// ---- Exit status and output streams.
+
+RomTapeEncoder twoPrograms() {
+    return encodeTape({testProgram("ONE", 0x0801, 300, 1), testProgram("TWO", 0xC000, 200, 2)});
+}
+
+// A clean tape of two programs as version 1 data.
+Bytes cleanTapeData() {
+    return version1Data(twoPrograms().pulses());
+}
+
+// The same tape with the second program's data block broken in both copies.
+Bytes damagedTapeData() {
+    const RomTapeEncoder encoder = twoPrograms();
+    Pulses pulses = encoder.pulses();
+    for (const std::size_t block : {6u, 7u}) {
+        const std::size_t at = encoder.blocks()[block].pulseOfByte(5);
+        std::swap(pulses[at + 2], pulses[at + 3]);
+    }
+    return version1Data(pulses);
+}
+
+// The same tape ending in the first copy of the second program's data.
+Bytes cutTapeData() {
+    const RomTapeEncoder encoder = twoPrograms();
+    const Pulses& pulses = encoder.pulses();
+    const std::size_t end = encoder.blocks()[6].pulseOfByte(100);
+    return version1Data(Pulses(pulses.begin(), pulses.begin() + static_cast<std::ptrdiff_t>(end)));
+}
+
+Bytes wavCutBy(std::size_t bytes) {
+    Bytes wav = renderWav(
+        encodeTape({testProgram("ONE", 0x0801, 300, 1), testProgram("TWO", 0xC000, 200, 2)})
+            .pulses(),
+        WavRenderOptions{});
+    wav.resize(wav.size() - bytes);  // of the trailing silence
+    return wav;
+}
+
+struct StatusCase {
+    const char* name;
+    Bytes input;
+    Lines options;  // beside -i:; "-op:" writes into the test's folder
+    ExitStatus analysis;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AnalysisStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+// An analysis that runs to its end exits with 3 when a file on the tape is
+// damaged or the input is cut short, whether or not files are saved; a
+// conversion of the same input exits with 0.
+TEST_P(AnalysisStatusTest, DamageAndCutShortInputGiveStatus3) {
+    const StatusCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir / "in", c.input);
+    Lines args = {arg("-i:", dir / "in")};
+    for (const std::string& option : c.options) {
+        args.push_back(option == "-op:" ? arg("-op:", dir / "") : option);
+    }
+    EXPECT_EQ(c.analysis, runTool(args).code);
+    EXPECT_EQ(ExitStatus::Done, runTool({arg("-i:", dir / "in"), arg("-or:", dir / "out")}).code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, AnalysisStatusTest,
+    ::testing::Values(
+        StatusCase{"Clean", TapBytes(cleanTapeData()).bytes(), {}, ExitStatus::Done},
+        StatusCase{"CleanSaved", TapBytes(cleanTapeData()).bytes(), {"-op:"}, ExitStatus::Done},
+        StatusCase{"LengthFieldTooSmall",
+                   TapBytes(cleanTapeData()).declaredLength(0).bytes(),
+                   {},
+                   ExitStatus::Done},
+        StatusCase{"DamagedFile", TapBytes(damagedTapeData()).bytes(), {}, ExitStatus::Damaged},
+        StatusCase{"DamagedFileSaved",
+                   TapBytes(damagedTapeData()).bytes(),
+                   {"-e", "-op:"},
+                   ExitStatus::Damaged},
+        StatusCase{"DamagedFileNotSaved",
+                   TapBytes(damagedTapeData()).bytes(),
+                   {"-op:"},
+                   ExitStatus::Damaged},
+        StatusCase{
+            "TapeEndsInsideAProgram", TapBytes(cutTapeData()).bytes(), {}, ExitStatus::Damaged},
+        StatusCase{"FileShorterThanItsLengthField",
+                   TapBytes(cleanTapeData())
+                       .declaredLength(static_cast<std::uint32_t>(cleanTapeData().size() + 100))
+                       .bytes(),
+                   {},
+                   ExitStatus::Damaged},
+        StatusCase{"LastRecordCutOff",
+                   [] {
+                       Bytes data = cleanTapeData();
+                       data.insert(data.end(), {0x00, 0x10});
+                       return TapBytes(data).bytes();
+                   }(),
+                   {},
+                   ExitStatus::Damaged},
+        StatusCase{"WavDataChunkCutShort", wavCutBy(2000), {}, ExitStatus::Damaged},
+        StatusCase{"WavWhole", wavCutBy(0), {}, ExitStatus::Done}),
+    [](const auto& info) { return info.param.name; });
+
+// An output problem outranks damage: status 1.
+TEST(Cli, OutputFailureOfADamagedTapeGivesStatus1) {
+    TempDir dir;
+    writeFile(dir / "in.tap", TapBytes(damagedTapeData()).bytes());
+    writeFile(dir / "x.t64", {1});
+    EXPECT_EQ(ExitStatus::Failed,
+              runTool({arg("-i:", dir / "in.tap"), arg("-ot:", dir / "x.t64")}).code);
+}
+
+struct Streamed {
+    ExitStatus code = ExitStatus::Failed;
+    Lines report;
+    Lines diagnostics;
+    Lines merged;
+};
+
+Streamed runStreamed(const Lines& args) {
+    Streamed s;
+    s.code = run(
+        args,
+        [&s](std::string_view l) {
+            s.report.emplace_back(l);
+            s.merged.emplace_back(l);
+        },
+        [&s](std::string_view l) {
+            s.diagnostics.emplace_back(l);
+            s.merged.emplace_back(l);
+        });
+    return s;
+}
+
+// The report goes to one sink, warnings and errors to the other; merged, the
+// lines are those of the single sink, in the same order.
+TEST(Cli, ReportAndDiagnosticsGoToTheirOwnSinks) {
+    TempDir dir;
+    writeFile(dir / "in.tap", TapBytes(damagedTapeData()).declaredLength(7).bytes());
+    writeFile(dir / "x.t64", {1});
+    const Lines runs[] = {
+        {arg("-i:", dir / "in.tap")},                                // a warning
+        {arg("-i:", dir / "in.tap"), arg("-ot:", dir / "x.t64")},    // an error
+        {arg("-i:", dir / "in.tap"), "-y", arg("-or:", dir / "c")},  // conversion
+        {arg("-i:", dir / "missing.tap")},
+    };
+    for (const Lines& args : runs) {
+        SCOPED_TRACE(args.back());
+        const Streamed s = runStreamed(args);
+        const Outcome single = runTool(args);
+        EXPECT_EQ(single.code, s.code);
+        EXPECT_EQ(single.lines, s.merged);
+        for (const std::string& l : s.diagnostics) {
+            EXPECT_TRUE(l.starts_with("Error: ") || l.starts_with("Warning: ")) << l;
+        }
+        for (const std::string& l : s.report) {
+            EXPECT_FALSE(l.starts_with("Error: ") || l.starts_with("Warning: ")) << l;
+        }
+        EXPECT_FALSE(s.diagnostics.empty());
+    }
+    // The usage after a usage error goes with the error; asked for, it is the
+    // report.
+    Streamed s = runStreamed({"-z"});
+    EXPECT_EQ(ExitStatus::Usage, s.code);
+    EXPECT_TRUE(s.report.empty());
+    EXPECT_EQ(usageLines().size() + 1, s.diagnostics.size());
+    s = runStreamed({"-h"});
+    EXPECT_EQ(usageLines(), s.report);
+    EXPECT_TRUE(s.diagnostics.empty());
 }
 
 TEST(Cli, P00FolderMustExist) {

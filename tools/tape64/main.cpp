@@ -7,12 +7,23 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Writes one whole line and flushes it, so that a reader merging standard
+// output and standard error gets the lines in the order they were written.
+void writeLine(std::FILE* stream, std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const auto status = c64::tape64::run(arguments, [](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    });
+    const auto status = c64::tape64::run(
+        arguments, [](std::string_view text) { writeLine(stdout, text); },
+        [](std::string_view text) { writeLine(stderr, text); });
     return static_cast<int>(status);
 }

@@ -7,12 +7,14 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,12 @@ using Producer = std::function<bool(const PieceWriter&)>;
 // What a write reports when its producer could not give all the data.
 constexpr const char* kNotProducedMessage = "the data could not be read";
 
+// A temporary file's name: the target's name, this infix, eight lower-case
+// hexadecimal digits and this suffix.
+constexpr std::string_view kTemporaryInfix = ".tape64-";
+constexpr std::size_t kTemporaryDigits = 8;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 // A fresh name beside the target for a temporary file: NAME.tape64-XXXXXXXX.tmp.
 class TemporaryNames {
   public:
@@ -45,7 +53,7 @@ class TemporaryNames {
         char text[16];
         std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(random_()));
         fs::path name = target_;
-        name += std::string(".tape64-") + text + ".tmp";
+        name += std::string(kTemporaryInfix) + text + std::string(kTemporarySuffix);
         return name;
     }
 
@@ -240,6 +248,61 @@ class Descriptor {
     int fd_;
 };
 
+// A temporary file is locked (flock) by its writer from before it has a name
+// until the name is gone, and the lock ends with the writer's process. So a
+// named temporary file that can be locked was left by a run that died (a
+// SIGKILL, a crash, a power cut) and may be removed.
+
+// Locks the open file `fd` for its writer. False when another process holds
+// it (one clearing leftovers); a file system without locks counts as locked,
+// as its files are never cleared either.
+bool lockForWriting(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+// Whether `name` is a temporary file name of the target named `targetName`.
+bool isTemporaryNameOf(std::string_view name, std::string_view targetName) {
+    if (name.size() != targetName.size() + kTemporaryInfix.size() + kTemporaryDigits +
+                           kTemporarySuffix.size() ||
+        !name.starts_with(targetName) || !name.ends_with(kTemporarySuffix)) {
+        return false;
+    }
+    name.remove_prefix(targetName.size());
+    if (!name.starts_with(kTemporaryInfix)) {
+        return false;
+    }
+    name.remove_prefix(kTemporaryInfix.size());
+    return std::all_of(name.begin(), name.begin() + kTemporaryDigits,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the temporary files beside `target` that dead runs left while they
+// wrote it: regular files of its exact temporary name pattern that no live
+// writer holds locked.
+void removeLeftovers(const fs::path& target, const fs::path& folder) {
+    const std::string targetName = target.filename().string();
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path path = it->path();
+        if (!isTemporaryNameOf(path.filename().string(), targetName)) {
+            continue;
+        }
+        Descriptor file(
+            ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        struct stat named {};
+        if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        // Still the file that was locked under that name.
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            ::unlink(path.c_str());
+        }
+    }
+}
+
 // Writes all of `bytes`. 0, or the errno of the failure.
 int writeAll(int fd, std::span<const std::uint8_t> bytes) {
     constexpr std::size_t kChunk = std::size_t{1} << 30;
@@ -315,23 +378,27 @@ std::optional<WriteResult> writeUnnamed(const fs::path& target, const fs::path& 
     if (mode && ::fchmod(file.get(), *mode) != 0) {
         return failed(systemMessage(errno));
     }
+    // No other process knows the file yet, so this lock is ours.
+    lockForWriting(file.get());
     if (const int error = produceAndSync(file.get(), produce)) {
         return writeFailure(error);
     }
     // From here on the data are spent: a failure is reported, never retried
-    // through a named file.
-    if (!overwrite) {
-        const int error = linkUnnamed(file.get(), target);
-        if (error == 0) {
-            return WriteResult{};
-        }
-        if (error == EEXIST) {
-            return WriteResult{WriteOutcome::Exists, {}};
-        }
+    // through a named file. Where no file is in the way the file takes the
+    // target's name at once.
+    const int error = linkUnnamed(file.get(), target);
+    if (error == 0) {
+        return WriteResult{};
+    }
+    if (error != EEXIST) {
         return failed(systemMessage(error));
     }
+    if (!overwrite) {
+        return WriteResult{WriteOutcome::Exists, {}};
+    }
     // A link cannot replace a file: link it under a temporary name, then
-    // rename that over the target.
+    // rename that over the target. A kill between the two leaves the named
+    // file, locked until the process is gone, for a later run to remove.
     RemovalOnExit removal;
     TemporaryNames names(target);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -441,10 +508,19 @@ WriteResult writeNamed(const fs::path& target, const Producer& produce, bool ove
         temporary = names.next();
         SignalsHeld held;
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return failed(systemMessage(errno));
+        }
+        // Locked before anything is written. Another run clearing leftovers
+        // may have taken the new file for one: it holds the lock or has
+        // removed the name, and it is left to it.
+        struct stat st {};
+        if (fd >= 0 && (!lockForWriting(fd) || ::fstat(fd, &st) != 0 || st.st_nlink == 0)) {
+            ::close(fd);
+            fd = -1;
+        }
         if (fd >= 0) {
             removal.watch(&temporary);
-        } else if (errno != EEXIST) {
-            return failed(systemMessage(errno));
         }
     }
     if (fd < 0) {
@@ -515,6 +591,9 @@ WriteResult writeFileInPieces(const fs::path& target, const Producer& produce, b
     if (!fs::is_directory(folder, error)) {
         return failed("the folder does not exist");
     }
+#ifndef _WIN32
+    removeLeftovers(target, folder);
+#endif
 #if !defined(_WIN32) && defined(O_TMPFILE)
     if (temporary == TemporaryFile::Best) {
         if (std::optional<WriteResult> result = writeUnnamed(

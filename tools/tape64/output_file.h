@@ -12,11 +12,16 @@
 //
 // On Linux the bytes go to an unnamed file in the target's folder (O_TMPFILE),
 // which gets a name only when it is complete, so even a hard kill leaves
-// nothing. Elsewhere (and on file systems without unnamed files) they go to a
-// named temporary file beside the target, which is removed on failure and when
-// the process is ended by SIGTERM, SIGINT or SIGHUP (Ctrl+C, Ctrl+Break or a
-// closed console on Windows) while it exists. The file is flushed to disk
-// before it takes the target's place; a replaced file keeps its mode.
+// nothing, except when it replaces a file: then it is named
+// NAME.tape64-XXXXXXXX.tmp and renamed over the target, and a hard kill
+// between the two leaves that name. Elsewhere (and on file systems without
+// unnamed files) the bytes go to a named temporary file of that name, which
+// is removed on failure and when the process is ended by SIGTERM, SIGINT or
+// SIGHUP (Ctrl+C, Ctrl+Break or a closed console on Windows) while it exists.
+// On POSIX systems a writer locks its temporary file while it has a name, and
+// each write removes the temporary files of its target that no live writer
+// holds. The file is flushed to disk before it takes the target's place; a
+// replaced file keeps its mode.
 namespace c64::tape64 {
 
 enum class WriteOutcome {

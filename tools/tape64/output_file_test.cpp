@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,6 +156,107 @@ TEST_P(OutputFile, WriteFailingMidwayLeavesNothing) {
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(Names{}, dir.fileNames());
+}
+
+// A temporary file left beside the target by a run that died is removed by
+// the next write of that target; files of a live writer (holding its lock),
+// of other targets and of other name patterns stay.
+TEST_P(OutputFile, NextWriteRemovesOnlyLeftoversOfDeadRuns) {
+    TempDir dir;
+    writeFile(dir / "out.tap", {9});
+    const Names dead = {"out.tap.tape64-0123abcd.tmp", "out.tap.tape64-ffffffff.tmp"};
+    const Names others = {"out.tap.tape64-0123ABCD.tmp",   // not our digits
+                          "out.tap.tape64-0123abc.tmp",    // seven digits
+                          "out.tap.tape64-0123abcd.tmp~",  // another suffix
+                          "out.tap.tape64-0123abcd.tm",
+                          "xout.tap.tape64-0123abcd.tmp",  // another target's
+                          "ut.tap.tape64-0123abcd.tmp",
+                          "out.tap1.tape64-0123abcd.tmp",
+                          "out.tap.tape64-0123abcd.tmp.tape64-0123abcd.tmp",
+                          "out.tap.tape64-live0000.tmp"};
+    for (const auto& names : {dead, others}) {
+        for (const std::string& name : names) {
+            writeFile(dir / name, {1, 2, 3});
+        }
+    }
+    // A live writer's file, a folder and a link of the pattern.
+    const std::filesystem::path live = dir / "out.tap.tape64-1e1e1e1e.tmp";
+    writeFile(live, {4});
+    const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX | LOCK_NB));
+    std::filesystem::create_directory(dir / "out.tap.tape64-d0d0d0d0.tmp");
+    std::filesystem::create_symlink(dir / "out.tap1.tape64-0123abcd.tmp",
+                                    dir / "out.tap.tape64-5a5a5a5a.tmp");
+
+    EXPECT_EQ(WriteOutcome::Written, write(dir / "out.tap", Bytes{7}, true).outcome);
+    ::close(held);
+    Names expected = others;
+    expected.insert(expected.end(), {"out.tap", "out.tap.tape64-1e1e1e1e.tmp",
+                                     "out.tap.tape64-d0d0d0d0.tmp", "out.tap.tape64-5a5a5a5a.tmp"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, dir.fileNames());
+    EXPECT_EQ(Bytes{7}, readFile(dir / "out.tap"));
+    EXPECT_EQ(Bytes({1, 2, 3}), readFile(dir / "out.tap1.tape64-0123abcd.tmp"));
+
+    // Its writer gone, the file goes with the next write, also of a new file.
+    EXPECT_EQ(WriteOutcome::Exists, write(dir / "out.tap", Bytes{8}, false).outcome);
+    EXPECT_TRUE(std::filesystem::exists(live));
+    std::filesystem::remove(dir / "out.tap");
+    EXPECT_EQ(WriteOutcome::Written, write(dir / "out.tap", Bytes{8}, false).outcome);
+    EXPECT_FALSE(std::filesystem::exists(live));
+}
+
+// A writer killed (SIGKILL) while its named temporary file exists leaves it;
+// a write of the same target meanwhile keeps it, one after the writer's death
+// removes it.
+TEST(OutputFileLeftover, NamedFileOfAKilledWriterGoesWithTheNextWrite) {
+    TempDir dir;
+    writeFile(dir / "out.tap", {9});
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        writeFileInPieces(
+            dir / "out.tap",
+            [&](const PieceWriter& write) {
+                write(Bytes(1000, 0x30));
+                const char byte = 1;
+                [[maybe_unused]] const auto n = ::write(ready[1], &byte, 1);
+                for (;;) {
+                    ::pause();  // until killed
+                }
+                return true;
+            },
+            true, TemporaryFile::Named);
+        _exit(1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const ssize_t got = ::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    ASSERT_EQ(1, got) << "the child never wrote";
+    const Names whileWriting = dir.fileNames();
+    ASSERT_EQ(2u, whileWriting.size());
+    const std::string temporary = whileWriting[1];
+    EXPECT_TRUE(temporary.starts_with("out.tap.tape64-")) << temporary;
+
+    EXPECT_EQ(WriteOutcome::Written,
+              writeFileSafely(dir / "out.tap", Bytes{1}, true, TemporaryFile::Named).outcome);
+    EXPECT_EQ(whileWriting, dir.fileNames());
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(whileWriting, dir.fileNames());
+    EXPECT_EQ(Bytes(1000, 0x30), readFile(dir / temporary));
+
+    EXPECT_EQ(WriteOutcome::Written,
+              writeFileSafely(dir / "out.tap", Bytes{2}, true, TemporaryFile::Named).outcome);
+    EXPECT_EQ(Names{"out.tap"}, dir.fileNames());
+    EXPECT_EQ(Bytes{2}, readFile(dir / "out.tap"));
 }
 
 #ifdef __linux__

@@ -54,7 +54,7 @@ std::optional<std::string> P00Namer::next(const C64Name& name, std::size_t tapeP
         return std::nullopt;
     }
     char extension[8];
-    std::snprintf(extension, sizeof extension, ".P%02u", taken++);
+    std::snprintf(extension, sizeof extension, ".p%02u", taken++);
     return base + extension;
 }
 

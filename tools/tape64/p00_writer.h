@@ -24,18 +24,19 @@ std::vector<std::uint8_t> p00Image(const ProgramImage& program);
 // empty.
 std::string safeFileName(const C64Name& name);
 
-// The extensions of one name run from ".P00" to this one.
+// The extensions of one name run from ".p00" to this one.
 constexpr unsigned kLastP00Extension = 99;
 
 // Hands out the P00 file names of one run: prefix, with numbering the tape
-// position as two digits (or more) and "_", the safe name, and ".P00"; a name
-// already handed out takes ".P01", ".P02" and so on up to ".P99". Each name
-// costs the same however many came before.
+// position as two digits (or more) and "_", the safe name, and ".p00" (lower
+// case: every reader accepts it, some only it); a name already handed out
+// takes ".p01", ".p02" and so on up to ".p99". Each name costs the same
+// however many came before.
 class P00Namer {
   public:
     P00Namer(std::string prefix, bool numbered) : prefix_(std::move(prefix)), numbered_(numbered) {}
 
-    // The next file name for `name`, or nothing when ".P99" is taken already.
+    // The next file name for `name`, or nothing when ".p99" is taken already.
     std::optional<std::string> next(const C64Name& name, std::size_t tapePosition);
 
   private:

@@ -48,29 +48,29 @@ TEST(P00Writer, SafeNamesKeepLettersDigitsDashAndUnderscore) {
 
 TEST(P00Writer, NamerNumbersAndCountsCollisions) {
     P00Namer plain("demo", false);
-    EXPECT_EQ("demogame.P00", plain.next(c64Name("GAME"), 1));
-    EXPECT_EQ("demogame.P01", plain.next(c64Name("game"), 2));
-    EXPECT_EQ("demointro.P00", plain.next(c64Name("INTRO"), 3));
-    EXPECT_EQ("demogame.P02", plain.next(c64Name("GAME"), 4));
+    EXPECT_EQ("demogame.p00", plain.next(c64Name("GAME"), 1));
+    EXPECT_EQ("demogame.p01", plain.next(c64Name("game"), 2));
+    EXPECT_EQ("demointro.p00", plain.next(c64Name("INTRO"), 3));
+    EXPECT_EQ("demogame.p02", plain.next(c64Name("GAME"), 4));
 
     P00Namer numbered("game", true);
-    EXPECT_EQ("game01_intro.P00", numbered.next(c64Name("INTRO"), 1));
-    EXPECT_EQ("game02_intro.P00", numbered.next(c64Name("INTRO"), 2));
-    EXPECT_EQ("game123_x.P00", numbered.next(c64Name("X"), 123));
+    EXPECT_EQ("game01_intro.p00", numbered.next(c64Name("INTRO"), 1));
+    EXPECT_EQ("game02_intro.p00", numbered.next(c64Name("INTRO"), 2));
+    EXPECT_EQ("game123_x.p00", numbered.next(c64Name("X"), 123));
 
     P00Namer empty("", false);
-    EXPECT_EQ("noname.P00", empty.next(c64Name(""), 1));
+    EXPECT_EQ("noname.p00", empty.next(c64Name(""), 1));
 }
 
 TEST(P00Writer, NamerStopsAfterP99) {
     P00Namer namer("", false);
     for (unsigned n = 0; n < 100; ++n) {
-        const std::string extension = (n < 10 ? ".P0" : ".P") + std::to_string(n);
+        const std::string extension = (n < 10 ? ".p0" : ".p") + std::to_string(n);
         EXPECT_EQ("same" + extension, namer.next(c64Name("SAME"), n + 1));
     }
     EXPECT_EQ(std::nullopt, namer.next(c64Name("SAME"), 101));
     EXPECT_EQ(std::nullopt, namer.next(c64Name("same"), 102));  // the same file name
-    EXPECT_EQ("other.P00", namer.next(c64Name("OTHER"), 103));
+    EXPECT_EQ("other.p00", namer.next(c64Name("OTHER"), 103));
 }
 
 }  // namespace

@@ -10,8 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace c64::tape64 {
 namespace {
@@ -109,9 +121,9 @@ TEST(Process, VelmoraAnalysisCommands) {
                     "-n", "-e", "-op:" + (dir / "out").string() + "//demo"},
                    dir.path());
     EXPECT_EQ(0, r.exitCode);
-    EXPECT_EQ((Lines{"demo01_hello.P00", "demo02_colours.P00"}), TempDir::namesIn(dir / "out"));
-    EXPECT_EQ(imageOf(programs[0]), readP00(readFile(dir / "out" / "demo01_hello.P00")));
-    EXPECT_EQ(imageOf(programs[1]), readP00(readFile(dir / "out" / "demo02_colours.P00")));
+    EXPECT_EQ((Lines{"demo01_hello.p00", "demo02_colours.p00"}), TempDir::namesIn(dir / "out"));
+    EXPECT_EQ(imageOf(programs[0]), readP00(readFile(dir / "out" / "demo01_hello.p00")));
+    EXPECT_EQ(imageOf(programs[1]), readP00(readFile(dir / "out" / "demo02_colours.p00")));
     EXPECT_EQ("Summary: 2 files found, 2 saved, 0 damaged", r.lines.back());
 }
 
@@ -124,6 +136,211 @@ TEST(Process, ExitStatusesAndNoKeyboardWait) {
     writeFile(dir / "x.tap", {1});
     EXPECT_EQ(1, runProgram(kTape64, {"-i:in.tap", "-or:x"}, dir.path()).exitCode);
     EXPECT_EQ(Bytes{1}, readFile(dir / "x.tap"));
+}
+
+bool isDiagnostic(const std::string& line) {
+    return line.starts_with("Error: ") || line.starts_with("Warning: ");
+}
+
+// The report on standard output, warnings and errors on standard error; read
+// merged, as the front ends read them, each line comes where it was printed.
+// An analysis that finds a damaged file ends with 3, its conversion with 0.
+TEST(Process, ReportOnStandardOutputDiagnosticsOnStandardError) {
+    TempDir dir;
+    RomTapeEncoder encoder =
+        encodeTape({testProgram("GOOD", 0x0801, 100, 1), testProgram("BAD", 0xC000, 100, 2)});
+    Pulses pulses = encoder.pulses();
+    for (const std::size_t block : {6u, 7u}) {
+        const std::size_t at = encoder.blocks()[block].pulseOfByte(5);
+        std::swap(pulses[at + 2], pulses[at + 3]);
+    }
+    writeFile(dir / "in.tap", TapBytes(version1Data(pulses)).declaredLength(1).bytes());
+    const Lines analysis = {"-i:in.tap", "-ot:all.t64"};
+
+    const ProcessResult split =
+        runProgram(kTape64, analysis, dir.path(), testing::Streams::Separate);
+    EXPECT_EQ(3, split.exitCode);
+    EXPECT_EQ("Summary: 2 files found, 1 saved, 1 damaged", split.lines.back());
+    EXPECT_TRUE(std::none_of(split.lines.begin(), split.lines.end(), isDiagnostic));
+    const std::string lengthWarning = "Warning: the header gives a data length of 1 bytes, but " +
+                                      std::to_string(version1Data(pulses).size()) +
+                                      " follow it; all of them are used";
+    EXPECT_EQ(Lines{lengthWarning}, split.errorLines);
+
+    std::filesystem::remove(dir / "all.t64");
+    const ProcessResult merged = runProgram(kTape64, analysis, dir.path());
+    EXPECT_EQ(3, merged.exitCode);
+    ASSERT_EQ(split.lines.size() + 1, merged.lines.size());
+    EXPECT_TRUE(merged.lines[0].starts_with("Input \"in.tap\": TAP version 1")) << merged.lines[0];
+    EXPECT_EQ(lengthWarning, merged.lines[1]);
+    Lines withoutWarning = merged.lines;
+    withoutWarning.erase(withoutWarning.begin() + 1);
+    EXPECT_EQ(split.lines, withoutWarning);
+
+    // An error between report lines: an existing P00 file, just before the
+    // summary.
+    writeFile(dir / "good.p00", {1});
+    const ProcessResult refused = runProgram(kTape64, {"-i:in.tap", "-op:./"}, dir.path());
+    EXPECT_EQ(1, refused.exitCode);
+    ASSERT_GE(refused.lines.size(), 2u);
+    EXPECT_EQ("Error: \"./good.p00\" already exists; give -y to overwrite; no P00 file written",
+              refused.lines[refused.lines.size() - 2]);
+    EXPECT_EQ("Summary: 2 files found, 0 saved, 1 damaged", refused.lines.back());
+
+    const ProcessResult converted =
+        runProgram(kTape64, {"-i:in.tap", "-or:out"}, dir.path(), testing::Streams::Separate);
+    EXPECT_EQ(0, converted.exitCode);
+    EXPECT_EQ(Lines{lengthWarning}, converted.errorLines);
+
+    const ProcessResult usage = runProgram(kTape64, {"-z"}, dir.path(), testing::Streams::Separate);
+    EXPECT_EQ(2, usage.exitCode);
+    EXPECT_TRUE(usage.lines.empty());
+    ASSERT_FALSE(usage.errorLines.empty());
+    EXPECT_EQ("Error: unknown option \"-z\"", usage.errorLines[0]);
+    const ProcessResult help = runProgram(kTape64, {"-h"}, dir.path(), testing::Streams::Separate);
+    EXPECT_EQ(0, help.exitCode);
+    EXPECT_EQ(Lines(usage.errorLines.begin() + 1, usage.errorLines.end()), help.lines);
+    EXPECT_TRUE(help.errorLines.empty());
+}
+
+TEST(Process, TapegenReportsOnStandardOutputErrorsOnStandardError) {
+    TempDir dir;
+    struct Case {
+        Lines args;
+        int status;
+        bool report;  // a line on standard output
+    };
+    for (const Case& c : {Case{{"-o:a.tap"}, 0, true}, Case{{"-o:a.tap"}, 1, false},
+                          Case{{"-o:b.tap", "-p:missing.prg"}, 1, false},
+                          Case{{"-o:b.tap", "-rate:1"}, 2, false}}) {
+        SCOPED_TRACE(c.args.back());
+        const ProcessResult r =
+            runProgram(kTapegen, c.args, dir.path(), testing::Streams::Separate);
+        EXPECT_EQ(c.status, r.exitCode);
+        EXPECT_EQ(c.report ? 1u : 0u, r.lines.size());
+        EXPECT_EQ(c.report, r.errorLines.empty());
+        if (!r.errorLines.empty()) {
+            EXPECT_TRUE(r.errorLines[0].starts_with("Error: ")) << r.errorLines[0];
+        }
+        if (c.status == 2) {
+            EXPECT_EQ("Usage: tapegen -o:OUTPUT [-p:PROGRAM.prg]... [options]", r.errorLines.at(1));
+        }
+    }
+}
+
+// Starts `arguments` (the program first) in `folder`, its input and output
+// on /dev/null; the process id, or 0.
+pid_t start(const Lines& arguments, const std::filesystem::path& folder) {
+    std::vector<std::string> strings = arguments;
+    std::vector<char*> argv;
+    for (std::string& a : strings) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {0, 1, 2}) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    }
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : 0;
+}
+
+// The names in `folder` that start with `prefix`.
+Lines namesStartingWith(const TempDir& folder, const std::string& prefix) {
+    Lines found;
+    for (const std::string& name : folder.fileNames()) {
+        if (name.starts_with(prefix)) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+// Whether the process `pid` has ended (gone, or a zombie not yet reaped).
+bool exitedOrZombie(pid_t pid) {
+    std::ifstream stat(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+// With -y over an existing file, the finished file gets a temporary name and
+// is then renamed over the target. A SIGKILL between the two (the rename held
+// back by strace) leaves the complete file under its temporary name beside
+// the old target. A run meanwhile keeps it (its writer lives); the first run
+// after the writer's death that writes the same target removes it.
+TEST(Process, KillBeforeTheRenameLeavesAFileForTheNextRunToRemove) {
+    const std::optional<std::filesystem::path> strace = testing::findInPath("strace");
+    if (!strace) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    TempDir dir;
+    writeFile(dir / "in.tap", tapOf(encodeTape(samplePrograms()).pulses()));
+    writeFile(dir / "out.tap", {'o', 'l', 'd'});
+    const Lines convert = {"-i:in.tap", "-y", "-or:out"};
+    Lines traced = {strace->string(),
+                    "-qq",
+                    "-o",
+                    "/dev/null",
+                    "-e",
+                    "trace=rename,renameat,renameat2",
+                    "-e",
+                    "inject=rename,renameat,renameat2:delay_enter=100000000",
+                    kTape64.string()};
+    traced.insert(traced.end(), convert.begin(), convert.end());
+    const pid_t tracer = start(traced, dir.path());
+    ASSERT_NE(0, tracer);
+    const std::string pattern = "out.tap.tape64-";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = false;
+    while (namesStartingWith(dir, pattern).empty() && !ended &&
+           std::chrono::steady_clock::now() < deadline) {
+        ended = waitpid(tracer, nullptr, WNOHANG) == tracer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ended && namesStartingWith(dir, pattern).empty()) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    // The traced tape64 is the tracer's only child.
+    pid_t writer = 0;
+    std::ifstream(std::filesystem::path("/proc") / std::to_string(tracer) / "task" /
+                  std::to_string(tracer) / "children") >>
+        writer;
+    const Lines leftover = namesStartingWith(dir, pattern);
+    if (writer <= 0 || leftover.size() != 1) {
+        kill(tracer, SIGKILL);
+        waitpid(tracer, nullptr, 0);
+        FAIL() << "no writer held before its rename: " << leftover.size() << " temporary files";
+    }
+
+    const ProcessResult meanwhile = runProgram(kTape64, convert, dir.path());
+    EXPECT_EQ(0, meanwhile.exitCode);
+    EXPECT_EQ(leftover, namesStartingWith(dir, pattern));
+
+    // The killed writer stops once more on its way out until the tracer lets
+    // it go, which the tracer's end does; the rename stays undone.
+    kill(writer, SIGKILL);
+    kill(tracer, SIGKILL);
+    waitpid(tracer, nullptr, 0);
+    while (!exitedOrZombie(writer) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(exitedOrZombie(writer));
+    EXPECT_EQ((Lines{"in.tap", "out.tap", leftover[0]}), dir.fileNames());
+
+    const ProcessResult after = runProgram(kTape64, convert, dir.path());
+    EXPECT_EQ(0, after.exitCode);
+    EXPECT_EQ((Lines{"in.tap", "out.tap"}), dir.fileNames());
+    EXPECT_EQ(readFile(dir / "in.tap"), readFile(dir / "out.tap"));
 }
 
 #if defined(__has_feature)
@@ -209,16 +426,26 @@ TEST(Process, CbmconvertReadsOurT64AndP00Files) {
     EXPECT_EQ(expected, extracted(*cbmconvert, {"-N", "-t", (dir / "all.t64").string()}, fromT64));
     EXPECT_EQ((Lines{"alpha.prg", "beta.prg", "gamma.prg"}), fromT64.fileNames());
 
-    // It knows P00 files only by a lower-case extension.
+    // It knows P00 files only by a lower-case extension: it reads them as
+    // written, also those of a name used twice (".p01").
     TempDir fromP00;
     Lines args = {"-N", "-p"};
-    for (const std::string& name : TempDir::namesIn(dir / "p")) {
-        std::string lower = name;
-        lower.replace(lower.size() - 4, 4, ".p00");
-        std::filesystem::copy_file(dir / "p" / name, dir / lower);
-        args.push_back((dir / lower).string());
+    const Lines written = TempDir::namesIn(dir / "p");
+    EXPECT_EQ((Lines{"x01_alpha.p00", "x02_beta.p00", "x03_gamma.p00"}), written);
+    for (const std::string& name : written) {
+        args.push_back((dir / "p" / name).string());
     }
     EXPECT_EQ(expected, extracted(*cbmconvert, args, fromP00));
+
+    TempDir twice;
+    writeFile(twice / "in.tap",
+              tapOf(encodeTape({programs[0], testProgram("ALPHA", 0x1000, 100, 4)}).pulses()));
+    ASSERT_EQ(0, runProgram(kTape64, {"-i:in.tap", "-op:./"}, twice.path()).exitCode);
+    EXPECT_EQ((Lines{"alpha.p00", "alpha.p01", "in.tap"}), twice.fileNames());
+    TempDir fromTwice;
+    const std::vector<Bytes> both =
+        extracted(*cbmconvert, {"-N", "-p", (twice / "alpha.p01").string()}, fromTwice);
+    EXPECT_EQ(std::vector<Bytes>{prg(testProgram("ALPHA", 0x1000, 100, 4))}, both);
 }
 
 TEST(Process, SampleTapeFromTheGenerator) {

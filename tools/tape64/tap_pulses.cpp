@@ -6,26 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <istream>
 
 namespace c64::tape64 {
 
 namespace {
-
-// The length of the version 1 data that forms whole pulses: a record cut off
-// at the end is not part of it.
-std::size_t wholeVersion1Length(const std::vector<std::uint8_t>& data) {
-    std::size_t i = 0;
-    while (i < data.size()) {
-        if (data[i] != 0) {
-            ++i;
-        } else if (data.size() - i >= tap::kRecordSize) {
-            i += tap::kRecordSize;
-        } else {
-            return i;
-        }
-    }
-    return i;
-}
 
 // The bytes appendVersion1Pulse writes for `cycles`.
 std::uint64_t version1PulseBytes(std::uint64_t cycles) {
@@ -64,15 +49,13 @@ bool hasTapSignature(std::span<const std::uint8_t> bytes) {
            std::memcmp(bytes.data(), tap::kSignature.data(), tap::kSignatureSize) == 0;
 }
 
-TapLayoutResult parseTapLayout(std::span<const std::uint8_t> headerBytes, std::uint64_t fileSize) {
-    TapLayoutResult result;
+TapHeaderResult parseTapHeader(std::span<const std::uint8_t> headerBytes, std::uint64_t fileSize) {
+    TapHeaderResult result;
     if (!hasTapSignature(headerBytes)) {
         result.error = "not a C64 TAP image (no \"C64-TAPE-RAW\" signature)";
         return result;
     }
-    const std::size_t available =
-        static_cast<std::size_t>(std::min<std::uint64_t>(headerBytes.size(), fileSize));
-    const std::optional<tap::HeaderInfo> header = tap::parseHeader(headerBytes.data(), available);
+    const std::optional<tap::Header> header = tap::parseHeader(headerBytes, fileSize);
     if (!header) {
         result.error = "the TAP header is cut short (" + std::to_string(fileSize) + " of " +
                        std::to_string(tap::kHeaderSize) + " bytes)";
@@ -89,37 +72,12 @@ TapLayoutResult parseTapLayout(std::span<const std::uint8_t> headerBytes, std::u
                        " is not supported; versions 0 and 1 are";
         return result;
     }
-    TapLayout layout;
-    layout.version = header->version;
-    layout.machine = header->machine;
-    layout.video = header->video;
-    layout.declaredLength = header->dataLength;
-    layout.dataSize = fileSize - tap::kHeaderSize;
-    if (layout.dataSize != layout.declaredLength) {
+    if (header->dataSize != header->declaredLength) {
         result.warnings.push_back(
-            "the header gives a data length of " + std::to_string(layout.declaredLength) +
-            " bytes, but " + std::to_string(layout.dataSize) + " follow it; all of them are used");
+            "the header gives a data length of " + std::to_string(header->declaredLength) +
+            " bytes, but " + std::to_string(header->dataSize) + " follow it; all of them are used");
     }
-    result.layout = layout;
-    return result;
-}
-
-TapReadResult parseTap(std::vector<std::uint8_t> fileBytes) {
-    TapReadResult result;
-    TapLayoutResult read = parseTapLayout(fileBytes, fileBytes.size());
-    result.error = std::move(read.error);
-    result.warnings = std::move(read.warnings);
-    if (!read.layout) {
-        return result;
-    }
-    TapImage image;
-    image.version = read.layout->version;
-    image.machine = read.layout->machine;
-    image.video = read.layout->video;
-    image.declaredLength = read.layout->declaredLength;
-    fileBytes.erase(fileBytes.begin(), fileBytes.begin() + tap::kHeaderSize);
-    image.data = std::move(fileBytes);
-    result.image = std::move(image);
+    result.header = header;
     return result;
 }
 
@@ -128,41 +86,101 @@ std::uint64_t zeroByteCycles(int milliseconds) {
         std::llround(static_cast<double>(milliseconds) * tap::kPalClock / 1000.0));
 }
 
-std::vector<std::uint8_t> toVersion1Data(const TapImage& image, std::uint64_t zeroCycles,
-                                         std::vector<std::string>& warnings) {
-    if (image.version == 1) {
-        const std::size_t whole = wholeVersion1Length(image.data);
-        if (whole < image.data.size()) {
-            warnings.push_back("the data end inside a long-pulse record; its " +
-                               std::to_string(image.data.size() - whole) + " bytes are left out");
+bool readTapPieces(std::istream& in, const tap::Header& header, const TapPiece& piece) {
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(header.dataSize, kTapPieceSize)));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(tap::kHeaderSize));
+    for (std::uint64_t left = header.dataSize; left > 0;) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(wanted));
+        if (static_cast<std::size_t>(in.gcount()) != wanted ||
+            !piece(std::span<const std::uint8_t>(buffer.data(), wanted))) {
+            return false;
         }
-        return {image.data.begin(), image.data.begin() + static_cast<std::ptrdiff_t>(whole)};
+        left -= wanted;
     }
-    const std::vector<std::uint8_t> zero = tap::longPulseRecords(zeroCycles);
-    const std::size_t zeros =
-        static_cast<std::size_t>(std::count(image.data.begin(), image.data.end(), 0));
-    std::vector<std::uint8_t> out;
-    out.reserve(image.data.size() + zeros * (zero.size() - 1));
-    appendVersion1Of0(image.data, zero, out);
-    return out;
+    return true;
 }
 
-std::uint64_t version1Length(const TapImage& image, std::uint64_t zeroCycles) {
-    if (image.version == 1) {
-        return wholeVersion1Length(image.data);
-    }
-    const auto zeros = static_cast<std::uint64_t>(
-        std::count(image.data.begin(), image.data.end(), std::uint8_t{0}));
-    return image.data.size() - zeros + zeros * recordBytes(zeroCycles);
-}
-
-Pulses pulsesOf(const TapImage& image, std::uint64_t zeroCycles) {
-    Pulses pulses;
-    pulses.reserve(image.data.size());
-    TapDataParser(image.version, zeroCycles).feed(image.data, [&pulses](std::uint64_t cycles) {
-        appendPulse(pulses, cycles);
+std::optional<TapDataCount> countTapData(std::istream& in, const tap::Header& header,
+                                         std::uint64_t zeroCycles) {
+    TapDataCount count;
+    TapDataParser parser(header.version, zeroCycles);
+    const bool read = readTapPieces(in, header, [&](std::span<const std::uint8_t> piece) {
+        if (header.version == 0) {
+            count.zeroBytes +=
+                static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), 0));
+        } else {
+            parser.feed(piece, [](std::uint64_t) {});
+        }
+        return true;
     });
-    return pulses;
+    if (!read) {
+        return std::nullopt;
+    }
+    count.cutOff = parser.cutOff();
+    count.version1Length = header.version == 0 ? header.dataSize - count.zeroBytes +
+                                                     count.zeroBytes * recordBytes(zeroCycles)
+                                               : header.dataSize - count.cutOff;
+    return count;
+}
+
+TapCopy copyAsVersion1(std::istream& in, const tap::Header& header, std::uint64_t zeroCycles,
+                       std::uint64_t length, const TapPiece& write) {
+    const std::vector<std::uint8_t> zeroRecords = tap::longPulseRecords(zeroCycles);
+    std::vector<std::uint8_t> converted;
+    std::uint64_t left = length;
+    bool writeFailed = false;
+    const bool copied = readTapPieces(in, header, [&](std::span<const std::uint8_t> piece) {
+        if (header.version == 0) {
+            converted.clear();
+            appendVersion1Of0(piece, zeroRecords, converted);
+            piece = converted;
+        }
+        // A record cut off at the end is not copied; version 0 data longer
+        // than counted mean the file changed meanwhile.
+        const auto take = std::min<std::uint64_t>(left, piece.size());
+        if (take < piece.size() && header.version == 0) {
+            return false;
+        }
+        left -= take;
+        writeFailed = !write(piece.first(static_cast<std::size_t>(take)));
+        return !writeFailed;
+    });
+    if (writeFailed) {
+        return TapCopy::WriteFailed;
+    }
+    return copied && left == 0 ? TapCopy::Copied : TapCopy::ReadFailed;
+}
+
+std::optional<TapPulseRead> readTapPulses(std::istream& in, const tap::Header& header,
+                                          std::uint64_t zeroCycles) {
+    // Room for every pulse at once: a version 1 image holds at most one per
+    // byte, a version 0 one as many as its zero bytes are split into.
+    std::uint64_t room = header.dataSize;
+    const std::uint64_t zeroParts = recordBytes(zeroCycles) / tap::kRecordSize;
+    if (header.version == 0 && zeroParts > 1) {
+        const std::optional<TapDataCount> count = countTapData(in, header, zeroCycles);
+        if (!count) {
+            return std::nullopt;
+        }
+        room += count->zeroBytes * (zeroParts - 1);
+    }
+    TapPulseRead read;
+    read.pulses.reserve(static_cast<std::size_t>(room));
+    TapDataParser parser(header.version, zeroCycles);
+    CompactPulses& pulses = read.pulses;
+    if (!readTapPieces(in, header, [&](std::span<const std::uint8_t> piece) {
+            parser.feed(
+                piece, [&pulses](std::uint64_t cycles) { pulses.append(cycles); },
+                [&pulses](std::span<const std::uint8_t> units) { pulses.appendUnits(units); });
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    read.cutOff = parser.cutOff();
+    return read;
 }
 
 void appendPulse(Pulses& pulses, std::uint64_t cycles) {

@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 // Pulse streams and the TAP data section: reading TAP images of version 0 and
-// 1 into pulses, converting them to version 1, and writing pulses as version 1
-// data. The header layout itself comes from tap_image.
+// 1 in pieces into pulses, converting them to version 1 in pieces, and
+// writing pulses as version 1 data. The header layout itself comes from
+// tap_image.
 namespace c64::tape64 {
 
 // A tape as the lengths of its pulses in clock cycles, in tape order. No entry
@@ -21,70 +24,65 @@ namespace c64::tape64 {
 // version 1 image records them.
 using Pulses = std::vector<std::uint32_t>;
 
-// A TAP image as read from a file.
-struct TapImage {
-    std::uint8_t version = 1;
-    std::uint8_t machine = 0;  // header byte 13: 0 is the C64
-    std::uint8_t video = 0;    // header byte 14: 0 is PAL
-    std::uint32_t declaredLength = 0;
-    std::vector<std::uint8_t> data;  // everything after the header
-};
-
-// The outcome of reading a file as a TAP image: the image, or the reason it
-// cannot be used, plus warnings about things that were tolerated.
-struct TapReadResult {
-    std::optional<TapImage> image;
-    std::string error;
-    std::vector<std::string> warnings;
-};
-
 // Whether `bytes` start with the TAP signature.
 bool hasTapSignature(std::span<const std::uint8_t> bytes);
 
-// What a TAP file's header says, and how long its data section is: all bytes
-// after the header.
-struct TapLayout {
-    std::uint8_t version = 1;
-    std::uint8_t machine = 0;
-    std::uint8_t video = 0;
-    std::uint32_t declaredLength = 0;
-    std::uint64_t dataSize = 0;
-};
-
-struct TapLayoutResult {
-    std::optional<TapLayout> layout;
+// The outcome of reading a TAP file's header: the header, or the reason the
+// file cannot be used, plus warnings about things that were tolerated.
+struct TapHeaderResult {
+    std::optional<tap::Header> header;
     std::string error;
     std::vector<std::string> warnings;
 };
 
 // Reads the header of a file of `fileSize` bytes from its first bytes (up to
-// 20), with the refusals and warnings of parseTap.
-TapLayoutResult parseTapLayout(std::span<const std::uint8_t> headerBytes, std::uint64_t fileSize);
+// 20). Refuses files without the signature, with a cut-off header, and
+// versions other than 0 and 1. A data length field that disagrees with the
+// file is a warning: the data section is all bytes after the header.
+TapHeaderResult parseTapHeader(std::span<const std::uint8_t> headerBytes, std::uint64_t fileSize);
 
-// Parses a whole file. Refuses files without the signature, with a cut-off
-// header, and versions other than 0 and 1. A data length field that disagrees
-// with the file is a warning: the data section is all bytes after the header.
-TapReadResult parseTap(std::vector<std::uint8_t> fileBytes);
+// Whether the file ends before the data its length field promises.
+inline bool isCutShort(const tap::Header& header) {
+    return header.declaredLength > header.dataSize;
+}
 
 // The cycles a version 0 zero byte stands for: round(ms x 985.248).
 std::uint64_t zeroByteCycles(int milliseconds);
 
-// The version 1 data section for an image: version 1 data are copied (without
-// a long-pulse record cut off at the end, which is reported in `warnings`),
-// version 0 zero bytes become long pulses of `zeroCycles`.
-std::vector<std::uint8_t> toVersion1Data(const TapImage& image, std::uint64_t zeroCycles,
-                                         std::vector<std::string>& warnings);
-
-// The length toVersion1Data gives for the same arguments, counted without
-// producing the data.
-std::uint64_t version1Length(const TapImage& image, std::uint64_t zeroCycles);
-
 // The longest data section written: the whole file stays within 32-bit sizes.
 constexpr std::uint64_t kMaxVersion1Length = 0xFFFFFFFFull - tap::kHeaderSize;
 
-// The pulses of an image's data section; a version 0 zero byte counts as a
-// pulse of `zeroCycles`. A record cut off at the end is left out.
-Pulses pulsesOf(const TapImage& image, std::uint64_t zeroCycles);
+// ---- The data section of a TAP file, read in pieces from its stream.
+
+// The size of the pieces the data section is read in.
+constexpr std::size_t kTapPieceSize = std::size_t{1} << 20;
+
+// Gives the data section of the file in `in` (described by `header`), from
+// its start, to `piece` in pieces of at most kTapPieceSize bytes; `piece` is
+// false to stop. False when the file gives fewer bytes or `piece` stopped.
+using TapPiece = std::function<bool(std::span<const std::uint8_t>)>;
+bool readTapPieces(std::istream& in, const tap::Header& header, const TapPiece& piece);
+
+// What one pass over the data section counts.
+struct TapDataCount {
+    std::uint64_t zeroBytes = 0;  // version 0: the zero bytes
+    std::size_t cutOff = 0;       // version 1: bytes of a record cut off at the end
+    // The length of its version 1 form: version 0 zero bytes as long-pulse
+    // records, a record cut off at the end left out.
+    std::uint64_t version1Length = 0;
+};
+
+// Counts the data section; nothing when it cannot be read.
+std::optional<TapDataCount> countTapData(std::istream& in, const tap::Header& header,
+                                         std::uint64_t zeroCycles);
+
+// Gives the version 1 form of the data section to `write` in pieces: exactly
+// the first `length` bytes of it (its version1Length, counted before). A
+// version 0 section that turns out longer, as a file changed meanwhile, is a
+// read failure.
+enum class TapCopy { Copied, ReadFailed, WriteFailed };
+TapCopy copyAsVersion1(std::istream& in, const tap::Header& header, std::uint64_t zeroCycles,
+                       std::uint64_t length, const TapPiece& write);
 
 // Reads a data section given in pieces as pulses: pulse(cycles) for each
 // byte or long-pulse record completed, a version 0 zero byte as `zeroCycles`.
@@ -199,6 +197,17 @@ class CompactPulses {
     std::vector<std::uint32_t> others_;        // in tape order
     std::vector<std::uint64_t> othersBefore_;  // per block of kBlock entries
 };
+
+// The pulses of a TAP file's data section, read in pieces, with room made
+// for all of them first; a version 0 zero byte is a pulse of `zeroCycles`, a
+// record cut off at the end is left out and its bytes counted. Nothing when
+// the file cannot be read.
+struct TapPulseRead {
+    CompactPulses pulses;
+    std::size_t cutOff = 0;  // bytes of a record cut off at the end
+};
+std::optional<TapPulseRead> readTapPulses(std::istream& in, const tap::Header& header,
+                                          std::uint64_t zeroCycles);
 
 // tap::unitsOf of entry i, 256 for anything longer than a byte holds: what
 // the histogram and the pulse classes look at.

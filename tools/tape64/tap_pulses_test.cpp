@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,39 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using c64::testing::TapBytes;
+
+// A TAP file as the tool reads it: the stream and what its header says.
+struct TapStream {
+    explicit TapStream(const Bytes& file)
+        : in(std::string(file.begin(), file.end())), read(parseTapHeader(file, file.size())) {}
+    std::istringstream in;
+    TapHeaderResult read;
+};
+
+// The version 1 form of the stream's data, counted, then copied in pieces.
+Bytes convertedData(TapStream& s, std::uint64_t zeroCycles) {
+    const std::optional<TapDataCount> count = countTapData(s.in, *s.read.header, zeroCycles);
+    EXPECT_TRUE(count);
+    Bytes out;
+    EXPECT_EQ(TapCopy::Copied, copyAsVersion1(s.in, *s.read.header, zeroCycles,
+                                              count->version1Length, [&out](auto piece) {
+                                                  out.insert(out.end(), piece.begin(), piece.end());
+                                                  return true;
+                                              }));
+    EXPECT_EQ(count->version1Length, out.size());
+    return out;
+}
+
+// The stream's pulses as a plain stream of entries.
+Pulses pulsesIn(TapStream& s, std::uint64_t zeroCycles) {
+    const std::optional<TapPulseRead> read = readTapPulses(s.in, *s.read.header, zeroCycles);
+    EXPECT_TRUE(read);
+    Pulses pulses;
+    for (std::size_t i = 0; read && i < read->pulses.size(); ++i) {
+        pulses.push_back(read->pulses[i]);
+    }
+    return pulses;
+}
 
 struct RefusedCase {
     const char* name;
@@ -27,8 +61,8 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
 class TapRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(TapRefusedTest, GivesTheReason) {
-    const TapReadResult result = parseTap(GetParam().file);
-    EXPECT_FALSE(result.image);
+    const TapHeaderResult result = parseTapHeader(GetParam().file, GetParam().file.size());
+    EXPECT_FALSE(result.header);
     EXPECT_EQ(GetParam().error, result.error);
 }
 
@@ -50,16 +84,21 @@ TEST(TapPulses, ReadsHeaderAndWarnsAboutAWrongLength) {
     Bytes file = TapBytes({0x30, 0x42}).declaredLength(5).bytes();
     file[13] = 1;  // another machine
     file[14] = 1;  // NTSC
-    const TapReadResult result = parseTap(file);
-    ASSERT_TRUE(result.image);
-    EXPECT_EQ(1, result.image->version);
-    EXPECT_EQ(1, result.image->machine);
-    EXPECT_EQ(1, result.image->video);
-    EXPECT_EQ((Bytes{0x30, 0x42}), result.image->data);
-    ASSERT_EQ(1u, result.warnings.size());
+    TapStream s(file);
+    ASSERT_TRUE(s.read.header);
+    EXPECT_EQ(1, s.read.header->version);
+    EXPECT_EQ(1, s.read.header->machine);
+    EXPECT_EQ(1, s.read.header->video);
+    EXPECT_EQ(5u, s.read.header->declaredLength);
+    EXPECT_EQ(2u, s.read.header->dataSize);
+    EXPECT_TRUE(isCutShort(*s.read.header));
+    EXPECT_EQ((Bytes{0x30, 0x42}), convertedData(s, 1));
+    ASSERT_EQ(1u, s.read.warnings.size());
     EXPECT_EQ("the header gives a data length of 5 bytes, but 2 follow it; all of them are used",
-              result.warnings[0]);
-    EXPECT_TRUE(parseTap(TapBytes({0x30}).version(0).bytes()).warnings.empty());
+              s.read.warnings[0]);
+    const TapHeaderResult exact = parseTapHeader(TapBytes({0x30}).version(0).bytes(), 21);
+    EXPECT_TRUE(exact.warnings.empty());
+    EXPECT_FALSE(isCutShort(*exact.header));
 }
 
 TEST(TapPulses, ZeroByteCyclesRoundTheMilliseconds) {
@@ -70,35 +109,50 @@ TEST(TapPulses, ZeroByteCyclesRoundTheMilliseconds) {
 }
 
 TEST(TapPulses, Version0ZeroBytesBecomeLongPulses) {
-    TapImage image;
-    image.version = 0;
-    image.data = {0x30, 0x00, 0x42, 0x00};
-    std::vector<std::string> warnings;
+    TapStream s(TapBytes({0x30, 0x00, 0x42, 0x00}).version(0).bytes());
     // 98525 cycles = 0x0180DD.
     EXPECT_EQ((Bytes{0x30, 0x00, 0xDD, 0x80, 0x01, 0x42, 0x00, 0xDD, 0x80, 0x01}),
-              toVersion1Data(image, zeroByteCycles(100), warnings));
+              convertedData(s, zeroByteCycles(100)));
     // 20 s do not fit one record: 16777215 + 2927745 (0x2CAC81) cycles.
     EXPECT_EQ((Bytes{0x30, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x81, 0xAC, 0x2C, 0x42, 0x00, 0xFF, 0xFF,
                      0xFF, 0x00, 0x81, 0xAC, 0x2C}),
-              toVersion1Data(image, zeroByteCycles(20000), warnings));
-    EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ((Pulses{0x180, 98525, 0x210, 98525}), pulsesOf(image, 98525));
+              convertedData(s, zeroByteCycles(20000)));
+    EXPECT_EQ(2u, countTapData(s.in, *s.read.header, 1)->zeroBytes);
+    EXPECT_EQ((Pulses{0x180, 98525, 0x210, 98525}), pulsesIn(s, 98525));
+    EXPECT_EQ((Pulses{0x180, 0xFFFFFF, 2927745, 0x210, 0xFFFFFF, 2927745}),
+              pulsesIn(s, zeroByteCycles(20000)));
 }
 
 TEST(TapPulses, Version1IsCopiedWithoutACutOffRecord) {
-    TapImage image;
-    image.version = 1;
-    image.data = {0x30, 0x00, 0x10, 0x00, 0x00, 0x42};
-    std::vector<std::string> warnings;
-    EXPECT_EQ(image.data, toVersion1Data(image, 1, warnings));
-    EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ((Pulses{0x180, 0x10, 0x210}), pulsesOf(image, 1));
+    TapStream whole(TapBytes({0x30, 0x00, 0x10, 0x00, 0x00, 0x42}).bytes());
+    EXPECT_EQ((Bytes{0x30, 0x00, 0x10, 0x00, 0x00, 0x42}), convertedData(whole, 1));
+    EXPECT_EQ(0u, countTapData(whole.in, *whole.read.header, 1)->cutOff);
+    EXPECT_EQ((Pulses{0x180, 0x10, 0x210}), pulsesIn(whole, 1));
 
-    image.data = {0x30, 0x42, 0x00, 0x10};
-    EXPECT_EQ((Bytes{0x30, 0x42}), toVersion1Data(image, 1, warnings));
-    ASSERT_EQ(1u, warnings.size());
-    EXPECT_EQ("the data end inside a long-pulse record; its 2 bytes are left out", warnings[0]);
-    EXPECT_EQ((Pulses{0x180, 0x210}), pulsesOf(image, 1));
+    TapStream cut(TapBytes({0x30, 0x42, 0x00, 0x10}).bytes());
+    EXPECT_EQ((Bytes{0x30, 0x42}), convertedData(cut, 1));
+    EXPECT_EQ(2u, countTapData(cut.in, *cut.read.header, 1)->cutOff);
+    EXPECT_EQ((Pulses{0x180, 0x210}), pulsesIn(cut, 1));
+    EXPECT_EQ(2u, readTapPulses(cut.in, *cut.read.header, 1)->cutOff);
+}
+
+// A file that gives fewer bytes than its size said (it shrank), or more
+// version 0 data than were counted (it grew), is a read failure; a write
+// that fails stops the copy as a write failure.
+TEST(TapPulses, ReadAndWriteFailuresAreToldApart) {
+    TapStream s(TapBytes({0x30, 0x00, 0x42}).version(0).bytes());
+    const tap::Header header = *s.read.header;
+    tap::Header longer = header;
+    longer.dataSize += 1;
+    const auto keep = [](std::span<const std::uint8_t>) { return true; };
+    EXPECT_FALSE(countTapData(s.in, longer, 1));
+    EXPECT_FALSE(readTapPulses(s.in, longer, 1));
+    EXPECT_EQ(TapCopy::ReadFailed, copyAsVersion1(s.in, longer, 1, 6, keep));
+    EXPECT_EQ(TapCopy::ReadFailed, copyAsVersion1(s.in, header, 1, 5, keep));
+    EXPECT_EQ(
+        TapCopy::WriteFailed,
+        copyAsVersion1(s.in, header, 1, 6, [](std::span<const std::uint8_t>) { return false; }));
+    EXPECT_EQ(TapCopy::Copied, copyAsVersion1(s.in, header, 1, 6, keep));
 }
 
 TEST(TapPulses, PulsesAreWrittenAsRoundedUnitsOrLongRecords) {
@@ -117,23 +171,20 @@ TEST(TapPulses, PulsesAreWrittenAsRoundedUnitsOrLongRecords) {
 }
 
 // The counts that let a conversion be refused before it is made agree with
-// the data the conversion makes.
+// the data the conversion makes (convertedData checks that).
 TEST(TapPulses, Version1LengthIsCountedExactly) {
-    std::vector<std::string> warnings;
-    const Bytes v0 = {0x30, 0x00, 0x42, 0x00, 0x00, 0x56};
-    for (const int ms : {1, 100, 17028, 17029, 60000}) {  // one record up to 17028 ms
-        TapImage image;
-        image.version = 0;
-        image.data = v0;
-        const std::uint64_t zero = zeroByteCycles(ms);
-        EXPECT_EQ(toVersion1Data(image, zero, warnings).size(), version1Length(image, zero)) << ms;
+    TapStream v0(TapBytes({0x30, 0x00, 0x42, 0x00, 0x00, 0x56}).version(0).bytes());
+    // One record up to 17028 ms; 60 s are 59114880 cycles, four records.
+    for (const auto& [ms, records] : std::vector<std::pair<int, std::size_t>>{
+             {1, 1}, {100, 1}, {17028, 1}, {17029, 2}, {60000, 4}}) {
+        EXPECT_EQ(3u + 3 * records * 4, convertedData(v0, zeroByteCycles(ms)).size()) << ms;
     }
     for (const Bytes& data : {Bytes{0x30, 0x00, 0x10, 0x00, 0x00, 0x42}, Bytes{0x30, 0x00, 0x10},
                               Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00}, Bytes{}}) {
-        TapImage image;
-        image.version = 1;
-        image.data = data;
-        EXPECT_EQ(toVersion1Data(image, 1, warnings).size(), version1Length(image, 1));
+        TapStream v1(TapBytes(data).bytes());
+        const Bytes converted = convertedData(v1, 1);
+        EXPECT_EQ(Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(converted.size())),
+                  converted);
     }
     Pulses pulses;
     for (const std::uint64_t cycles :

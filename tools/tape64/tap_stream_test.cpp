@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A TAP image read in pieces gives what the whole image gave: the same pulses
-// in the compact form, the same analysis, and, through the tool, the same
-// converted file.
+// A TAP image read in pieces gives what the whole image, read byte by byte by
+// the test oracle, gives: the same pulses in the compact form, the same
+// analysis, and, through the tool, the same converted file.
 #include "cli.h"
 #include "report.h"
 #include "rom_tape_decoder.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,7 @@ using c64::testing::TapBytes;
 using c64::testing::TempDir;
 using c64::testing::writeFile;
 
-// The tool reads the data in pieces of this size.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
+constexpr std::size_t kPiece = kTapPieceSize;
 
 // A tape as a recording gives it: two programs, the speed 3% off, uneven
 // pulse lengths, a dropout of noise in the first data block, a pause as
@@ -66,9 +66,15 @@ Bytes asVersion0(const Bytes& data) {
     return out;
 }
 
+// A data section and the version it is read as.
+struct TapData {
+    std::uint8_t version = 1;
+    Bytes data;
+};
+
 struct StreamCase {
     const char* name;
-    TapImage image;
+    TapData image;
     int zeroMilliseconds = 100;
 };
 
@@ -76,11 +82,8 @@ void PrintTo(const StreamCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-TapImage image(std::uint8_t version, Bytes data) {
-    TapImage i;
-    i.version = version;
-    i.data = std::move(data);
-    return i;
+TapData image(std::uint8_t version, Bytes data) {
+    return {version, std::move(data)};
 }
 
 std::vector<StreamCase> streamCases() {
@@ -116,9 +119,9 @@ Lines reportOf(const TapeAnalysis& a) {
 class TapStreamTest : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(TapStreamTest, PiecesGiveTheSamePulsesAndAnalysis) {
-    const TapImage& tape = GetParam().image;
+    const TapData& tape = GetParam().image;
     const std::uint64_t zero = zeroByteCycles(GetParam().zeroMilliseconds);
-    const Pulses whole = pulsesOf(tape, zero);
+    const Pulses whole = testing::wholeTapPulses(tape.version, tape.data, zero);
 
     // Pieces of 7 bytes: records straddle them.
     CompactPulses compact;
@@ -136,6 +139,18 @@ TEST_P(TapStreamTest, PiecesGiveTheSamePulsesAndAnalysis) {
         ASSERT_EQ(unitsAt(whole, i), unitsAt(compact, i)) << i;
     }
     EXPECT_EQ(reportOf(analyseTape(whole)), reportOf(analyseTape(compact)));
+
+    // The reader the tool uses, from a file's stream.
+    const Bytes file = TapBytes(tape.data).version(tape.version).bytes();
+    std::istringstream in(std::string(file.begin(), file.end()));
+    const std::optional<tap::Header> header = parseTapHeader(file, file.size()).header;
+    ASSERT_TRUE(header);
+    const std::optional<TapPulseRead> read = readTapPulses(in, *header, zero);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(whole.size(), read->pulses.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        ASSERT_EQ(whole[i], read->pulses[i]) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TapStream, TapStreamTest, ::testing::ValuesIn(streamCases()),
@@ -143,7 +158,9 @@ INSTANTIATE_TEST_SUITE_P(TapStream, TapStreamTest, ::testing::ValuesIn(streamCas
 
 TEST(TapStream, AnalysisFindsTheDamagedTapesPrograms) {
     // The equality above is of something: the tape still reads.
-    const TapeAnalysis a = analyseTape(pulsesOf(streamCases()[0].image, zeroByteCycles(100)));
+    const TapData tape = streamCases()[0].image;
+    const TapeAnalysis a =
+        analyseTape(testing::wholeTapPulses(tape.version, tape.data, zeroByteCycles(100)));
     std::size_t programs = 0;
     for (const TapeEntry& e : a.entries) {
         programs += e.kind == EntryKind::Program ? 1 : 0;
@@ -182,12 +199,16 @@ TEST_P(TapStreamConversionTest, WritesWhatTheWholeImageGave) {
     TempDir dir;
     const Bytes file = GetParam().file.bytes();
     writeFile(dir / "in.tap", file);
-    const TapReadResult read = parseTap(file);
-    ASSERT_TRUE(read.image);
     const int ms = GetParam().options.empty() ? 100 : std::stoi(GetParam().options[0].substr(4));
+    const Bytes data(file.begin() + tap::kHeaderSize, file.end());
+    const Bytes version1 =
+        testing::wholeTapVersion1Data(file[tap::kVersionOffset], data, zeroByteCycles(ms));
+    const Bytes expected = tapFile(version1, file[tap::kMachineOffset], file[tap::kVideoOffset]);
     std::vector<std::string> warnings;
-    const Bytes expected = tapFile(toVersion1Data(*read.image, zeroByteCycles(ms), warnings),
-                                   read.image->machine, read.image->video);
+    if (file[tap::kVersionOffset] == 1 && version1.size() < data.size()) {
+        warnings.push_back("the data end inside a long-pulse record; its " +
+                           std::to_string(data.size() - version1.size()) + " bytes are left out");
+    }
 
     Lines args = {"-i:" + (dir / "in.tap").string(), "-or:" + (dir / "out.tap").string()};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());

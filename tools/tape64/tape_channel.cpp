@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 
 namespace c64::tape64 {
@@ -121,8 +122,12 @@ struct Segments {
 };
 
 Segments magnetisation(const Pulses& pulses, const ChannelOptions& o, std::mt19937& random) {
-    std::normal_distribution<double> jitter(0.0, o.jitterMicroseconds * 1e-6);
-    auto shifted = [&](double t) { return o.jitterMicroseconds > 0 ? t + jitter(random) : t; };
+    // A normal distribution needs a positive spread: none is made without jitter.
+    std::optional<std::normal_distribution<double>> jitter;
+    if (o.jitterMicroseconds > 0) {
+        jitter.emplace(0.0, o.jitterMicroseconds * 1e-6);
+    }
+    auto shifted = [&](double t) { return jitter ? t + (*jitter)(random) : t; };
     Segments s;
     s.add(0.0, 0.0);
     double time = o.leadSeconds;
@@ -288,8 +293,12 @@ std::vector<std::int32_t> channelSamples(const Pulses& pulses, const ChannelOpti
     }
     const double gain = std::pow(10.0, o.peakDbfs / 20) * 32767.0 / peak;
     const double rms = counted ? std::sqrt(power / static_cast<double>(counted)) : 0.0;
-    std::normal_distribution<double> noise(0.0,
-                                           o.snrDb > 0 ? rms * std::pow(10.0, -o.snrDb / 20) : 0.0);
+    // Noise only with a positive spread (none without -snr: or without signal).
+    const double noiseSpread = o.snrDb > 0 ? rms * std::pow(10.0, -o.snrDb / 20) : 0.0;
+    std::optional<std::normal_distribution<double>> noise;
+    if (noiseSpread > 0) {
+        noise.emplace(0.0, noiseSpread);
+    }
     const double sign = o.inverted ? -1.0 : 1.0;
     std::vector<std::int32_t> out(signal.size());
     const double humPeak = o.hum * peak;
@@ -300,7 +309,7 @@ std::vector<std::int32_t> channelSamples(const Pulses& pulses, const ChannelOpti
             const double phase = humStep * static_cast<double>(i);
             clean += humPeak * (std::sin(phase) + std::sin(3 * phase) / 3);
         }
-        const double v = sign * gain * (clean + (o.snrDb > 0 ? noise(random) : 0.0));
+        const double v = sign * gain * (clean + (noise ? (*noise)(random) : 0.0));
         if (o.bitsPerSample == 8) {
             out[i] = static_cast<std::int32_t>(std::clamp(std::lround(v / 256), -128L, 127L) * 256);
         } else {

@@ -26,21 +26,34 @@ namespace {
 
 using namespace c64::tape64;
 
-void say(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+// Writes one whole line and flushes it, so that a reader merging standard
+// output and standard error gets the lines in the order they were written.
+void writeLine(std::FILE* stream, const std::string& text) {
+    const std::string line = text + '\n';
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
 }
 
-void usage() {
+// The report, on standard output.
+void say(const std::string& text) {
+    writeLine(stdout, text);
+}
+
+// An error, on standard error.
+int fail(const std::string& message, int status) {
+    writeLine(stderr, "Error: " + message);
+    return status;
+}
+
+void usage(std::FILE* stream) {
     for (std::string_view line : c64::doc::tapegen::kUsage) {
-        say(std::string(line));
+        writeLine(stream, std::string(line));
     }
 }
 
 int usageError(const std::string& message) {
-    say("Error: " + message);
-    usage();
+    fail(message, 2);
+    usage(stderr);
     return 2;
 }
 
@@ -82,7 +95,7 @@ int main(int argc, char** argv) {
         const std::string value = colon == std::string::npos ? "" : arg.substr(colon + 1);
         const std::optional<double> n = number(value);
         if (arg == "-h" || arg == "--help") {
-            usage();
+            usage(stdout);
             return 0;
         } else if (arg == "--version") {
             say("tapegen " C64PREP_VERSION);
@@ -163,8 +176,7 @@ int main(int argc, char** argv) {
             in.bad() ? std::nullopt
                      : programFromPrg(bytes, std::filesystem::path(path).stem().string());
         if (!in.is_open() || !p) {
-            say("Error: cannot read \"" + path + "\" as a PRG file");
-            return 1;
+            return fail("cannot read \"" + path + "\" as a PRG file", 1);
         }
         programs.push_back(std::move(*p));
         turboFlags.push_back(isTurbo);
@@ -196,12 +208,10 @@ int main(int argc, char** argv) {
         isWav ? channelWav(encoder.pulses(), wav) : tapFile(version1Data(encoder.pulses()));
     const WriteResult written = writeFileSafely(*output, file, overwrite);
     if (written.outcome == WriteOutcome::Exists) {
-        say("Error: \"" + *output + "\" already exists; give -y to overwrite it");
-        return 1;
+        return fail("\"" + *output + "\" already exists; give -y to overwrite it", 1);
     }
     if (written.outcome == WriteOutcome::Failed) {
-        say("Error: cannot write \"" + *output + "\": " + written.message);
-        return 1;
+        return fail("cannot write \"" + *output + "\": " + written.message, 1);
     }
     char detail[160];
     const double seconds = static_cast<double>(totalCycles(encoder.pulses())) / c64::tap::kPalClock;

@@ -84,9 +84,9 @@ Bytes handWrittenFile() {
            repeated(kPilotByte, 20) + kCountdown + kDataBytes + kTrailer;
 }
 
+// The pulses of a version 1 data section.
 Pulses pulsesOfTap(const Bytes& data) {
-    const TapReadResult tap = parseTap(TapBytes(data).bytes());
-    return pulsesOf(*tap.image, 0);
+    return testing::wholeTapPulses(1, data, 0);
 }
 
 TEST(TurboTape, HandWrittenFileReads) {

@@ -196,6 +196,7 @@ WavHeaderResult readWavHeader(std::istream& in, std::uint64_t fileSize) {
     std::uint64_t present = fileSize > *dataOffset ? fileSize - *dataOffset : 0;
     const std::uint64_t declaredEnd = *dataOffset + dataDeclared + (dataDeclared & 1);
     if (dataDeclared > present) {
+        result.cutShort = true;
         result.warnings.push_back("the WAV data chunk is cut short: " + std::to_string(present) +
                                   " of " + std::to_string(dataDeclared) +
                                   " bytes are present; those are used");

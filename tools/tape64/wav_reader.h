@@ -36,6 +36,7 @@ struct WavHeaderResult {
     std::optional<WavFormat> format;
     std::string error;
     std::vector<std::string> warnings;
+    bool cutShort = false;  // the file ends before the data chunk's declared end
 };
 
 // Whether `bytes` (the first 12 bytes of a file, or more) start a RIFF/WAVE file.

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,17 +42,37 @@ void decode(const Pulses& pulses) {
 }
 
 void tapInput(const std::uint8_t* data, std::size_t size) {
-    const TapReadResult tap = parseTap(std::vector<std::uint8_t>(data, data + size));
-    if (!tap.image) {
+    const TapHeaderResult tap = parseTapHeader(std::span<const std::uint8_t>(data, size), size);
+    if (!tap.header) {
         return;
     }
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     const std::uint64_t zero = zeroByteCycles(100);
-    std::vector<std::string> warnings;
+    const std::optional<TapDataCount> count = countTapData(in, *tap.header, zero);
+    if (!count) {
+        __builtin_trap();  // the header promised only bytes that are there
+    }
     // The count that guards a conversion must match the conversion.
-    if (toVersion1Data(*tap.image, zero, warnings).size() != version1Length(*tap.image, zero)) {
+    std::uint64_t converted = 0;
+    const TapCopy copy = copyAsVersion1(in, *tap.header, zero, count->version1Length,
+                                        [&converted](std::span<const std::uint8_t> piece) {
+                                            converted += piece.size();
+                                            return true;
+                                        });
+    if (copy != TapCopy::Copied || converted != count->version1Length) {
         __builtin_trap();
     }
-    decode(pulsesOf(*tap.image, zero));
+    const std::optional<TapPulseRead> read = readTapPulses(in, *tap.header, zero);
+    if (!read) {
+        __builtin_trap();
+    }
+    std::uint64_t cycles = 0;
+    for (std::size_t i = 0; i < read->pulses.size(); ++i) {
+        cycles += read->pulses[i];
+    }
+    if (analyseTape(read->pulses).totalCycles != cycles) {
+        __builtin_trap();
+    }
 }
 
 void wavInput(const std::uint8_t* data, std::size_t size) {

@@ -16,11 +16,27 @@ extern char** environ;
 
 namespace c64::tape64::testing {
 
+namespace {
+
+std::vector<std::string> linesOf(const std::filesystem::path& capture) {
+    std::vector<std::string> lines;
+    std::ifstream in(capture);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(capture, ignored);
+    return lines;
+}
+
+}  // namespace
+
 ProcessResult runProgram(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
-                         const std::filesystem::path& workingFolder) {
-    const std::filesystem::path capture =
-        workingFolder / (".output-" + std::to_string(std::random_device{}()));
+                         const std::filesystem::path& workingFolder, Streams streams) {
+    const std::string tag = std::to_string(std::random_device{}());
+    const std::filesystem::path capture = workingFolder / (".output-" + tag);
+    const std::filesystem::path errorCapture = workingFolder / (".errors-" + tag);
     std::vector<std::string> argv_strings = {program.string()};
     argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -34,7 +50,12 @@ ProcessResult runProgram(const std::filesystem::path& program,
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (streams == Streams::Merged) {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errorCapture.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t pid = 0;
     ProcessResult result;
@@ -46,12 +67,10 @@ ProcessResult runProgram(const std::filesystem::path& program,
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(capture);
-    for (std::string line; std::getline(in, line);) {
-        result.lines.push_back(line);
+    result.lines = linesOf(capture);
+    if (streams == Streams::Separate) {
+        result.errorLines = linesOf(errorCapture);
     }
-    std::error_code ignored;
-    std::filesystem::remove(capture, ignored);
     return result;
 }
 

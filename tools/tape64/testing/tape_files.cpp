@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace c64::tape64 {
 void PrintTo(const ProgramImage& p, std::ostream* os) {
@@ -40,6 +41,64 @@ RomTapeEncoder encodeTape(const std::vector<TapeProgram>& programs, LeaderLength
 
 std::vector<std::uint8_t> tapOf(const Pulses& pulses) {
     return tapFile(version1Data(pulses));
+}
+
+namespace {
+
+// The cycles of the long-pulse record at `at` (its zero byte), or nothing
+// when the data end inside it.
+std::optional<std::uint64_t> recordAt(const std::vector<std::uint8_t>& data, std::size_t at) {
+    if (data.size() - at < 4) {
+        return std::nullopt;
+    }
+    return std::uint64_t{data[at + 1]} | std::uint64_t{data[at + 2]} << 8 |
+           std::uint64_t{data[at + 3]} << 16;
+}
+
+}  // namespace
+
+Pulses wholeTapPulses(std::uint8_t version, const std::vector<std::uint8_t>& data,
+                      std::uint64_t zeroCycles) {
+    Pulses pulses;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (data[i] != 0) {
+            pulses.push_back(std::uint32_t{data[i]} * 8);
+        } else if (version == 0) {
+            appendPulse(pulses, zeroCycles);
+        } else if (const std::optional<std::uint64_t> cycles = recordAt(data, i)) {
+            appendPulse(pulses, *cycles);
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return pulses;
+}
+
+std::vector<std::uint8_t> wholeTapVersion1Data(std::uint8_t version,
+                                               const std::vector<std::uint8_t>& data,
+                                               std::uint64_t zeroCycles) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (data[i] != 0) {
+            out.push_back(data[i]);
+        } else if (version == 0) {
+            for (std::uint64_t left = zeroCycles; left > 0;) {
+                const std::uint64_t part = std::min<std::uint64_t>(left, 0xFFFFFF);
+                out.insert(out.end(), {0, static_cast<std::uint8_t>(part),
+                                       static_cast<std::uint8_t>(part >> 8),
+                                       static_cast<std::uint8_t>(part >> 16)});
+                left -= part;
+            }
+        } else if (recordAt(data, i)) {
+            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+                       data.begin() + static_cast<std::ptrdiff_t>(i + 4));
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return out;
 }
 
 ProgramImage imageOf(const TapeProgram& program) {

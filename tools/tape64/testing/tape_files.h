@@ -30,6 +30,17 @@ RomTapeEncoder encodeTape(const std::vector<TapeProgram>& programs,
 // A whole TAP version 1 file of those pulses.
 std::vector<std::uint8_t> tapOf(const Pulses& pulses);
 
+// A TAP data section read whole, byte by byte, written apart from the
+// streaming reader as its oracle: the pulses (a version 0 zero byte as
+// `zeroCycles`, long pulses split as appendPulse splits them, a record cut
+// off at the end left out) and the version 1 form (zero bytes as long-pulse
+// records, a record cut off at the end left out).
+Pulses wholeTapPulses(std::uint8_t version, const std::vector<std::uint8_t>& data,
+                      std::uint64_t zeroCycles);
+std::vector<std::uint8_t> wholeTapVersion1Data(std::uint8_t version,
+                                               const std::vector<std::uint8_t>& data,
+                                               std::uint64_t zeroCycles);
+
 // What a program looks like once extracted.
 ProgramImage imageOf(const TapeProgram& program);
 
