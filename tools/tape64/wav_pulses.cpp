@@ -42,21 +42,26 @@ constexpr std::size_t kPiece = 2048;
 // The low-pass corner stays below this part of the sample rate.
 constexpr double kMaxCornerFraction = 0.4;
 
+double boundedRate(const EdgeOptions& o) {
+    return std::clamp(o.sampleRate, kMinSampleRate, kMaxSampleRate);
+}
+
 }  // namespace
 
 PulseDetector::PulseDetector(const EdgeOptions& options)
-    : cyclesPerSample_(static_cast<double>(tap::kPalClock) / options.sampleRate * options.speed),
+    : cyclesPerSample_(static_cast<double>(tap::kPalClock) / boundedRate(options) * options.speed),
       invert_(options.invert),
       minSwing_(options.hysteresis > 0 ? static_cast<float>(options.hysteresis) * kStep
                                        : kMinAutoSwing),
       automatic_(options.hysteresis <= 0),
-      window_(kLevelSeconds * options.sampleRate),
+      window_(kLevelSeconds * boundedRate(options)),
       filter_(options.lowPassHz > 0),
       ring_(kRingSize, 0.0f) {
+    const double rate = boundedRate(options);
     if (filter_) {
         // Second-order Butterworth low-pass (bilinear transform).
-        const double corner = std::min(options.lowPassHz, kMaxCornerFraction * options.sampleRate);
-        const double w = 2 * std::numbers::pi * corner / options.sampleRate;
+        const double corner = std::min(options.lowPassHz, kMaxCornerFraction * rate);
+        const double w = 2 * std::numbers::pi * corner / rate;
         const double alpha = std::sin(w) / (2 * std::numbers::sqrt2 / 2);
         const double c = std::cos(w);
         const double a0 = 1 + alpha;
@@ -82,9 +87,8 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
     }
     // The reference extreme fades by fade^k k samples after a turn; after
     // kFadeLengths time constants it is gone.
-    const double fade = std::exp(-1.0 / (kFadeSeconds * options.sampleRate));
-    const auto length =
-        static_cast<std::size_t>(std::ceil(kFadeLengths * kFadeSeconds * options.sampleRate)) + 1;
+    const double fade = std::exp(-1.0 / (kFadeSeconds * rate));
+    const auto length = static_cast<std::size_t>(std::ceil(kFadeLengths * kFadeSeconds * rate)) + 1;
     fadePowers_.resize(length + 1, 0.0f);
     for (std::size_t k = 0; k < length; ++k) {
         fadePowers_[k] = static_cast<float>(std::pow(fade, static_cast<double>(k)));

@@ -19,6 +19,8 @@ enum class EdgeDirection { Falling = 0, Rising = 1 };
 
 // How edges are found and pulse lengths measured.
 struct EdgeOptions {
+    // kMinSampleRate to kMaxSampleRate; the detector takes a rate outside as
+    // the nearer bound, so nothing it sizes by the rate grows past them.
     std::uint32_t sampleRate = 44100;
     bool invert = false;  // pulses() gives the pulses between rising edges
     // The smallest swing that counts, in 8-bit amplitude steps (scaled to the
