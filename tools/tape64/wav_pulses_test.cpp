@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "wav_pulses.h"
 
+#include "tape_channel.h"
 #include "wav_reader.h"
 #include "wav_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,6 +182,210 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"Rate22050Slow", 22050, 16, true, 0.96, 0, 0},
                       RenderCase{"Rate48000Noise", 48000, 16, false, 1.0, 4, 0},
                       RenderCase{"Rate44100Rounded", 44100, 16, false, 1.0, 2, 0.5}),
+    [](const auto& info) { return info.param.name; });
+
+// Turbo Tape files follow a program in the ROM format on most tapes: one
+// pulse per bit, a full period between falling edges, 0 about 200 cycles and
+// 1 about 320 (less than the ROM's short pulse of 384). A pilot of $02
+// bytes, the countdown $09 to $01, then data bytes, most significant bit
+// first.
+struct TurboTape {
+    Pulses pulses;
+    std::size_t turboFrom = 0;  // index of the first turbo pulse
+};
+
+TurboTape romThenTurbo(std::uint32_t zero, std::uint32_t one) {
+    TurboTape t;
+    // A ROM block's end: a leader of short pulses, then byte markers and
+    // bits as pairs of short and medium pulses.
+    std::uint32_t x = 1;
+    auto random = [&x] {
+        x = x * 1103515245u + 12345u;
+        return x >> 16;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        t.pulses.push_back(0x30 * 8);
+    }
+    for (int i = 0; i < 300; ++i) {
+        t.pulses.push_back(0x56 * 8);
+        t.pulses.push_back(0x42 * 8);
+        for (int b = 0; b < 9; ++b) {
+            const bool bit = random() & 1;
+            t.pulses.push_back((bit ? 0x42 : 0x30) * 8);
+            t.pulses.push_back((bit ? 0x30 : 0x42) * 8);
+        }
+    }
+    t.turboFrom = t.pulses.size();
+    auto byte = [&](std::uint8_t v) {
+        for (int b = 7; b >= 0; --b) {
+            t.pulses.push_back((v >> b) & 1 ? one : zero);
+        }
+    };
+    for (int i = 0; i < 256; ++i) {
+        byte(0x02);
+    }
+    for (int i = 9; i >= 1; --i) {
+        byte(static_cast<std::uint8_t>(i));
+    }
+    for (int i = 0; i < 1000; ++i) {
+        byte(static_cast<std::uint8_t>(random()));
+    }
+    return t;
+}
+
+// A recording through the tape channel model; mains hum (50 Hz, a part of
+// full scale) is added to what the sound card wrote.
+struct TurboCase {
+    const char* name;
+    std::function<void(ChannelOptions&)> apply;
+    double humPart = 0;
+};
+
+void PrintTo(const TurboCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TurboPulsesTest : public ::testing::TestWithParam<TurboCase> {};
+
+// Two sets of measured lengths that a threshold halfway between their means
+// tells apart: the largest of the shorter class and the smallest of the
+// longer one on either side of it.
+struct Split {
+    double shortMax = 0, longMin = 1e12, shortSum = 0, longSum = 0;
+    std::size_t shorts = 0, longs = 0;
+    void add(bool isLong, double v) {
+        if (isLong) {
+            longMin = std::min(longMin, v);
+            longSum += v;
+            ++longs;
+        } else {
+            shortMax = std::max(shortMax, v);
+            shortSum += v;
+            ++shorts;
+        }
+    }
+    double threshold() const { return 0.5 * (shortSum / shorts + longSum / longs); }
+    bool separable() const {
+        return shorts > 0 && longs > 0 && shortMax < threshold() && threshold() < longMin;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Split& s) {
+    return os << "short up to " << s.shortMax << " (mean " << s.shortSum / s.shorts
+              << "), long from " << s.longMin << " (mean " << s.longSum / s.longs << ")";
+}
+
+TEST_P(TurboPulsesTest, ZerosAndOnesStaySeparable) {
+    const TurboCase& c = GetParam();
+    constexpr std::uint32_t kZero = 200;
+    constexpr std::uint32_t kOne = 320;
+    const TurboTape tape = romThenTurbo(kZero, kOne);
+    ChannelOptions channel;
+    c.apply(channel);
+    std::vector<std::int32_t> samples = channelSamples(tape.pulses, channel);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double hum =
+            c.humPart * 32767 *
+            std::sin(2 * std::numbers::pi * 50 * static_cast<double>(i) / channel.sampleRate);
+        samples[i] =
+            std::clamp(samples[i] + static_cast<std::int32_t>(std::lround(hum)), -32768, 32767);
+    }
+    EdgeOptions e;
+    e.sampleRate = channel.sampleRate;
+    e.invert = channel.inverted;
+    const Pulses got = detect(samples, e);
+    // Noise and hum in the silence before the tape make pulses of their own:
+    // the turbo stretch is found where its first pulses line up.
+    const double speed = channel.speed;
+    auto near = [&](std::size_t original, std::size_t detected) {
+        return detected < got.size() && std::abs(got[detected] * speed - tape.pulses[original]) <
+                                            0.2 * tape.pulses[original];
+    };
+    std::size_t best = 0;
+    std::size_t bestOffset = 0;
+    for (std::size_t offset = 0; offset < got.size(); ++offset) {
+        std::size_t matched = 0;
+        for (std::size_t k = 0; k < 400; ++k) {
+            matched += near(tape.turboFrom + k, offset + k);
+        }
+        if (matched > best) {
+            best = matched;
+            bestOffset = offset;
+        }
+    }
+    // Then every pulse of the stretch must be there, no more and no fewer,
+    // each on its side of the threshold.
+    const std::size_t turboEnd = tape.pulses.size();
+    ASSERT_LE(bestOffset + turboEnd - tape.turboFrom, got.size());
+    Split turbo;
+    for (std::size_t k = tape.turboFrom; k < turboEnd; ++k) {
+        turbo.add(tape.pulses[k] == kOne, got[bestOffset + k - tape.turboFrom]);
+    }
+    EXPECT_TRUE(turbo.separable()) << turbo;
+    // The ROM pulses before it keep their three classes.
+    ASSERT_GE(bestOffset, 1000u);
+    Split shortMedium, mediumLong;
+    for (std::size_t k = 1; k <= 1000; ++k) {
+        const std::uint32_t original = tape.pulses[tape.turboFrom - k];
+        const double measured = got[bestOffset - k];
+        if (original != 0x56 * 8) {
+            shortMedium.add(original == 0x42 * 8, measured);
+        }
+        if (original != 0x30 * 8) {
+            mediumLong.add(original == 0x56 * 8, measured);
+        }
+    }
+    EXPECT_TRUE(shortMedium.separable()) << shortMedium;
+    EXPECT_TRUE(mediumLong.separable()) << mediumLong;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WavPulses, TurboPulsesTest,
+    ::testing::Values(TurboCase{"Clean", [](ChannelOptions&) {}},
+                      TurboCase{"Rate48000Bits8",
+                                [](ChannelOptions& o) {
+                                    o.sampleRate = 48000;
+                                    o.bitsPerSample = 8;
+                                }},
+                      TurboCase{"Rate22050Bits8",
+                                [](ChannelOptions& o) {
+                                    o.sampleRate = 22050;
+                                    o.bitsPerSample = 8;
+                                }},
+                      TurboCase{"Head4kHz", [](ChannelOptions& o) { o.headHz = 4000; }},
+                      TurboCase{"Noise20dB", [](ChannelOptions& o) { o.snrDb = 20; }},
+                      TurboCase{"Rate22050Bits8InvertedMinus20dBFS",
+                                [](ChannelOptions& o) {
+                                    o.sampleRate = 22050;
+                                    o.bitsPerSample = 8;
+                                    o.inverted = true;
+                                    o.peakDbfs = -20;
+                                }},
+                      TurboCase{"Fast5PercentWow1Percent",
+                                [](ChannelOptions& o) {
+                                    o.speed = 1.05;
+                                    o.wowDepth = 0.01;
+                                }},
+                      TurboCase{"Head5kHzQ15HumCoupling100Hz",
+                                [](ChannelOptions& o) {
+                                    o.headHz = 5000;
+                                    o.headQ = 1.5;
+                                    o.couplingHz = 100;
+                                },
+                                0.05},
+                      TurboCase{"Rate22050Noise20dBHead4kHz",
+                                [](ChannelOptions& o) {
+                                    o.sampleRate = 22050;
+                                    o.snrDb = 20;
+                                    o.headHz = 4000;
+                                }},
+                      TurboCase{"Jitter10us", [](ChannelOptions& o) { o.jitterMicroseconds = 10; }},
+                      TurboCase{"SlowWithWowAndFlutter",
+                                [](ChannelOptions& o) {
+                                    o.speed = 0.9;
+                                    o.wowDepth = 0.02;
+                                    o.flutterDepth = 0.005;
+                                }}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
