@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -387,6 +389,62 @@ INSTANTIATE_TEST_SUITE_P(
                                     o.flutterDepth = 0.005;
                                 }}),
     [](const auto& info) { return info.param.name; });
+
+// The pulses found in a recording kept in testdata, both directions, under
+// several settings, as a digest. A change that moves any edge by a rounding
+// step shows here; the digests were taken from the detector before it was
+// restructured for speed. The recording (22050 Hz, 16 bits): a clean part (a
+// ROM leader and bytes, a pause that decays to digital silence, Turbo Tape
+// pulses of 200 and 320 cycles) and an impaired part (ROM pulses, noise at
+// 20 dB, clicks, drop-outs, inverted, 5 % fast with wow, a 4 kHz resonant
+// head, 100 Hz coupling, 50 Hz hum), both through the tape channel model.
+std::uint64_t digest(const Pulses& pulses, std::uint64_t h) {
+    for (const std::uint32_t p : pulses) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            h = (h ^ ((p >> shift) & 0xFF)) * 0x100000001B3u;
+        }
+    }
+    return h;
+}
+
+TEST(WavPulses, FixedRecordingGivesTheSamePulsesAsBefore) {
+#if !(defined(__x86_64__) && defined(__GLIBC__))
+    // The filter's coefficients come from the maths library, and other
+    // targets may fuse multiply-adds: the last bits may differ there.
+    GTEST_SKIP() << "digests taken on x86-64 with glibc";
+#endif
+    std::ifstream file(TAPE64_TESTDATA "/mixed_impaired_22050.wav", std::ios::binary);
+    ASSERT_TRUE(file) << "testdata missing";
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    struct Case {
+        const char* name;
+        std::function<void(EdgeOptions&)> apply;
+        std::size_t falling, rising;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {"defaults", [](EdgeOptions&) {}, 4588, 4587, 0x9C6AC4335E27CD38u},
+        {"-t:12", [](EdgeOptions& o) { o.hysteresis = 12; }, 4585, 4584, 0xBF4F703983E18F47u},
+        {"-s:1.05", [](EdgeOptions& o) { o.speed = 1.05; }, 4588, 4587, 0x145EB453F4D0DED2u},
+        {"-f:44100", [](EdgeOptions& o) { o.sampleRate = 44100; }, 3870, 3870, 0x0FDB497A2FC87743u},
+        {"unfiltered", [](EdgeOptions& o) { o.lowPassHz = 0; }, 4587, 4587, 0x562B52A3F7BD42BAu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(bytes);
+        const WavHeaderResult h = readWavHeader(in, bytes.size());
+        ASSERT_TRUE(h.format) << h.error;
+        WavSampleReader reader(in, *h.format);
+        EdgeOptions e;
+        e.sampleRate = h.format->sampleRate;
+        c.apply(e);
+        const RecordingPulses r = readRecordingPulses(reader, e);
+        EXPECT_EQ(c.falling, r.pulses.size());
+        EXPECT_EQ(c.rising, r.otherPulses.size());
+        EXPECT_EQ(c.digest, digest(r.otherPulses, digest(r.pulses, 0xCBF29CE484222325u)));
+    }
+}
 
 }  // namespace
 }  // namespace c64::tape64
