@@ -335,62 +335,93 @@ void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out)
     y2_ = y2;
 }
 
-template <bool Rising>
-std::uint64_t PulseDetector::track(std::uint64_t n, std::uint64_t end) {
-    // Written for a rising signal; a falling one is followed upside down.
-    constexpr float sign = Rising ? 1.0f : -1.0f;
+std::uint64_t PulseDetector::follow(std::uint64_t n, const std::uint64_t end) {
+    // The state lives in locals for the whole piece; each half-wave is
+    // followed as a rising signal (a falling one upside down: negation is
+    // exact, so both read alike).
     const float* const ring = ring_.data();
     const std::size_t mask = kRingSize - 1;
     const float* const fades = fadePowers_.data();
     const std::uint64_t lastFade = fadePowers_.size() - 1;
     const float minSwing = minSwing_;
-    const float baseline = sign * baseline_;
-    const float offset = sign * oppositeOffset_;
-    const std::uint64_t turnedAt = turnedAt_;
-    // The reference never lies above this, so a sample at or above the
-    // midpoint between it and the extreme cannot turn.
-    const float highest = baseline + std::max(offset, 0.0f);
-    float extreme = sign * extreme_;
+    float extreme = extreme_;
     std::uint64_t extremeAt = extremeAt_;
-    for (; n < end; ++n) {
-        const float v = sign * ring[n & mask];
-        if (v > extreme) {
-            extreme = v;
-            extremeAt = n;
-            continue;
+    float opposite = opposite_;
+    std::uint64_t oppositeAt = oppositeAt_;
+    float oppositeOffset = oppositeOffset_;
+    std::uint64_t turnedAt = turnedAt_;
+    float baseline = baseline_;
+    bool turned = turned_;
+    bool emitted = emitted_;
+    int phase = phase_;
+    while (n < end) {
+        const float sign = phase > 0 ? 1.0f : -1.0f;
+        const float base = sign * baseline;
+        const float offset = sign * oppositeOffset;
+        // The reference never lies above this, so a sample at or above the
+        // midpoint between it and the extreme cannot turn.
+        const float highest = base + std::max(offset, 0.0f);
+        float e = sign * extreme;
+        std::uint64_t at = extremeAt;
+        float turnValue = 0;
+        bool turns = false;
+        for (; n < end; ++n) {
+            // Without a branch until a sample could turn: a new extreme is
+            // taken on, and only a sample below the midpoint between the
+            // extreme and the highest reference can turn.
+            const float v = sign * ring[n & mask];
+            const bool higher = v > e;
+            const bool candidate = !higher && v < 0.5f * (e + highest);
+            at = higher ? n : at;
+            e = higher ? v : e;
+            if (!candidate) {
+                continue;
+            }
+            const float reference = base + offset * fades[std::min(n - turnedAt, lastFade)];
+            const float h = std::max(kSwingFraction * (e - reference), minSwing);
+            if (e - v > h && v < 0.5f * (e + reference)) {
+                turnValue = sign * v;
+                turns = true;
+                break;
+            }
         }
-        if (v >= 0.5f * (extreme + highest)) {
-            continue;
+        extreme = sign * e;
+        extremeAt = at;
+        if (!turns) {
+            break;
         }
-        const float reference = baseline + offset * fades[std::min(n - turnedAt, lastFade)];
-        const float h = std::max(kSwingFraction * (extreme - reference), minSwing);
-        if (extreme - v > h && v < 0.5f * (extreme + reference)) {
-            extreme_ = sign * extreme;
-            extremeAt_ = extremeAt;
-            turn(n, sign * v);
-            return n + 1;
+        // The swing that led to the extreme is over: its edge lies between
+        // the two extremes. The new swing starts from that extreme.
+        if (!emitted) {
+            const float swing = std::abs(extreme - opposite);
+            if (swing > minSwing) {
+                swings_.push_back({oppositeAt, extremeAt, turnedAt, opposite, extreme, swing, 0.0});
+            }
         }
+        const float middle = 0.5f * (extreme + opposite);
+        baseline = turned ? baseline + kBaselineGain * (middle - baseline) : middle;
+        turned = true;
+        opposite = extreme;
+        oppositeAt = extremeAt;
+        oppositeOffset = opposite - baseline;
+        turnedAt = n;
+        extreme = turnValue;
+        extremeAt = n;
+        phase = -phase;
+        emitted = false;
+        ++n;
     }
-    extreme_ = sign * extreme;
+    extreme_ = extreme;
     extremeAt_ = extremeAt;
-    return end;
-}
-
-void PulseDetector::turn(std::uint64_t n, float v) {
-    // The swing that led to the extreme is over: its edge lies between the
-    // two extremes. The new swing starts from that extreme.
-    emitSwing();
-    const float middle = 0.5f * (extreme_ + opposite_);
-    baseline_ = turned_ ? baseline_ + kBaselineGain * (middle - baseline_) : middle;
-    turned_ = true;
-    opposite_ = extreme_;
-    oppositeAt_ = extremeAt_;
-    oppositeOffset_ = opposite_ - baseline_;
-    turnedAt_ = n;
-    extreme_ = v;
-    extremeAt_ = n;
-    phase_ = -phase_;
-    emitted_ = false;
+    opposite_ = opposite;
+    oppositeAt_ = oppositeAt;
+    oppositeOffset_ = oppositeOffset;
+    turnedAt_ = turnedAt;
+    baseline_ = baseline;
+    turned_ = turned;
+    emitted_ = emitted;
+    phase_ = phase;
+    return n;
 }
 
 void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
@@ -418,10 +449,7 @@ void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
         filter(samples + done, piece, ring_.data() + at);
         filtered_ += piece;
         done += piece;
-        std::uint64_t n = sampleCount_;
-        while (n < filtered_) {
-            n = phase_ > 0 ? track<true>(n, filtered_) : track<false>(n, filtered_);
-        }
+        const std::uint64_t n = follow(sampleCount_, filtered_);
         sampleCount_ = n;
         // A swing whose extreme is long past gets its edge now: the signal
         // went silent, and the ring must still hold it.

@@ -119,12 +119,9 @@ class PulseDetector {
     void placeSwings();
     // Low-pass filters `count` samples into `out`.
     void filter(const std::int32_t* samples, std::size_t count, float* out);
-    // Follows the filtered samples [n, end) in the ring while the signal
-    // rises (or falls); gives the sample after the turn, or `end`.
-    template <bool Rising>
-    std::uint64_t track(std::uint64_t n, std::uint64_t end);
-    // The signal turned at sample `n` (value `v`) away from the extreme.
-    void turn(std::uint64_t n, float v);
+    // Follows the filtered samples [n, end) in the ring from extreme to
+    // extreme, emitting a swing at every turn; gives `end`.
+    std::uint64_t follow(std::uint64_t n, std::uint64_t end);
 
     double cyclesPerSample_;
     bool invert_;
