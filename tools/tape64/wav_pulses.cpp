@@ -284,6 +284,8 @@ void PulseDetector::decide(Stream& s, bool all) {
 }
 
 void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out) {
+    const bool wasSteady = steady_;
+    steady_ = false;
     if (!filter_) {
         for (std::size_t i = 0; i < count; ++i) {
             out[i] = static_cast<float>(x[i]);
@@ -297,38 +299,90 @@ void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out)
     const std::array<double, 4> q = fromSecond_;
     std::int32_t x1 = x1_, x2 = x2_;
     double y1 = y1_, y2 = y2_;
+    bool settled = settled_;
     std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
+    for (;;) {
+        if (settled) {
+            // In silence: while the input stays at the level the filter has
+            // settled on, every block gives that level again. Whole blocks of
+            // it are written without the arithmetic.
+            std::size_t j = i;
+            while (j < count && x[j] == x1) {
+                ++j;
+            }
+            const std::size_t end = i + (j - i) / 4 * 4;
+            if (end > i) {
+                if (!steady_) {
+                    // Carried on from the piece before, or from here.
+                    steadySince_ = wasSteady && i == 0 ? steadySince_ : filtered_ + i;
+                    steady_ = true;
+                }
+                std::fill(out + i, out + end, static_cast<float>(y1));
+                i = end;
+            }
+            if (i + 4 > count) {
+                break;
+            }
+            settled = false;
+            steady_ = false;
+        }
         // The input part of each sample (exact in integers), and the four
         // outputs from the inputs alone.
-        const double s0 = g * (x[i] + 2 * x1 + x2);
-        const double s1 = g * (x[i + 1] + 2 * x[i] + x1);
-        const double s2 = g * (x[i + 2] + 2 * x[i + 1] + x[i]);
-        const double s3 = g * (x[i + 3] + 2 * x[i + 2] + x[i + 1]);
-        const double w1 = s1 + h1 * s0;
-        const double w2 = s2 + (h1 * s1 + h2 * s0);
-        const double w3 = s3 + (h1 * s2 + (h2 * s1 + h3 * s0));
-        const double o0 = s0 + (p[0] * y1 + q[0] * y2);
-        const double o1 = w1 + (p[1] * y1 + q[1] * y2);
-        const double o2 = w2 + (p[2] * y1 + q[2] * y2);
-        const double o3 = w3 + (p[3] * y1 + q[3] * y2);
-        out[i] = static_cast<float>(o0);
-        out[i + 1] = static_cast<float>(o1);
-        out[i + 2] = static_cast<float>(o2);
-        out[i + 3] = static_cast<float>(o3);
-        y2 = o2;
-        y1 = o3;
-        x2 = x[i + 2];
-        x1 = x[i + 3];
+        auto block = [&](std::size_t k) {
+            const double s0 = g * (x[k] + 2 * x1 + x2);
+            const double s1 = g * (x[k + 1] + 2 * x[k] + x1);
+            const double s2 = g * (x[k + 2] + 2 * x[k + 1] + x[k]);
+            const double s3 = g * (x[k + 3] + 2 * x[k + 2] + x[k + 1]);
+            const double w1 = s1 + h1 * s0;
+            const double w2 = s2 + (h1 * s1 + h2 * s0);
+            const double w3 = s3 + (h1 * s2 + (h2 * s1 + h3 * s0));
+            return std::array<double, 4>{s0 + (p[0] * y1 + q[0] * y2), w1 + (p[1] * y1 + q[1] * y2),
+                                         w2 + (p[2] * y1 + q[2] * y2),
+                                         w3 + (p[3] * y1 + q[3] * y2)};
+        };
+        auto store = [&](std::size_t k, const std::array<double, 4>& o) {
+            for (std::size_t m = 0; m < 4; ++m) {
+                out[k + m] = static_cast<float>(o[m]);
+            }
+            y2 = o[2];
+            y1 = o[3];
+            x2 = x[k + 2];
+            x1 = x[k + 3];
+        };
+        for (; i + 4 <= count; i += 4) {
+            const std::array<double, 4> o = block(i);
+            if (o[3] == y1) [[unlikely]] {
+                break;
+            }
+            store(i, o);
+        }
+        if (i + 4 > count) {
+            break;
+        }
+        // The block's last output repeats the one before. A block of one
+        // input level that leaves the state as it found it (the same level
+        // in, the same output out) repeats for as long as that input does.
+        const std::array<double, 4> o = block(i);
+        settled = o[0] == y1 && o[1] == y1 && o[2] == y1 && y2 == y1 && x2 == x1 && x[i] == x1 &&
+                  x[i + 1] == x1 && x[i + 2] == x1 && x[i + 3] == x1;
+        store(i, o);
+        i += 4;
+    }
+    if (i < count) {
+        steady_ = false;
     }
     for (; i < count; ++i) {
         const double y = g * (x[i] + 2 * x1 + x2) - a1 * y1 - a2 * y2;
         out[i] = static_cast<float>(y);
+        if (y != y1 || y1 != y2 || x[i] != x1 || x1 != x2) {
+            settled = false;
+        }
         y2 = y1;
         y1 = y;
         x2 = x1;
         x1 = x[i];
     }
+    settled_ = settled;
     x1_ = x1;
     x2_ = x2;
     y1_ = y1;
@@ -336,6 +390,27 @@ void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out)
 }
 
 std::uint64_t PulseDetector::follow(std::uint64_t n, const std::uint64_t end) {
+    if (steady_) {
+        // The filtered signal holds one level from steadySince_ to `end`.
+        // Once two samples of it were followed (the second one not a new
+        // extreme) and the reference has faded out completely, every later
+        // sample meets the same state and changes nothing.
+        const std::uint64_t lastFade = fadePowers_.size() - 1;
+        for (;;) {
+            const std::uint64_t quiet = std::max(steadySince_ + 2, turnedAt_ + lastFade + 1);
+            if (quiet >= end) {
+                break;
+            }
+            if (n >= quiet) {
+                return end;
+            }
+            n = followRange(n, quiet);
+        }
+    }
+    return followRange(n, end);
+}
+
+std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t end) {
     // The state lives in locals for the whole piece; each half-wave is
     // followed as a rising signal (a falling one upside down: negation is
     // exact, so both read alike).

@@ -122,6 +122,8 @@ class PulseDetector {
     // Follows the filtered samples [n, end) in the ring from extreme to
     // extreme, emitting a swing at every turn; gives `end`.
     std::uint64_t follow(std::uint64_t n, std::uint64_t end);
+    // Follows [n, end) sample by sample.
+    std::uint64_t followRange(std::uint64_t n, std::uint64_t end);
 
     double cyclesPerSample_;
     bool invert_;
@@ -137,6 +139,12 @@ class PulseDetector {
     std::array<double, 4> fromLast_{}, fromSecond_{};  // response to y[n-1], y[n-2]
     std::int32_t x1_ = 0, x2_ = 0;
     double y1_ = 0, y2_ = 0;
+    // The filter state repeats itself while its input level does (silence).
+    bool settled_ = false;
+    // The last piece filtered ends in a stretch of one output level, which
+    // began at sample steadySince_.
+    bool steady_ = false;
+    std::uint64_t steadySince_ = 0;
     // Filtered samples, for finding edge times after the fact.
     std::vector<float> ring_;
     std::uint64_t filtered_ = 0;  // samples written to the ring
