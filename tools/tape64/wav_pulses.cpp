@@ -95,73 +95,6 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
     }
 }
 
-template <bool Rising>
-double PulseDetector::edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to, float toLevel,
-                               std::uint64_t near) const {
-    // Only samples still in the ring can be looked at.
-    const std::uint64_t oldest = filtered_ > kRingSize - 2 ? filtered_ - (kRingSize - 2) : 0;
-    from = std::max(from, oldest);
-    if (to <= from) {
-        return static_cast<double>(to);
-    }
-    // A falling swing is searched upside down, so the swing always rises.
-    const float* const ring = ring_.data();
-    const std::size_t mask = kRingSize - 1;
-    auto at = [&](std::uint64_t k) {
-        const float v = ring[k & mask];
-        return Rising ? v : -v;
-    };
-    // The crossing between samples k-1 (at or below the level) and k (above)
-    // nearest to `near`: the swing passed its midpoint about when it was
-    // recognised.
-    float level = 0.5f * (fromLevel + toLevel);
-    if (!Rising) {
-        level = -level;
-    }
-    std::uint64_t k = std::clamp(near, from + 1, to);
-    auto search = [&] {
-        while (k < to && at(k) <= level) {
-            ++k;
-        }
-        while (k > from && at(k - 1) > level) {
-            --k;
-        }
-    };
-    // Where the crossing lies after sample k-1, in samples.
-    auto fraction = [&] {
-        const float before = at(k - 1);
-        const float span = at(k) - before;
-        return span != 0 ? std::clamp((level - before) / span, 0.0f, 1.0f) : 1.0f;
-    };
-    search();
-    if (k <= from) {
-        return static_cast<double>(from);
-    }
-    // The levels on either side, measured at equal distances from the first
-    // estimate, give the midpoint of this swing even when the baseline slopes
-    // (droop) or one extreme is an overshoot far from the edge. That level
-    // lies close to the first: its crossing is searched from there. Offsets
-    // from `from` are small: single precision holds them.
-    const float f = fraction();
-    const float t = static_cast<float>(k - 1 - from) + f;
-    const float d = std::min(t, static_cast<float>(to - from) - t);
-    if (d < 1.0f) {
-        return static_cast<double>(k - 1) + f;
-    }
-    auto valueAt = [&](float offset) {
-        const auto i = static_cast<std::uint64_t>(offset);  // not negative: the floor
-        const float part = offset - static_cast<float>(i);
-        const float a = at(from + i);
-        return a + part * (at(from + i + 1) - a);
-    };
-    level = 0.5f * (valueAt(t - d) + valueAt(t + d));
-    search();
-    if (k <= from) {
-        return static_cast<double>(from);
-    }
-    return static_cast<double>(k - 1) + fraction();
-}
-
 void PulseDetector::emitSwing() {
     if (emitted_) {
         return;
@@ -171,16 +104,97 @@ void PulseDetector::emitSwing() {
     if (swing <= minSwing_) {
         return;
     }
-    swings_.push_back({oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, 0.0});
+    swings_.push_back(
+        {oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, 0.0, 0, 0, 0, false});
 }
 
 void PulseDetector::placeSwings() {
-    // The edges of one piece at once: each is a chain of dependent steps, and
-    // separate edges overlap.
+    // The edges of one piece in passes over all of them: each edge is a chain
+    // of dependent steps, and the edges within a pass do not wait for each
+    // other. A falling swing is searched upside down (negation is exact), so
+    // every swing rises.
+    const float* const ring = ring_.data();
+    constexpr std::size_t mask = kRingSize - 1;
+    // Only samples still in the ring can be looked at.
+    const std::uint64_t oldest = filtered_ > kRingSize - 2 ? filtered_ - (kRingSize - 2) : 0;
+    auto at = [ring](const Swing& w, std::uint64_t k) { return w.sign * ring[k & mask]; };
+    // Sample numbers and offsets are far below 2^63: signed conversions.
+    auto toFloat = [](std::uint64_t v) { return static_cast<float>(static_cast<std::int64_t>(v)); };
+    auto toDouble = [](std::uint64_t v) {
+        return static_cast<double>(static_cast<std::int64_t>(v));
+    };
+    // The crossing between samples k-1 (at or below the level) and k
+    // (above) nearest to w.k.
+    auto search = [&](Swing& w) {
+        std::uint64_t k = w.k;
+        while (k < w.to && at(w, k) <= w.level) {
+            ++k;
+        }
+        while (k > w.from && at(w, k - 1) > w.level) {
+            --k;
+        }
+        w.k = k;
+        if (k <= w.from) {
+            w.time = toDouble(w.from);
+            w.placed = true;
+        }
+    };
+    // Where the crossing lies after sample k-1, in samples.
+    auto fraction = [&](const Swing& w) {
+        const float before = at(w, w.k - 1);
+        const float span = at(w, w.k) - before;
+        return span != 0 ? std::clamp((w.level - before) / span, 0.0f, 1.0f) : 1.0f;
+    };
+    // The crossing of the midpoint between the two extremes, searched from
+    // the turn before: the swing passed its midpoint about when it was
+    // recognised.
     for (Swing& w : swings_) {
-        w.time = w.toLevel > w.fromLevel
-                     ? edgeTime<true>(w.from, w.fromLevel, w.to, w.toLevel, w.near)
-                     : edgeTime<false>(w.from, w.fromLevel, w.to, w.toLevel, w.near);
+        w.from = std::max(w.from, oldest);
+        w.placed = w.to <= w.from;
+        if (w.placed) {
+            w.time = toDouble(w.to);
+            continue;
+        }
+        w.sign = w.toLevel > w.fromLevel ? 1.0f : -1.0f;
+        w.level = w.sign * (0.5f * (w.fromLevel + w.toLevel));
+        w.k = std::clamp(w.near, w.from + 1, w.to);
+        search(w);
+    }
+    // The levels on either side, measured at equal distances from the first
+    // estimate, give the midpoint of this swing even when the baseline slopes
+    // (droop) or one extreme is an overshoot far from the edge. That level
+    // lies close to the first: its crossing is searched from there. Offsets
+    // from `from` are small: single precision holds them.
+    for (Swing& w : swings_) {
+        if (w.placed) {
+            continue;
+        }
+        const float f = fraction(w);
+        const float t = toFloat(w.k - 1 - w.from) + f;
+        const float d = std::min(t, toFloat(w.to - w.from) - t);
+        if (d < 1.0f) {
+            w.time = toDouble(w.k - 1) + f;
+            w.placed = true;
+            continue;
+        }
+        auto valueAt = [&](float offset) {
+            const auto i = static_cast<std::int64_t>(offset);  // not negative: the floor
+            const float part = offset - static_cast<float>(i);
+            const std::uint64_t k = w.from + static_cast<std::uint64_t>(i);
+            const float a = at(w, k);
+            return a + part * (at(w, k + 1) - a);
+        };
+        w.level = 0.5f * (valueAt(t - d) + valueAt(t + d));
+    }
+    for (Swing& w : swings_) {
+        if (!w.placed) {
+            search(w);
+        }
+    }
+    for (Swing& w : swings_) {
+        if (!w.placed) {
+            w.time = toDouble(w.k - 1) + fraction(w);
+        }
     }
     for (const Swing& w : swings_) {
         addEdge(w.toLevel > w.fromLevel ? EdgeDirection::Rising : EdgeDirection::Falling, w.time,
@@ -470,7 +484,8 @@ std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t en
         if (!emitted) {
             const float swing = std::abs(extreme - opposite);
             if (swing > minSwing) {
-                swings_.push_back({oppositeAt, extremeAt, turnedAt, opposite, extreme, swing, 0.0});
+                swings_.push_back({oppositeAt, extremeAt, turnedAt, opposite, extreme, swing, 0.0,
+                                   0, 0, 0, false});
             }
         }
         const float middle = 0.5f * (extreme + opposite);

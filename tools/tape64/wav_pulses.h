@@ -102,16 +102,16 @@ class PulseDetector {
     // Drops the edges before `start` from the window.
     static void moveWindowStart(Stream& s, double start);
     void keep(Stream& s, double time);
-    // The time where the filtered signal crosses between the extremes at
-    // `from` and `to` (sample numbers, `to` later), searched from `near`.
-    template <bool Rising>
-    double edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to, float toLevel,
-                    std::uint64_t near) const;
     // A swing of more than the smallest swing, its edge still to be placed.
     struct Swing {
         std::uint64_t from, to, near;
         float fromLevel, toLevel, swing;
         double time;
+        // While the edge is placed: the sample searched from, the level
+        // searched for and the sign that makes the swing rise.
+        std::uint64_t k;
+        float level, sign;
+        bool placed;
     };
     // Emits the swing from the opposite extreme to the current one, once.
     void emitSwing();
