@@ -300,10 +300,17 @@ void PulseDetector::decide(Stream& s, bool all) {
 void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out) {
     const bool wasSteady = steady_;
     steady_ = false;
+    // The peak is gathered on the way: the filter waits on its own results,
+    // and the comparisons fill the time.
+    std::int32_t high = high_, low = low_;
     if (!filter_) {
         for (std::size_t i = 0; i < count; ++i) {
             out[i] = static_cast<float>(x[i]);
+            high = std::max(high, x[i]);
+            low = std::min(low, x[i]);
         }
+        high_ = high;
+        low_ = low;
         return;
     }
     const double g = gain_;
@@ -343,6 +350,8 @@ void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out)
         // The input part of each sample (exact in integers), and the four
         // outputs from the inputs alone.
         auto block = [&](std::size_t k) {
+            high = std::max({high, x[k], x[k + 1], x[k + 2], x[k + 3]});
+            low = std::min({low, x[k], x[k + 1], x[k + 2], x[k + 3]});
             const double s0 = g * (x[k] + 2 * x1 + x2);
             const double s1 = g * (x[k + 1] + 2 * x[k] + x1);
             const double s2 = g * (x[k + 2] + 2 * x[k + 1] + x[k]);
@@ -386,6 +395,8 @@ void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out)
         steady_ = false;
     }
     for (; i < count; ++i) {
+        high = std::max(high, x[i]);
+        low = std::min(low, x[i]);
         const double y = g * (x[i] + 2 * x1 + x2) - a1 * y1 - a2 * y2;
         out[i] = static_cast<float>(y);
         if (y != y1 || y1 != y2 || x[i] != x1 || x1 != x2) {
@@ -397,6 +408,8 @@ void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out)
         x1 = x[i];
     }
     settled_ = settled;
+    high_ = high;
+    low_ = low;
     x1_ = x1;
     x2_ = x2;
     y1_ = y1;
@@ -525,19 +538,13 @@ void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
         extreme_ = opposite_ = baseline_ = static_cast<float>(samples[0]);
         started_ = true;
     }
-    std::int32_t high = peak_;
-    std::int32_t low = -peak_;
-    for (std::size_t i = 0; i < count; ++i) {
-        high = std::max(high, samples[i]);
-        low = std::min(low, samples[i]);
-    }
-    peak_ = std::max(high, -low);
     // In pieces that fit the ring without wrapping: filtered, then followed.
     for (std::size_t done = 0; done < count;) {
         const std::size_t at = filtered_ & (kRingSize - 1);
         const std::size_t piece = std::min({count - done, kPiece, kRingSize - at});
         filter(samples + done, piece, ring_.data() + at);
         filtered_ += piece;
+        peak_ = std::max(high_, -low_);
         done += piece;
         const std::uint64_t n = follow(sampleCount_, filtered_);
         sampleCount_ = n;

@@ -166,6 +166,7 @@ class PulseDetector {
     std::array<Stream, 2> streams_;
     std::uint64_t sampleCount_ = 0;
     std::int32_t peak_ = 0;
+    std::int32_t high_ = 0, low_ = 0;  // of all samples
 };
 
 // What reading a recording gave.
