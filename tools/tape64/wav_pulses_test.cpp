@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,12 +234,10 @@ TurboTape romThenTurbo(std::uint32_t zero, std::uint32_t one) {
     return t;
 }
 
-// A recording through the tape channel model; mains hum (50 Hz, a part of
-// full scale) is added to what the sound card wrote.
+// A recording through the tape channel model.
 struct TurboCase {
     const char* name;
     std::function<void(ChannelOptions&)> apply;
-    double humPart = 0;
 };
 
 void PrintTo(const TurboCase& c, std::ostream* os) {
@@ -284,14 +281,7 @@ TEST_P(TurboPulsesTest, ZerosAndOnesStaySeparable) {
     const TurboTape tape = romThenTurbo(kZero, kOne);
     ChannelOptions channel;
     c.apply(channel);
-    std::vector<std::int32_t> samples = channelSamples(tape.pulses, channel);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double hum =
-            c.humPart * 32767 *
-            std::sin(2 * std::numbers::pi * 50 * static_cast<double>(i) / channel.sampleRate);
-        samples[i] =
-            std::clamp(samples[i] + static_cast<std::int32_t>(std::lround(hum)), -32768, 32767);
-    }
+    const std::vector<std::int32_t> samples = channelSamples(tape.pulses, channel);
     EdgeOptions e;
     e.sampleRate = channel.sampleRate;
     e.invert = channel.inverted;
@@ -372,9 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](ChannelOptions& o) {
                                     o.headHz = 5000;
                                     o.headQ = 1.5;
+                                    o.hum = 0.2;
                                     o.couplingHz = 100;
-                                },
-                                0.05},
+                                }},
                       TurboCase{"Rate22050Noise20dBHead4kHz",
                                 [](ChannelOptions& o) {
                                     o.sampleRate = 22050;
