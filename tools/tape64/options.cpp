@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include "tape64_usage.h"
+#include "wav_reader.h"
 
 #include <charconv>
 #include <system_error>
@@ -14,7 +15,6 @@ constexpr int kMinZeroMs = 1;
 constexpr int kMaxZeroMs = 60000;
 constexpr double kMinSpeed = 0.01;
 constexpr double kMaxSpeed = 100.0;
-constexpr std::uint32_t kMaxSampleRate = 10000000;
 constexpr int kMaxHysteresis = 255;
 
 std::optional<long long> parseInteger(std::string_view text) {
@@ -149,7 +149,7 @@ ParsedArguments parseArguments(std::span<const std::string> arguments) {
             if (o.sampleRate) {
                 return twice();
             }
-            if (!rate || *rate < 1 || *rate > kMaxSampleRate) {
+            if (!rate || *rate < kMinSampleRate || *rate > kMaxSampleRate) {
                 return failWith("option -f: needs a sample rate in Hz from 1 to 10000000, not " +
                                 inQuotes(value));
             }

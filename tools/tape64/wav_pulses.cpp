@@ -42,21 +42,26 @@ constexpr std::size_t kPiece = 2048;
 // The low-pass corner stays below this part of the sample rate.
 constexpr double kMaxCornerFraction = 0.4;
 
+double boundedRate(const EdgeOptions& o) {
+    return std::clamp(o.sampleRate, kMinSampleRate, kMaxSampleRate);
+}
+
 }  // namespace
 
 PulseDetector::PulseDetector(const EdgeOptions& options)
-    : cyclesPerSample_(static_cast<double>(tap::kPalClock) / options.sampleRate * options.speed),
+    : cyclesPerSample_(static_cast<double>(tap::kPalClock) / boundedRate(options) * options.speed),
       invert_(options.invert),
       minSwing_(options.hysteresis > 0 ? static_cast<float>(options.hysteresis) * kStep
                                        : kMinAutoSwing),
       automatic_(options.hysteresis <= 0),
-      window_(kLevelSeconds * options.sampleRate),
+      window_(kLevelSeconds * boundedRate(options)),
       filter_(options.lowPassHz > 0),
       ring_(kRingSize, 0.0f) {
+    const double rate = boundedRate(options);
     if (filter_) {
         // Second-order Butterworth low-pass (bilinear transform).
-        const double corner = std::min(options.lowPassHz, kMaxCornerFraction * options.sampleRate);
-        const double w = 2 * std::numbers::pi * corner / options.sampleRate;
+        const double corner = std::min(options.lowPassHz, kMaxCornerFraction * rate);
+        const double w = 2 * std::numbers::pi * corner / rate;
         const double alpha = std::sin(w) / (2 * std::numbers::sqrt2 / 2);
         const double c = std::cos(w);
         const double a0 = 1 + alpha;
@@ -82,80 +87,12 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
     }
     // The reference extreme fades by fade^k k samples after a turn; after
     // kFadeLengths time constants it is gone.
-    const double fade = std::exp(-1.0 / (kFadeSeconds * options.sampleRate));
-    const auto length =
-        static_cast<std::size_t>(std::ceil(kFadeLengths * kFadeSeconds * options.sampleRate)) + 1;
+    const double fade = std::exp(-1.0 / (kFadeSeconds * rate));
+    const auto length = static_cast<std::size_t>(std::ceil(kFadeLengths * kFadeSeconds * rate)) + 1;
     fadePowers_.resize(length + 1, 0.0f);
     for (std::size_t k = 0; k < length; ++k) {
         fadePowers_[k] = static_cast<float>(std::pow(fade, static_cast<double>(k)));
     }
-}
-
-template <bool Rising>
-double PulseDetector::edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to, float toLevel,
-                               std::uint64_t near) const {
-    // Only samples still in the ring can be looked at.
-    const std::uint64_t oldest = filtered_ > kRingSize - 2 ? filtered_ - (kRingSize - 2) : 0;
-    from = std::max(from, oldest);
-    if (to <= from) {
-        return static_cast<double>(to);
-    }
-    // A falling swing is searched upside down, so the swing always rises.
-    const float* const ring = ring_.data();
-    const std::size_t mask = kRingSize - 1;
-    auto at = [&](std::uint64_t k) {
-        const float v = ring[k & mask];
-        return Rising ? v : -v;
-    };
-    // The crossing between samples k-1 (at or below the level) and k (above)
-    // nearest to `near`: the swing passed its midpoint about when it was
-    // recognised.
-    float level = 0.5f * (fromLevel + toLevel);
-    if (!Rising) {
-        level = -level;
-    }
-    std::uint64_t k = std::clamp(near, from + 1, to);
-    auto search = [&] {
-        while (k < to && at(k) <= level) {
-            ++k;
-        }
-        while (k > from && at(k - 1) > level) {
-            --k;
-        }
-    };
-    // Where the crossing lies after sample k-1, in samples.
-    auto fraction = [&] {
-        const float before = at(k - 1);
-        const float span = at(k) - before;
-        return span != 0 ? std::clamp((level - before) / span, 0.0f, 1.0f) : 1.0f;
-    };
-    search();
-    if (k <= from) {
-        return static_cast<double>(from);
-    }
-    // The levels on either side, measured at equal distances from the first
-    // estimate, give the midpoint of this swing even when the baseline slopes
-    // (droop) or one extreme is an overshoot far from the edge. That level
-    // lies close to the first: its crossing is searched from there. Offsets
-    // from `from` are small: single precision holds them.
-    const float f = fraction();
-    const float t = static_cast<float>(k - 1 - from) + f;
-    const float d = std::min(t, static_cast<float>(to - from) - t);
-    if (d < 1.0f) {
-        return static_cast<double>(k - 1) + f;
-    }
-    auto valueAt = [&](float offset) {
-        const auto i = static_cast<std::uint64_t>(offset);  // not negative: the floor
-        const float part = offset - static_cast<float>(i);
-        const float a = at(from + i);
-        return a + part * (at(from + i + 1) - a);
-    };
-    level = 0.5f * (valueAt(t - d) + valueAt(t + d));
-    search();
-    if (k <= from) {
-        return static_cast<double>(from);
-    }
-    return static_cast<double>(k - 1) + fraction();
 }
 
 void PulseDetector::emitSwing() {
@@ -167,16 +104,97 @@ void PulseDetector::emitSwing() {
     if (swing <= minSwing_) {
         return;
     }
-    swings_.push_back({oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, 0.0});
+    swings_.push_back(
+        {oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, 0.0, 0, 0, 0, false});
 }
 
 void PulseDetector::placeSwings() {
-    // The edges of one piece at once: each is a chain of dependent steps, and
-    // separate edges overlap.
+    // The edges of one piece in passes over all of them: each edge is a chain
+    // of dependent steps, and the edges within a pass do not wait for each
+    // other. A falling swing is searched upside down (negation is exact), so
+    // every swing rises.
+    const float* const ring = ring_.data();
+    constexpr std::size_t mask = kRingSize - 1;
+    // Only samples still in the ring can be looked at.
+    const std::uint64_t oldest = filtered_ > kRingSize - 2 ? filtered_ - (kRingSize - 2) : 0;
+    auto at = [ring](const Swing& w, std::uint64_t k) { return w.sign * ring[k & mask]; };
+    // Sample numbers and offsets are far below 2^63: signed conversions.
+    auto toFloat = [](std::uint64_t v) { return static_cast<float>(static_cast<std::int64_t>(v)); };
+    auto toDouble = [](std::uint64_t v) {
+        return static_cast<double>(static_cast<std::int64_t>(v));
+    };
+    // The crossing between samples k-1 (at or below the level) and k
+    // (above) nearest to w.k.
+    auto search = [&](Swing& w) {
+        std::uint64_t k = w.k;
+        while (k < w.to && at(w, k) <= w.level) {
+            ++k;
+        }
+        while (k > w.from && at(w, k - 1) > w.level) {
+            --k;
+        }
+        w.k = k;
+        if (k <= w.from) {
+            w.time = toDouble(w.from);
+            w.placed = true;
+        }
+    };
+    // Where the crossing lies after sample k-1, in samples.
+    auto fraction = [&](const Swing& w) {
+        const float before = at(w, w.k - 1);
+        const float span = at(w, w.k) - before;
+        return span != 0 ? std::clamp((w.level - before) / span, 0.0f, 1.0f) : 1.0f;
+    };
+    // The crossing of the midpoint between the two extremes, searched from
+    // the turn before: the swing passed its midpoint about when it was
+    // recognised.
     for (Swing& w : swings_) {
-        w.time = w.toLevel > w.fromLevel
-                     ? edgeTime<true>(w.from, w.fromLevel, w.to, w.toLevel, w.near)
-                     : edgeTime<false>(w.from, w.fromLevel, w.to, w.toLevel, w.near);
+        w.from = std::max(w.from, oldest);
+        w.placed = w.to <= w.from;
+        if (w.placed) {
+            w.time = toDouble(w.to);
+            continue;
+        }
+        w.sign = w.toLevel > w.fromLevel ? 1.0f : -1.0f;
+        w.level = w.sign * (0.5f * (w.fromLevel + w.toLevel));
+        w.k = std::clamp(w.near, w.from + 1, w.to);
+        search(w);
+    }
+    // The levels on either side, measured at equal distances from the first
+    // estimate, give the midpoint of this swing even when the baseline slopes
+    // (droop) or one extreme is an overshoot far from the edge. That level
+    // lies close to the first: its crossing is searched from there. Offsets
+    // from `from` are small: single precision holds them.
+    for (Swing& w : swings_) {
+        if (w.placed) {
+            continue;
+        }
+        const float f = fraction(w);
+        const float t = toFloat(w.k - 1 - w.from) + f;
+        const float d = std::min(t, toFloat(w.to - w.from) - t);
+        if (d < 1.0f) {
+            w.time = toDouble(w.k - 1) + f;
+            w.placed = true;
+            continue;
+        }
+        auto valueAt = [&](float offset) {
+            const auto i = static_cast<std::int64_t>(offset);  // not negative: the floor
+            const float part = offset - static_cast<float>(i);
+            const std::uint64_t k = w.from + static_cast<std::uint64_t>(i);
+            const float a = at(w, k);
+            return a + part * (at(w, k + 1) - a);
+        };
+        w.level = 0.5f * (valueAt(t - d) + valueAt(t + d));
+    }
+    for (Swing& w : swings_) {
+        if (!w.placed) {
+            search(w);
+        }
+    }
+    for (Swing& w : swings_) {
+        if (!w.placed) {
+            w.time = toDouble(w.k - 1) + fraction(w);
+        }
     }
     for (const Swing& w : swings_) {
         addEdge(w.toLevel > w.fromLevel ? EdgeDirection::Rising : EdgeDirection::Falling, w.time,
@@ -280,10 +298,19 @@ void PulseDetector::decide(Stream& s, bool all) {
 }
 
 void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out) {
+    const bool wasSteady = steady_;
+    steady_ = false;
+    // The peak is gathered on the way: the filter waits on its own results,
+    // and the comparisons fill the time.
+    std::int32_t high = high_, low = low_;
     if (!filter_) {
         for (std::size_t i = 0; i < count; ++i) {
             out[i] = static_cast<float>(x[i]);
+            high = std::max(high, x[i]);
+            low = std::min(low, x[i]);
         }
+        high_ = high;
+        low_ = low;
         return;
     }
     const double g = gain_;
@@ -293,100 +320,211 @@ void PulseDetector::filter(const std::int32_t* x, std::size_t count, float* out)
     const std::array<double, 4> q = fromSecond_;
     std::int32_t x1 = x1_, x2 = x2_;
     double y1 = y1_, y2 = y2_;
+    bool settled = settled_;
     std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
+    for (;;) {
+        if (settled) {
+            // In silence: while the input stays at the level the filter has
+            // settled on, every block gives that level again. Whole blocks of
+            // it are written without the arithmetic.
+            std::size_t j = i;
+            while (j < count && x[j] == x1) {
+                ++j;
+            }
+            const std::size_t end = i + (j - i) / 4 * 4;
+            if (end > i) {
+                if (!steady_) {
+                    // Carried on from the piece before, or from here.
+                    steadySince_ = wasSteady && i == 0 ? steadySince_ : filtered_ + i;
+                    steady_ = true;
+                }
+                std::fill(out + i, out + end, static_cast<float>(y1));
+                i = end;
+            }
+            if (i + 4 > count) {
+                break;
+            }
+            settled = false;
+            steady_ = false;
+        }
         // The input part of each sample (exact in integers), and the four
         // outputs from the inputs alone.
-        const double s0 = g * (x[i] + 2 * x1 + x2);
-        const double s1 = g * (x[i + 1] + 2 * x[i] + x1);
-        const double s2 = g * (x[i + 2] + 2 * x[i + 1] + x[i]);
-        const double s3 = g * (x[i + 3] + 2 * x[i + 2] + x[i + 1]);
-        const double w1 = s1 + h1 * s0;
-        const double w2 = s2 + (h1 * s1 + h2 * s0);
-        const double w3 = s3 + (h1 * s2 + (h2 * s1 + h3 * s0));
-        const double o0 = s0 + (p[0] * y1 + q[0] * y2);
-        const double o1 = w1 + (p[1] * y1 + q[1] * y2);
-        const double o2 = w2 + (p[2] * y1 + q[2] * y2);
-        const double o3 = w3 + (p[3] * y1 + q[3] * y2);
-        out[i] = static_cast<float>(o0);
-        out[i + 1] = static_cast<float>(o1);
-        out[i + 2] = static_cast<float>(o2);
-        out[i + 3] = static_cast<float>(o3);
-        y2 = o2;
-        y1 = o3;
-        x2 = x[i + 2];
-        x1 = x[i + 3];
+        auto block = [&](std::size_t k) {
+            high = std::max({high, x[k], x[k + 1], x[k + 2], x[k + 3]});
+            low = std::min({low, x[k], x[k + 1], x[k + 2], x[k + 3]});
+            const double s0 = g * (x[k] + 2 * x1 + x2);
+            const double s1 = g * (x[k + 1] + 2 * x[k] + x1);
+            const double s2 = g * (x[k + 2] + 2 * x[k + 1] + x[k]);
+            const double s3 = g * (x[k + 3] + 2 * x[k + 2] + x[k + 1]);
+            const double w1 = s1 + h1 * s0;
+            const double w2 = s2 + (h1 * s1 + h2 * s0);
+            const double w3 = s3 + (h1 * s2 + (h2 * s1 + h3 * s0));
+            return std::array<double, 4>{s0 + (p[0] * y1 + q[0] * y2), w1 + (p[1] * y1 + q[1] * y2),
+                                         w2 + (p[2] * y1 + q[2] * y2),
+                                         w3 + (p[3] * y1 + q[3] * y2)};
+        };
+        auto store = [&](std::size_t k, const std::array<double, 4>& o) {
+            for (std::size_t m = 0; m < 4; ++m) {
+                out[k + m] = static_cast<float>(o[m]);
+            }
+            y2 = o[2];
+            y1 = o[3];
+            x2 = x[k + 2];
+            x1 = x[k + 3];
+        };
+        for (; i + 4 <= count; i += 4) {
+            const std::array<double, 4> o = block(i);
+            if (o[3] == y1) [[unlikely]] {
+                break;
+            }
+            store(i, o);
+        }
+        if (i + 4 > count) {
+            break;
+        }
+        // The block's last output repeats the one before. A block of one
+        // input level that leaves the state as it found it (the same level
+        // in, the same output out) repeats for as long as that input does.
+        const std::array<double, 4> o = block(i);
+        settled = o[0] == y1 && o[1] == y1 && o[2] == y1 && y2 == y1 && x2 == x1 && x[i] == x1 &&
+                  x[i + 1] == x1 && x[i + 2] == x1 && x[i + 3] == x1;
+        store(i, o);
+        i += 4;
+    }
+    if (i < count) {
+        steady_ = false;
     }
     for (; i < count; ++i) {
+        high = std::max(high, x[i]);
+        low = std::min(low, x[i]);
         const double y = g * (x[i] + 2 * x1 + x2) - a1 * y1 - a2 * y2;
         out[i] = static_cast<float>(y);
+        if (y != y1 || y1 != y2 || x[i] != x1 || x1 != x2) {
+            settled = false;
+        }
         y2 = y1;
         y1 = y;
         x2 = x1;
         x1 = x[i];
     }
+    settled_ = settled;
+    high_ = high;
+    low_ = low;
     x1_ = x1;
     x2_ = x2;
     y1_ = y1;
     y2_ = y2;
 }
 
-template <bool Rising>
-std::uint64_t PulseDetector::track(std::uint64_t n, std::uint64_t end) {
-    // Written for a rising signal; a falling one is followed upside down.
-    constexpr float sign = Rising ? 1.0f : -1.0f;
+std::uint64_t PulseDetector::follow(std::uint64_t n, const std::uint64_t end) {
+    if (steady_) {
+        // The filtered signal holds one level from steadySince_ to `end`.
+        // Once two samples of it were followed (the second one not a new
+        // extreme) and the reference has faded out completely, every later
+        // sample meets the same state and changes nothing.
+        const std::uint64_t lastFade = fadePowers_.size() - 1;
+        for (;;) {
+            const std::uint64_t quiet = std::max(steadySince_ + 2, turnedAt_ + lastFade + 1);
+            if (quiet >= end) {
+                break;
+            }
+            if (n >= quiet) {
+                return end;
+            }
+            n = followRange(n, quiet);
+        }
+    }
+    return followRange(n, end);
+}
+
+std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t end) {
+    // The state lives in locals for the whole piece; each half-wave is
+    // followed as a rising signal (a falling one upside down: negation is
+    // exact, so both read alike).
     const float* const ring = ring_.data();
     const std::size_t mask = kRingSize - 1;
     const float* const fades = fadePowers_.data();
     const std::uint64_t lastFade = fadePowers_.size() - 1;
     const float minSwing = minSwing_;
-    const float baseline = sign * baseline_;
-    const float offset = sign * oppositeOffset_;
-    const std::uint64_t turnedAt = turnedAt_;
-    // The reference never lies above this, so a sample at or above the
-    // midpoint between it and the extreme cannot turn.
-    const float highest = baseline + std::max(offset, 0.0f);
-    float extreme = sign * extreme_;
+    float extreme = extreme_;
     std::uint64_t extremeAt = extremeAt_;
-    for (; n < end; ++n) {
-        const float v = sign * ring[n & mask];
-        if (v > extreme) {
-            extreme = v;
-            extremeAt = n;
-            continue;
+    float opposite = opposite_;
+    std::uint64_t oppositeAt = oppositeAt_;
+    float oppositeOffset = oppositeOffset_;
+    std::uint64_t turnedAt = turnedAt_;
+    float baseline = baseline_;
+    bool turned = turned_;
+    bool emitted = emitted_;
+    int phase = phase_;
+    while (n < end) {
+        const float sign = phase > 0 ? 1.0f : -1.0f;
+        const float base = sign * baseline;
+        const float offset = sign * oppositeOffset;
+        // The reference never lies above this, so a sample at or above the
+        // midpoint between it and the extreme cannot turn.
+        const float highest = base + std::max(offset, 0.0f);
+        float e = sign * extreme;
+        std::uint64_t at = extremeAt;
+        float turnValue = 0;
+        bool turns = false;
+        for (; n < end; ++n) {
+            // Without a branch until a sample could turn: a new extreme is
+            // taken on, and only a sample below the midpoint between the
+            // extreme and the highest reference can turn.
+            const float v = sign * ring[n & mask];
+            const bool higher = v > e;
+            const bool candidate = !higher && v < 0.5f * (e + highest);
+            at = higher ? n : at;
+            e = higher ? v : e;
+            if (!candidate) {
+                continue;
+            }
+            const float reference = base + offset * fades[std::min(n - turnedAt, lastFade)];
+            const float h = std::max(kSwingFraction * (e - reference), minSwing);
+            if (e - v > h && v < 0.5f * (e + reference)) {
+                turnValue = sign * v;
+                turns = true;
+                break;
+            }
         }
-        if (v >= 0.5f * (extreme + highest)) {
-            continue;
+        extreme = sign * e;
+        extremeAt = at;
+        if (!turns) {
+            break;
         }
-        const float reference = baseline + offset * fades[std::min(n - turnedAt, lastFade)];
-        const float h = std::max(kSwingFraction * (extreme - reference), minSwing);
-        if (extreme - v > h && v < 0.5f * (extreme + reference)) {
-            extreme_ = sign * extreme;
-            extremeAt_ = extremeAt;
-            turn(n, sign * v);
-            return n + 1;
+        // The swing that led to the extreme is over: its edge lies between
+        // the two extremes. The new swing starts from that extreme.
+        if (!emitted) {
+            const float swing = std::abs(extreme - opposite);
+            if (swing > minSwing) {
+                swings_.push_back({oppositeAt, extremeAt, turnedAt, opposite, extreme, swing, 0.0,
+                                   0, 0, 0, false});
+            }
         }
+        const float middle = 0.5f * (extreme + opposite);
+        baseline = turned ? baseline + kBaselineGain * (middle - baseline) : middle;
+        turned = true;
+        opposite = extreme;
+        oppositeAt = extremeAt;
+        oppositeOffset = opposite - baseline;
+        turnedAt = n;
+        extreme = turnValue;
+        extremeAt = n;
+        phase = -phase;
+        emitted = false;
+        ++n;
     }
-    extreme_ = sign * extreme;
+    extreme_ = extreme;
     extremeAt_ = extremeAt;
-    return end;
-}
-
-void PulseDetector::turn(std::uint64_t n, float v) {
-    // The swing that led to the extreme is over: its edge lies between the
-    // two extremes. The new swing starts from that extreme.
-    emitSwing();
-    const float middle = 0.5f * (extreme_ + opposite_);
-    baseline_ = turned_ ? baseline_ + kBaselineGain * (middle - baseline_) : middle;
-    turned_ = true;
-    opposite_ = extreme_;
-    oppositeAt_ = extremeAt_;
-    oppositeOffset_ = opposite_ - baseline_;
-    turnedAt_ = n;
-    extreme_ = v;
-    extremeAt_ = n;
-    phase_ = -phase_;
-    emitted_ = false;
+    opposite_ = opposite;
+    oppositeAt_ = oppositeAt;
+    oppositeOffset_ = oppositeOffset;
+    turnedAt_ = turnedAt;
+    baseline_ = baseline;
+    turned_ = turned;
+    emitted_ = emitted;
+    phase_ = phase;
+    return n;
 }
 
 void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
@@ -400,24 +538,15 @@ void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
         extreme_ = opposite_ = baseline_ = static_cast<float>(samples[0]);
         started_ = true;
     }
-    std::int32_t high = peak_;
-    std::int32_t low = -peak_;
-    for (std::size_t i = 0; i < count; ++i) {
-        high = std::max(high, samples[i]);
-        low = std::min(low, samples[i]);
-    }
-    peak_ = std::max(high, -low);
     // In pieces that fit the ring without wrapping: filtered, then followed.
     for (std::size_t done = 0; done < count;) {
         const std::size_t at = filtered_ & (kRingSize - 1);
         const std::size_t piece = std::min({count - done, kPiece, kRingSize - at});
         filter(samples + done, piece, ring_.data() + at);
         filtered_ += piece;
+        peak_ = std::max(high_, -low_);
         done += piece;
-        std::uint64_t n = sampleCount_;
-        while (n < filtered_) {
-            n = phase_ > 0 ? track<true>(n, filtered_) : track<false>(n, filtered_);
-        }
+        const std::uint64_t n = follow(sampleCount_, filtered_);
         sampleCount_ = n;
         // A swing whose extreme is long past gets its edge now: the signal
         // went silent, and the ring must still hold it.

@@ -19,6 +19,8 @@ enum class EdgeDirection { Falling = 0, Rising = 1 };
 
 // How edges are found and pulse lengths measured.
 struct EdgeOptions {
+    // kMinSampleRate to kMaxSampleRate; the detector takes a rate outside as
+    // the nearer bound, so nothing it sizes by the rate grows past them.
     std::uint32_t sampleRate = 44100;
     bool invert = false;  // pulses() gives the pulses between rising edges
     // The smallest swing that counts, in 8-bit amplitude steps (scaled to the
@@ -100,16 +102,16 @@ class PulseDetector {
     // Drops the edges before `start` from the window.
     static void moveWindowStart(Stream& s, double start);
     void keep(Stream& s, double time);
-    // The time where the filtered signal crosses between the extremes at
-    // `from` and `to` (sample numbers, `to` later), searched from `near`.
-    template <bool Rising>
-    double edgeTime(std::uint64_t from, float fromLevel, std::uint64_t to, float toLevel,
-                    std::uint64_t near) const;
     // A swing of more than the smallest swing, its edge still to be placed.
     struct Swing {
         std::uint64_t from, to, near;
         float fromLevel, toLevel, swing;
         double time;
+        // While the edge is placed: the sample searched from, the level
+        // searched for and the sign that makes the swing rise.
+        std::uint64_t k;
+        float level, sign;
+        bool placed;
     };
     // Emits the swing from the opposite extreme to the current one, once.
     void emitSwing();
@@ -117,12 +119,11 @@ class PulseDetector {
     void placeSwings();
     // Low-pass filters `count` samples into `out`.
     void filter(const std::int32_t* samples, std::size_t count, float* out);
-    // Follows the filtered samples [n, end) in the ring while the signal
-    // rises (or falls); gives the sample after the turn, or `end`.
-    template <bool Rising>
-    std::uint64_t track(std::uint64_t n, std::uint64_t end);
-    // The signal turned at sample `n` (value `v`) away from the extreme.
-    void turn(std::uint64_t n, float v);
+    // Follows the filtered samples [n, end) in the ring from extreme to
+    // extreme, emitting a swing at every turn; gives `end`.
+    std::uint64_t follow(std::uint64_t n, std::uint64_t end);
+    // Follows [n, end) sample by sample.
+    std::uint64_t followRange(std::uint64_t n, std::uint64_t end);
 
     double cyclesPerSample_;
     bool invert_;
@@ -138,6 +139,12 @@ class PulseDetector {
     std::array<double, 4> fromLast_{}, fromSecond_{};  // response to y[n-1], y[n-2]
     std::int32_t x1_ = 0, x2_ = 0;
     double y1_ = 0, y2_ = 0;
+    // The filter state repeats itself while its input level does (silence).
+    bool settled_ = false;
+    // The last piece filtered ends in a stretch of one output level, which
+    // began at sample steadySince_.
+    bool steady_ = false;
+    std::uint64_t steadySince_ = 0;
     // Filtered samples, for finding edge times after the fact.
     std::vector<float> ring_;
     std::uint64_t filtered_ = 0;  // samples written to the ring
@@ -159,6 +166,7 @@ class PulseDetector {
     std::array<Stream, 2> streams_;
     std::uint64_t sampleCount_ = 0;
     std::int32_t peak_ = 0;
+    std::int32_t high_ = 0, low_ = 0;  // of all samples
 };
 
 // What reading a recording gave.

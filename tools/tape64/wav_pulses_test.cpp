@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "wav_pulses.h"
 
+#include "tape_channel.h"
 #include "wav_reader.h"
 #include "wav_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +184,257 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"Rate48000Noise", 48000, 16, false, 1.0, 4, 0},
                       RenderCase{"Rate44100Rounded", 44100, 16, false, 1.0, 2, 0.5}),
     [](const auto& info) { return info.param.name; });
+
+// Turbo Tape files follow a program in the ROM format on most tapes: one
+// pulse per bit, a full period between falling edges, 0 about 200 cycles and
+// 1 about 320 (less than the ROM's short pulse of 384). A pilot of $02
+// bytes, the countdown $09 to $01, then data bytes, most significant bit
+// first.
+struct TurboTape {
+    Pulses pulses;
+    std::size_t turboFrom = 0;  // index of the first turbo pulse
+};
+
+TurboTape romThenTurbo(std::uint32_t zero, std::uint32_t one) {
+    TurboTape t;
+    // A ROM block's end: a leader of short pulses, then byte markers and
+    // bits as pairs of short and medium pulses.
+    std::uint32_t x = 1;
+    auto random = [&x] {
+        x = x * 1103515245u + 12345u;
+        return x >> 16;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        t.pulses.push_back(0x30 * 8);
+    }
+    for (int i = 0; i < 300; ++i) {
+        t.pulses.push_back(0x56 * 8);
+        t.pulses.push_back(0x42 * 8);
+        for (int b = 0; b < 9; ++b) {
+            const bool bit = random() & 1;
+            t.pulses.push_back((bit ? 0x42 : 0x30) * 8);
+            t.pulses.push_back((bit ? 0x30 : 0x42) * 8);
+        }
+    }
+    t.turboFrom = t.pulses.size();
+    auto byte = [&](std::uint8_t v) {
+        for (int b = 7; b >= 0; --b) {
+            t.pulses.push_back((v >> b) & 1 ? one : zero);
+        }
+    };
+    for (int i = 0; i < 256; ++i) {
+        byte(0x02);
+    }
+    for (int i = 9; i >= 1; --i) {
+        byte(static_cast<std::uint8_t>(i));
+    }
+    for (int i = 0; i < 1000; ++i) {
+        byte(static_cast<std::uint8_t>(random()));
+    }
+    return t;
+}
+
+// A recording through the tape channel model.
+struct TurboCase {
+    const char* name;
+    std::function<void(ChannelOptions&)> apply;
+};
+
+void PrintTo(const TurboCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TurboPulsesTest : public ::testing::TestWithParam<TurboCase> {};
+
+// Two sets of measured lengths that a threshold halfway between their means
+// tells apart: the largest of the shorter class and the smallest of the
+// longer one on either side of it.
+struct Split {
+    double shortMax = 0, longMin = 1e12, shortSum = 0, longSum = 0;
+    std::size_t shorts = 0, longs = 0;
+    void add(bool isLong, double v) {
+        if (isLong) {
+            longMin = std::min(longMin, v);
+            longSum += v;
+            ++longs;
+        } else {
+            shortMax = std::max(shortMax, v);
+            shortSum += v;
+            ++shorts;
+        }
+    }
+    double threshold() const { return 0.5 * (shortSum / shorts + longSum / longs); }
+    bool separable() const {
+        return shorts > 0 && longs > 0 && shortMax < threshold() && threshold() < longMin;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Split& s) {
+    return os << "short up to " << s.shortMax << " (mean " << s.shortSum / s.shorts
+              << "), long from " << s.longMin << " (mean " << s.longSum / s.longs << ")";
+}
+
+TEST_P(TurboPulsesTest, ZerosAndOnesStaySeparable) {
+    const TurboCase& c = GetParam();
+    constexpr std::uint32_t kZero = 200;
+    constexpr std::uint32_t kOne = 320;
+    const TurboTape tape = romThenTurbo(kZero, kOne);
+    ChannelOptions channel;
+    c.apply(channel);
+    const std::vector<std::int32_t> samples = channelSamples(tape.pulses, channel);
+    EdgeOptions e;
+    e.sampleRate = channel.sampleRate;
+    e.invert = channel.inverted;
+    const Pulses got = detect(samples, e);
+    // Noise and hum in the silence before the tape make pulses of their own:
+    // the turbo stretch is found where its first pulses line up.
+    const double speed = channel.speed;
+    auto near = [&](std::size_t original, std::size_t detected) {
+        return detected < got.size() && std::abs(got[detected] * speed - tape.pulses[original]) <
+                                            0.2 * tape.pulses[original];
+    };
+    std::size_t best = 0;
+    std::size_t bestOffset = 0;
+    for (std::size_t offset = 0; offset < got.size(); ++offset) {
+        std::size_t matched = 0;
+        for (std::size_t k = 0; k < 400; ++k) {
+            matched += near(tape.turboFrom + k, offset + k);
+        }
+        if (matched > best) {
+            best = matched;
+            bestOffset = offset;
+        }
+    }
+    // Then every pulse of the stretch must be there, no more and no fewer,
+    // each on its side of the threshold.
+    const std::size_t turboEnd = tape.pulses.size();
+    ASSERT_LE(bestOffset + turboEnd - tape.turboFrom, got.size());
+    Split turbo;
+    for (std::size_t k = tape.turboFrom; k < turboEnd; ++k) {
+        turbo.add(tape.pulses[k] == kOne, got[bestOffset + k - tape.turboFrom]);
+    }
+    EXPECT_TRUE(turbo.separable()) << turbo;
+    // The ROM pulses before it keep their three classes.
+    ASSERT_GE(bestOffset, 1000u);
+    Split shortMedium, mediumLong;
+    for (std::size_t k = 1; k <= 1000; ++k) {
+        const std::uint32_t original = tape.pulses[tape.turboFrom - k];
+        const double measured = got[bestOffset - k];
+        if (original != 0x56 * 8) {
+            shortMedium.add(original == 0x42 * 8, measured);
+        }
+        if (original != 0x30 * 8) {
+            mediumLong.add(original == 0x56 * 8, measured);
+        }
+    }
+    EXPECT_TRUE(shortMedium.separable()) << shortMedium;
+    EXPECT_TRUE(mediumLong.separable()) << mediumLong;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WavPulses, TurboPulsesTest,
+    ::testing::Values(TurboCase{"Clean", [](ChannelOptions&) {}},
+                      TurboCase{"Rate48000Bits8",
+                                [](ChannelOptions& o) {
+                                    o.sampleRate = 48000;
+                                    o.bitsPerSample = 8;
+                                }},
+                      TurboCase{"Rate22050Bits8",
+                                [](ChannelOptions& o) {
+                                    o.sampleRate = 22050;
+                                    o.bitsPerSample = 8;
+                                }},
+                      TurboCase{"Head4kHz", [](ChannelOptions& o) { o.headHz = 4000; }},
+                      TurboCase{"Noise20dB", [](ChannelOptions& o) { o.snrDb = 20; }},
+                      TurboCase{"Rate22050Bits8InvertedMinus20dBFS",
+                                [](ChannelOptions& o) {
+                                    o.sampleRate = 22050;
+                                    o.bitsPerSample = 8;
+                                    o.inverted = true;
+                                    o.peakDbfs = -20;
+                                }},
+                      TurboCase{"Fast5PercentWow1Percent",
+                                [](ChannelOptions& o) {
+                                    o.speed = 1.05;
+                                    o.wowDepth = 0.01;
+                                }},
+                      TurboCase{"Head5kHzQ15HumCoupling100Hz",
+                                [](ChannelOptions& o) {
+                                    o.headHz = 5000;
+                                    o.headQ = 1.5;
+                                    o.hum = 0.2;
+                                    o.couplingHz = 100;
+                                }},
+                      TurboCase{"Rate22050Noise20dBHead4kHz",
+                                [](ChannelOptions& o) {
+                                    o.sampleRate = 22050;
+                                    o.snrDb = 20;
+                                    o.headHz = 4000;
+                                }},
+                      TurboCase{"Jitter10us", [](ChannelOptions& o) { o.jitterMicroseconds = 10; }},
+                      TurboCase{"SlowWithWowAndFlutter",
+                                [](ChannelOptions& o) {
+                                    o.speed = 0.9;
+                                    o.wowDepth = 0.02;
+                                    o.flutterDepth = 0.005;
+                                }}),
+    [](const auto& info) { return info.param.name; });
+
+// The pulses found in a recording kept in testdata, both directions, under
+// several settings, as a digest. A change that moves any edge by a rounding
+// step shows here; the digests were taken from the detector before it was
+// restructured for speed. The recording (22050 Hz, 16 bits): a clean part (a
+// ROM leader and bytes, a pause that decays to digital silence, Turbo Tape
+// pulses of 200 and 320 cycles) and an impaired part (ROM pulses, noise at
+// 20 dB, clicks, drop-outs, inverted, 5 % fast with wow, a 4 kHz resonant
+// head, 100 Hz coupling, 50 Hz hum), both through the tape channel model.
+std::uint64_t digest(const Pulses& pulses, std::uint64_t h) {
+    for (const std::uint32_t p : pulses) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            h = (h ^ ((p >> shift) & 0xFF)) * 0x100000001B3u;
+        }
+    }
+    return h;
+}
+
+TEST(WavPulses, FixedRecordingGivesTheSamePulsesAsBefore) {
+#if !(defined(__x86_64__) && defined(__GLIBC__))
+    // The filter's coefficients come from the maths library, and other
+    // targets may fuse multiply-adds: the last bits may differ there.
+    GTEST_SKIP() << "digests taken on x86-64 with glibc";
+#endif
+    std::ifstream file(TAPE64_TESTDATA "/mixed_impaired_22050.wav", std::ios::binary);
+    ASSERT_TRUE(file) << "testdata missing";
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    struct Case {
+        const char* name;
+        std::function<void(EdgeOptions&)> apply;
+        std::size_t falling, rising;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {"defaults", [](EdgeOptions&) {}, 4588, 4587, 0x9C6AC4335E27CD38u},
+        {"-t:12", [](EdgeOptions& o) { o.hysteresis = 12; }, 4585, 4584, 0xBF4F703983E18F47u},
+        {"-s:1.05", [](EdgeOptions& o) { o.speed = 1.05; }, 4588, 4587, 0x145EB453F4D0DED2u},
+        {"-f:44100", [](EdgeOptions& o) { o.sampleRate = 44100; }, 3870, 3870, 0x0FDB497A2FC87743u},
+        {"unfiltered", [](EdgeOptions& o) { o.lowPassHz = 0; }, 4587, 4587, 0x562B52A3F7BD42BAu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(bytes);
+        const WavHeaderResult h = readWavHeader(in, bytes.size());
+        ASSERT_TRUE(h.format) << h.error;
+        WavSampleReader reader(in, *h.format);
+        EdgeOptions e;
+        e.sampleRate = h.format->sampleRate;
+        c.apply(e);
+        const RecordingPulses r = readRecordingPulses(reader, e);
+        EXPECT_EQ(c.falling, r.pulses.size());
+        EXPECT_EQ(c.rising, r.otherPulses.size());
+        EXPECT_EQ(c.digest, digest(r.otherPulses, digest(r.pulses, 0xCBF29CE484222325u)));
+    }
+}
 
 }  // namespace
 }  // namespace c64::tape64

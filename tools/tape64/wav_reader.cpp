@@ -188,8 +188,11 @@ WavHeaderResult readWavHeader(std::istream& in, std::uint64_t fileSize) {
                        std::to_string(bits) + " bits)";
         return result;
     }
-    if (format.sampleRate == 0) {
-        result.error = "the WAV format chunk gives a sample rate of 0";
+    if (format.sampleRate < kMinSampleRate || format.sampleRate > kMaxSampleRate) {
+        result.error = "the WAV format chunk gives a sample rate of " +
+                       std::to_string(format.sampleRate) + " Hz; rates from " +
+                       std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) +
+                       " Hz are supported";
         return result;
     }
     format.dataOffset = *dataOffset;

@@ -15,6 +15,11 @@
 // cut-off headers are refused.
 namespace c64::tape64 {
 
+// The sample rates a recording is read at, in Hz (its header's, or -f:).
+// Everything sized or timed by the rate stays bounded by the highest.
+constexpr std::uint32_t kMinSampleRate = 1;
+constexpr std::uint32_t kMaxSampleRate = 10000000;
+
 // Where the samples of a recording are and how they are stored.
 struct WavFormat {
     std::uint16_t channels = 0;

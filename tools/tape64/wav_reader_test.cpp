@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "wav_reader.h"
 
+#include "options.h"
 #include "wav_writer.h"
 
 #include <gtest/gtest.h>
@@ -370,8 +371,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "the WAV format chunk is cut short (extensible format)"},
         RefusedCase{"TwelveBits", withFmt(fmtBody(1, 1, 44100, 12)),
                     "the WAV recording has 12-bit samples; 8, 16, 24 and 32 bits are supported"},
-        RefusedCase{"ZeroRate", withFmt(fmtBody(1, 1, 0, 16)),
-                    "the WAV format chunk gives a sample rate of 0"},
         RefusedCase{"NoChannels", withFmt(fmtBody(1, 0, 44100, 16)),
                     "the WAV format chunk gives no channels"},
         RefusedCase{"BlockAlignZero", withFmt(withBlockAlign(fmtBody(1, 1, 44100, 16), 0)),
@@ -382,6 +381,34 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NoData", cut(withFmt(fmtBody(1, 1, 44100, 16)), 12 + 8 + 16),
                     "the WAV header is cut short: no data chunk"}),
     [](const auto& info) { return info.param.name; });
+
+// The header's rate sizes and times the work on the samples, so it is held
+// to the rates -f: accepts: an empty file that claims 4294967295 Hz is
+// refused at once instead of filling memory.
+TEST(WavReader, SampleRatesAreThoseMinusFAccepts) {
+    struct Case {
+        std::uint32_t rate;
+        bool accepted;
+    };
+    const Case cases[] = {{0, false},          {1, true},           {8000, true},
+                          {44100, true},       {10000000, true},    {10000001, false},
+                          {1000000000, false}, {4294967295u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const WavHeaderResult h = header(withFmt(fmtBody(1, 1, c.rate, 8)));
+        const std::vector<std::string> args = {"-i:x.wav", "-f:" + std::to_string(c.rate)};
+        EXPECT_EQ(c.accepted, parseArguments(args).options.has_value());
+        if (c.accepted) {
+            ASSERT_TRUE(h.format) << h.error;
+            EXPECT_EQ(c.rate, h.format->sampleRate);
+        } else {
+            EXPECT_FALSE(h.format);
+            EXPECT_EQ("the WAV format chunk gives a sample rate of " + std::to_string(c.rate) +
+                          " Hz; rates from 1 to 10000000 Hz are supported",
+                      h.error);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace c64::tape64
