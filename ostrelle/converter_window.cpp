@@ -245,6 +245,10 @@ void TForm4::start() {
 
     log_->appendLine(toBytes(command.line()));
     runTool(command);
+    if (const QByteArray failure = runFailureLine(QStringLiteral("CARTCONV.EXE"));
+        !failure.isEmpty()) {
+        log_->appendLine(failure);
+    }
 }
 
 void TForm4::closeWindow() {

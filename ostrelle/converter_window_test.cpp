@@ -115,6 +115,8 @@ class ConverterWindowTest : public QObject {
     void emptyEditsClearMarks_data();
     void emptyEditsClearMarks();
     void runLogsCommandAndOutput();
+    void abnormalEndIsLogged_data();
+    void abnormalEndIsLogged();
     void closeDuringRun();
     void copyAndClear();
     void typeCodesOfTheInstalledTool_data();
@@ -497,6 +499,28 @@ void ConverterWindowTest::runLogsCommandAndOutput() {
     // The dialogs open with the files chosen last.
     QCOMPARE(f.dialogs.fileRequests[2].initialPath, kIn);
     QCOMPARE(f.dialogs.fileRequests[3].initialPath, kOut);
+}
+
+void ConverterWindowTest::abnormalEndIsLogged_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("lines");  // after the command line
+
+    QTest::newRow("segmentation fault")
+        << QStringLiteral("out converting\\n\nsegfault\n")
+        << QStringList{"converting", "CARTCONV.EXE crashed (signal 11: Segmentation fault)"};
+    QTest::newRow("abort") << QStringLiteral("crash\n")
+                           << QStringList{"CARTCONV.EXE crashed (signal 6: Aborted)"};
+    QTest::newRow("exit status 2")
+        << QStringLiteral("err cannot open\\n\nexit 2\n") << QStringList{"cannot open"};
+}
+
+// A tool that died on a signal is named in the log after its own lines.
+void ConverterWindowTest::abnormalEndIsLogged() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, lines);
+    Fixture f(true, script);
+    f.startWithFiles();
+    QCOMPARE(f.logLines().mid(3), lines);
 }
 
 void ConverterWindowTest::closeDuringRun() {
