@@ -524,7 +524,9 @@ void ConverterWindowTest::abnormalEndIsLogged() {
 }
 
 void ConverterWindowTest::closeDuringRun() {
-    Fixture f(true, QStringLiteral("sleep 400\nout done\\n\n"));
+    // The tool waits for the test's presses before it ends.
+    Fixture f;
+    f.dir.setScript(kTool, QStringLiteral("waitfile %1go\nout done\\n\n").arg(f.dir.path()));
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     bool shownAfterClose = false;
     std::size_t requestsDuringRun = 0;
@@ -533,6 +535,7 @@ void ConverterWindowTest::closeDuringRun() {
         requestsDuringRun = f.dialogs.fileRequests.size();
         f.button(4)->click();
         shownAfterClose = f.window->isVisible();
+        f.dir.writeFile(QStringLiteral("go"), {});
     });
     f.startWithFiles();
 

@@ -789,7 +789,8 @@ class TapeWindowTest : public QObject {
     }
 
     void startLooksPressedForTheWholeRunAndCloseWaits() {
-        open(true, QStringLiteral("out first\\n\nsleep 600\nout last\\n\n"));
+        // The tool waits for the test's presses before it ends.
+        open(true, QStringLiteral("out first\\n\nwaitfile $opt(-i:).go\nout last\\n\n"));
         const QString input = typeInput();
         auto* startButton = child<TextButton>("StaticText3");
         TextButton::Look lookDuringRun = TextButton::Look::Flat;
@@ -801,6 +802,7 @@ class TapeWindowTest : public QObject {
             lookAfterSecondPress = startButton->look();
             click("StaticText4");
             visibleAfterClose = window_->isVisible();
+            tools_->writeFile(QStringLiteral("game.wav.go"), {});
         });
         start();
         QCOMPARE(lookDuringRun, TextButton::Look::Pressed);
