@@ -4,6 +4,7 @@
 #include "command.h"
 #include "program_call.h"
 #include "tap_image.h"
+#include "tape64_contract.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -54,9 +55,10 @@ Command conversionCommand(const QString& source, const QString& target) {
     const QByteArray source8 = source.toLocal8Bit();
     const QByteArray target8 = target.toLocal8Bit();
     return Command()
-        .text("tape64 -i:")
+        .text(tape64_contract::kCommandPrefix)
         .quoted(std::string_view(source8.constData(), source8.size()))
-        .text(" -or:")
+        .text(" ")
+        .text(tape64_contract::kTapOutputOption)
         .quoted(std::string_view(target8.constData(), target8.size()));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "playlist.h"
+#include "tape64_contract.h"
 #include "tool_process.h"
 
 #include <QFile>
@@ -17,7 +18,7 @@ namespace c64::drunvik {
 
 // The converter the link job starts for files of another version, under the
 // name the window's tool check looks for.
-inline constexpr char kConverterFileName[] = "tape64.exe";
+inline constexpr std::string_view kConverterFileName = tape64_contract::kToolFile;
 
 // How a link job ended. Every outcome but Linked leaves an existing file at
 // the output path as it was.

@@ -238,7 +238,8 @@ QToolButton* TForm6::pictureButton(const char* name, const QRect& place, const Q
 }
 
 void TForm6::firstShow() {
-    if (toolPresent(toolDirectory(), QString::fromLatin1(kConverterFileName))) {
+    if (toolPresent(toolDirectory(),
+                    QString::fromLatin1(kConverterFileName.data(), kConverterFileName.size()))) {
         return;
     }
     missingToolWarning(QStringLiteral("Warning"),
