@@ -662,6 +662,8 @@ void ConverterWindowTest::commandBeforeTheAnswerSendsTheRowsOwnCode() {
         return dir.lastArguments(kTool).at(1);
     };
     QVERIFY(window.typeCodesPending());
+    // The question's tool has recorded its arguments before the conversion's do.
+    QTRY_COMPARE_WITH_TIMEOUT(dir.lastArguments(kTool), std::vector<std::string>{"--types"}, 10000);
     QCOMPARE(convert(), std::string("ar"));
     QVERIFY(window.typeCodesPending());
     dir.writeFile(QStringLiteral("answer"), {});
