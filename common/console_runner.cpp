@@ -91,7 +91,7 @@ void ConsoleRunner::drain() {
 }
 
 void ConsoleRunner::armQuietTimer() {
-    // Restarted by every read, so it fires only after kQuietMs without output.
+    // Restarted by every read, so it fires only after the quiet time without output.
     if (splitter_.hasNewBeginning()) {
         quietTimer_.start();
     } else {
