@@ -323,6 +323,7 @@ void TForm6::link() {
     ListItems items(list_);
     BarProgress progress(progressBar_);
     LinkJob job(items, progress, toolDirectory());
+    job.setTimings(linkTimings_);
     job_ = &job;
     const LinkResult result = job.run(output);
     job_ = nullptr;

@@ -574,6 +574,9 @@ class LinkerWindowTest : public QObject {
         QFETCH(QString, script);
         QFETCH(bool, stop);
         open(true, script);
+        c64::drunvik::LinkTimings timings;
+        timings.stopGrace = std::chrono::milliseconds(200);  // the tool ignores the request
+        window->setLinkTimings(timings);
         const QString old = tools->writeFile(QStringLiteral("old.tap"), image(100, 0));
         const QString b = tools->writeFile(QStringLiteral("B.tap"), image(30, 1));
         const QString output = tools->writeFile(QStringLiteral("out.tap"), "keep me");

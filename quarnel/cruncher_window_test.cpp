@@ -592,9 +592,9 @@ void CruncherWindowTest::cancelledDialog() {
 void CruncherWindowTest::silenceEndsTheRun() {
     FakeToolDir probe;  // only for a path that the script can name
     const QString late = probe.path() + QStringLiteral("late.done");
-    Setup s(
-        true, true,
-        QStringLiteral("err first line\\n\nsleep 4000\nerr late line\\n\nwrite %1|x\n").arg(late));
+    Setup s(true, true,
+            QStringLiteral("err first line\\n\nwaitfile %1.go\nerr late line\\n\nwrite %1|x\n")
+                .arg(late));
     s.window->show();
     // A short second: the silence limit ends the run long before the tool's own end.
     QCOMPARE(s.window->runner()->timings().tick, std::chrono::milliseconds(1000));
@@ -608,7 +608,8 @@ void CruncherWindowTest::silenceEndsTheRun() {
     QCOMPARE(s.lines(), want);
 
     // The tool runs on; what it prints later never reaches the log.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(late), 8000);
+    QFile(late + QStringLiteral(".go")).open(QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(late), 10000);
     QTest::qWait(100);
     QCOMPARE(s.lines(), want);
 }
