@@ -3,34 +3,17 @@
 
 #include "program_call.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QScopedValueRollback>
 
 #include <algorithm>
 
 namespace c64 {
 
-namespace {
-// How long the destructor lets children whose run ended at a limit go on
-// with their work before it stops them.
-constexpr int kFinishGraceMs = 10000;
-// How long the destructor waits for a killed child to be reaped.
-constexpr int kReapTimeoutMs = 5000;
-}  // namespace
-
 ConsoleRunner::ConsoleRunner(QObject* parent) : QObject(parent) {
-    timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &ConsoleRunner::onTick);
     quietTimer_.setSingleShot(true);
-    quietTimer_.setInterval(kQuietMs);
     connect(&quietTimer_, &QTimer::timeout, this, &ConsoleRunner::onQuiet);
-    killTimer_.setSingleShot(true);
-    connect(&killTimer_, &QTimer::timeout, this, [this] {
-        if (stopping_ != nullptr && stopping_->state() != QProcess::NotRunning) {
-            stopping_->kill();
-        }
-    });
+    setTimings(RunnerTimings{});
 }
 
 ConsoleRunner::~ConsoleRunner() {
@@ -38,22 +21,17 @@ ConsoleRunner::~ConsoleRunner() {
         retire();
     }
     // A run that ended at a limit did not stop its tool, which may still be
-    // writing its output file; it gets a while to finish before it is stopped
-    // (a process object cannot outlive the runner without killing its child).
-    QElapsedTimer grace;
-    grace.start();
-    for (QProcess* p : retired_) {
-        p->disconnect();
-        while (p->state() != QProcess::NotRunning && !grace.hasExpired(kFinishGraceMs)) {
-            p->waitForFinished(100);
-            p->readAllStandardOutput();  // dropped, as while it ran on
-        }
-        if (p->state() != QProcess::NotRunning) {
-            p->kill();
-            p->waitForFinished(kReapTimeoutMs);
-        }
+    // writing its output file; the reaper gives it the leave grace to finish.
+    for (ToolProcess* p : retired_) {
+        p->disconnect(this);
         delete p;
     }
+}
+
+void ConsoleRunner::setTimings(const RunnerTimings& timings) {
+    timings_ = timings;
+    timer_.setInterval(timings_.tick);
+    quietTimer_.setInterval(timings_.quiet);
 }
 
 void ConsoleRunner::start() {
@@ -66,28 +44,17 @@ void ConsoleRunner::start() {
     splitter_.reset();
     ticksSinceStart_ = 0;
     ticksSinceLine_ = 0;
+    lastEnd_ = ToolEnd{};
     timer_.start();
 
-    const ProgramCall call = programCall(toolDirectory_, command_);
-    if (!call.found()) {
-        QMetaObject::invokeMethod(this, &ConsoleRunner::onErrorOccurred, Qt::QueuedConnection);
-        return;
-    }
-
-    process_ = new QProcess(this);
-    process_->setProcessChannelMode(QProcess::MergedChannels);
-    connect(process_, &QProcess::readyReadStandardOutput, this, &ConsoleRunner::readOutput);
-    connect(process_, &QProcess::finished, this, &ConsoleRunner::onFinished);
-    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            // Queued: the failure may be reported inside start().
-            QMetaObject::invokeMethod(this, &ConsoleRunner::onErrorOccurred, Qt::QueuedConnection);
-        }
-    });
-    process_->start(call.program, call.arguments, QIODevice::ReadWrite);
-    // The child has its own copy of the pipe's read end by now; closing ours
-    // lets a tool that reads standard input see its end instead of waiting.
-    process_->closeWriteChannel();
+    process_ = new ToolProcess(ToolProcess::Output::Merged, this);
+    process_->setStopGrace(timings_.stopGrace);
+    process_->setLeaveGrace(timings_.leaveGrace);
+    connect(process_, &ToolProcess::outputReady, this, &ConsoleRunner::readOutput);
+    connect(process_, &ToolProcess::ended, this, &ConsoleRunner::onEnded);
+    // A program that cannot be found or started ends the run after start()
+    // has returned.
+    process_->start(programCall(toolDirectory_, command_));
 }
 
 void ConsoleRunner::deliver(const std::string& line, OutputType type) {
@@ -110,7 +77,7 @@ void ConsoleRunner::drain() {
     // Reads until the buffer is empty: bytes that came in while a handler
     // processed events raised no further signal of their own.
     while (process_ != nullptr) {
-        const QByteArray bytes = process_->readAllStandardOutput();
+        const QByteArray bytes = process_->readOutput();
         if (bytes.isEmpty()) {
             return;
         }
@@ -124,7 +91,7 @@ void ConsoleRunner::drain() {
 }
 
 void ConsoleRunner::armQuietTimer() {
-    // Restarted by every read, so it fires only after kQuietMs without output.
+    // Restarted by every read, so it fires only after the quiet time without output.
     if (splitter_.hasNewBeginning()) {
         quietTimer_.start();
     } else {
@@ -141,14 +108,12 @@ void ConsoleRunner::onQuiet() {
         return;
     }
     // The timer may be handled before output that came in meanwhile: look at
-    // the pipe first (this raises readyRead, or the end, at once).
-    if (process_->bytesAvailable() == 0) {
-        process_->waitForReadyRead(0);
-        if (!running_ || process_ == nullptr) {
-            return;
-        }
+    // the pipe first (this raises the output, or the end, at once).
+    const bool pending = process_->outputPending();
+    if (!running_ || process_ == nullptr) {
+        return;
     }
-    if (process_->bytesAvailable() > 0) {
+    if (pending) {
         readOutput();  // the tool was not quiet
         return;
     }
@@ -163,13 +128,10 @@ void ConsoleRunner::onQuiet() {
     settle();
 }
 
-void ConsoleRunner::stop(int graceMs) {
-    if (!running_ || process_ == nullptr || process_->state() == QProcess::NotRunning) {
-        return;
+void ConsoleRunner::stop() {
+    if (running_ && process_ != nullptr) {
+        process_->stop();
     }
-    stopping_ = process_;
-    process_->terminate();
-    killTimer_.start(graceMs);
 }
 
 void ConsoleRunner::settle() {
@@ -183,8 +145,12 @@ void ConsoleRunner::settle() {
     }
 }
 
-void ConsoleRunner::onFinished() {
+void ConsoleRunner::onEnded() {
     if (!running_ || process_ == nullptr) {
+        return;
+    }
+    if (process_->end().kind == ToolEnd::Kind::NotStarted) {
+        failStart();
         return;
     }
     if (delivering_) {
@@ -199,19 +165,16 @@ void ConsoleRunner::finishRun() {
         const QScopedValueRollback<bool> guard(delivering_, true);
         drain();
     }
+    lastEnd_ = process_->end();
     release();
     endRun();
 }
 
-void ConsoleRunner::onErrorOccurred() {
-    if (!running_) {
-        return;
-    }
+void ConsoleRunner::failStart() {
     timer_.stop();
     quietTimer_.stop();
-    if (process_ != nullptr) {
-        release();
-    }
+    lastEnd_ = process_->end();
+    release();
     {
         const QScopedValueRollback<bool> guard(delivering_, true);
         deliver(command_.line() + " doesn't exist.", OutputType::EntireLine);
@@ -241,6 +204,7 @@ void ConsoleRunner::onTick() {
 }
 
 void ConsoleRunner::limitRun() {
+    lastEnd_ = ToolEnd{ToolEnd::Kind::RanOn, 0, {}};
     if (process_ != nullptr) {
         {
             const QScopedValueRollback<bool> guard(delivering_, true);
@@ -254,22 +218,22 @@ void ConsoleRunner::limitRun() {
 }
 
 void ConsoleRunner::release() {
-    if (process_->state() == QProcess::NotRunning) {
+    if (!process_->isRunning()) {
         process_->disconnect(this);
         process_->deleteLater();
         process_ = nullptr;
     } else {
-        retire();  // never destroy a running child
+        retire();
     }
 }
 
 void ConsoleRunner::retire() {
     // The child runs on; its further output is read and dropped.
-    QProcess* p = process_;
+    ToolProcess* p = process_;
     process_ = nullptr;
     p->disconnect(this);
-    connect(p, &QProcess::readyReadStandardOutput, p, [p] { p->readAllStandardOutput(); });
-    connect(p, &QProcess::finished, this, [this, p] {
+    p->dropOutput();
+    connect(p, &ToolProcess::ended, this, [this, p] {
         retired_.erase(std::remove(retired_.begin(), retired_.end(), p), retired_.end());
         p->deleteLater();
     });

@@ -3,19 +3,31 @@
 
 #include "command.h"
 #include "line_splitter.h"
+#include "tool_process.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
-#include <memory>
+#include <chrono>
 #include <vector>
 
-class QProcess;
-
 namespace c64 {
+
+// The runner's timings; programs keep the defaults, tests shorten them.
+struct RunnerTimings {
+    // One second of the limits: the interval of the runner's timer.
+    std::chrono::milliseconds tick{1000};
+    // How long the tool must be quiet before an unfinished line is raised as
+    // a beginning.
+    std::chrono::milliseconds quiet{50};
+    // How long a tool asked to stop gets before it is killed.
+    std::chrono::milliseconds stopGrace = ToolProcess::kStopGrace;
+    // How long tools still running when the runner goes (left running after a
+    // limit ended their run) may go on before they are stopped.
+    std::chrono::milliseconds leaveGrace{10000};
+};
 
 // Runs one command line as a hidden child process and delivers its merged
 // standard output and standard error line by line. Standard input is a pipe
@@ -26,11 +38,11 @@ namespace c64 {
 // A run ends when the child exits (output written before the exit is still
 // delivered), or when a limit of seconds is passed; at a limit the child is
 // not stopped, its further output is read and dropped. Seconds are ticks of a
-// 1000 ms timer on the owning thread, restarted at each start; a limit of N
+// timer (1000 ms) on the owning thread, restarted at each start; a limit of N
 // is passed at tick N + 1.
 //
 // A line that has not ended is raised as a beginning only when the tool has
-// written nothing more for kQuietMs, so a tool that pauses inside a line
+// written nothing more for a short while (50 ms), so a tool that pauses inside a line
 // shows its beginning and later the whole line, while a line that a pipe
 // read happened to split arrives once, whole. Lives on the window thread and raises its signals
 // there, one at a time: no signal is raised while a handler of an earlier
@@ -39,9 +51,13 @@ class ConsoleRunner : public QObject {
     Q_OBJECT
   public:
     explicit ConsoleRunner(QObject* parent = nullptr);
-    // Children left running after a limit ended their run get up to ten
-    // seconds to end on their own; those still running then are killed.
+    // Returns at once. Children still running (left running after a limit
+    // ended their run) go to the reaper: they get the leave grace to end on
+    // their own and are then stopped.
     ~ConsoleRunner() override;
+
+    void setTimings(const RunnerTimings& timings);
+    const RunnerTimings& timings() const { return timings_; }
 
     // The folder in which the bare program name is looked for first.
     void setToolDirectory(const QString& dir) { toolDirectory_ = dir; }
@@ -63,17 +79,13 @@ class ConsoleRunner : public QObject {
     void start();
 
     bool isRunning() const { return running_; }
+    // How the last run ended (RanOn for a run that ended at a limit).
+    const ToolEnd& lastEnd() const { return lastEnd_; }
 
     // Ends the tool of the run in progress: asks it to terminate, and kills it
-    // when it is still running `graceMs` later. The run then ends as after any
-    // exit, with the output written up to then and `terminated`.
-    void stop(int graceMs = kStopGraceMs);
-
-    // How long the tool must be quiet before an unfinished line is raised as
-    // a beginning.
-    static constexpr int kQuietMs = 50;
-    // How long a tool asked to terminate gets before it is killed.
-    static constexpr int kStopGraceMs = 3000;
+    // when it is still running after the stop grace. The run then ends as
+    // after any exit, with the output written up to then and `terminated`.
+    void stop();
 
   signals:
     // One output line, terminator stripped, 8-bit text as the tool wrote it.
@@ -85,9 +97,9 @@ class ConsoleRunner : public QObject {
     void readOutput();
     void drain();
     void settle();
-    void onFinished();
+    void onEnded();
     void finishRun();
-    void onErrorOccurred();
+    void failStart();
     void onTick();
     void onQuiet();
     void armQuietTimer();
@@ -99,16 +111,16 @@ class ConsoleRunner : public QObject {
 
     QString toolDirectory_;
     Command command_;
+    RunnerTimings timings_;
     int maxAfterBeginning_ = 0;
     int maxAfterLastOutput_ = 0;
 
-    QProcess* process_ = nullptr;
-    std::vector<QProcess*> retired_;  // children still running after a limit
+    ToolProcess* process_ = nullptr;
+    std::vector<ToolProcess*> retired_;  // children still running after a limit
+    ToolEnd lastEnd_;
     LineSplitter splitter_;
     QTimer timer_;
-    QTimer quietTimer_;            // single shot: the tool has been quiet inside a line
-    QTimer killTimer_;             // single shot: the grace after a stop request is over
-    QPointer<QProcess> stopping_;  // the child asked to terminate
+    QTimer quietTimer_;  // single shot: the tool has been quiet inside a line
     int ticksSinceStart_ = 0;
     int ticksSinceLine_ = 0;
     bool running_ = false;

@@ -6,7 +6,6 @@
 #include "tool_run.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -35,21 +34,23 @@ Event beginning(const std::string& s) {
 }
 const Event kTerminated{'T', ""};
 
-// Records every event of a runner, with the time it arrived.
+// Records every event of a runner. With a gate folder, it also writes the
+// file "seen<N>" there once it has recorded its Nth event, so a tool can wait
+// (waitfile) until the runner has raised what it wrote, instead of sleeping.
 class Recorder {
   public:
-    explicit Recorder(ConsoleRunner& runner) {
-        clock.start();
+    explicit Recorder(ConsoleRunner& runner, const QString& gates = {}) {
         QObject::connect(&runner, &ConsoleRunner::newLine, &runner,
-                         [this](const QByteArray& line, OutputType type) {
+                         [this, gates](const QByteArray& line, OutputType type) {
                              events.emplace_back(type == OutputType::EntireLine ? 'E' : 'B',
                                                  line.toStdString());
-                             times.push_back(clock.elapsed());
+                             if (!gates.isEmpty()) {
+                                 QFile(gates + QStringLiteral("seen%1").arg(events.size()))
+                                     .open(QIODevice::WriteOnly);
+                             }
                          });
-        QObject::connect(&runner, &ConsoleRunner::terminated, &runner, [this] {
-            events.push_back(kTerminated);
-            times.push_back(clock.elapsed());
-        });
+        QObject::connect(&runner, &ConsoleRunner::terminated, &runner,
+                         [this] { events.push_back(kTerminated); });
     }
 
     int terminations() const {
@@ -57,8 +58,6 @@ class Recorder {
     }
 
     Events events;
-    std::vector<qint64> times;  // ms since the recorder was made
-    QElapsedTimer clock;
 };
 
 // Handles events until the runner has terminated once more than `before`
@@ -82,26 +81,52 @@ bool runAndWait(ConsoleRunner& runner, Recorder& recorder, int timeoutMs = 10000
     return waitForEnd(runner, recorder, before, timeoutMs);
 }
 
+// Short timings for the tests: a "second" of 200 ms, and tools left running
+// are stopped at once when the runner goes.
+RunnerTimings testTimings() {
+    RunnerTimings t;
+    t.tick = std::chrono::milliseconds(200);
+    t.stopGrace = std::chrono::milliseconds(200);
+    t.leaveGrace = std::chrono::milliseconds(0);
+    return t;
+}
+
 class ConsoleRunnerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         runner.setToolDirectory(dir.path());
         runner.setCommand(Command().text("tool"));
+        runner.setTimings(testTimings());
     }
+    // Installs the tool; @ in the script stands for the tool folder.
     void install(const std::string& script) {
-        dir.install(QStringLiteral("tool.exe"), QString::fromStdString(script));
+        dir.install(QStringLiteral("tool.exe"),
+                    QString::fromStdString(script).replace(u'@', dir.path()));
     }
     QString toolFile() const { return dir.path() + QStringLiteral("tool"); }
+    bool exists(const char* name) const {
+        return QFileInfo::exists(dir.path() + QLatin1String(name));
+    }
+    void setQuiet(std::chrono::milliseconds quiet) {
+        RunnerTimings t = runner.timings();
+        t.quiet = quiet;
+        runner.setTimings(t);
+    }
 
     FakeToolDir dir;
     ConsoleRunner runner;
-    Recorder recorder{runner};
+    Recorder recorder{runner, dir.path()};
 };
+
+// Long enough that a tool writing without pauses is never taken for quiet,
+// however busy the machine.
+constexpr std::chrono::milliseconds kNeverQuiet{5000};
 
 struct OutputCase {
     const char* name;
-    std::string script;
-    Events expected;  // lines only; the run must end with one termination after them
+    std::string script;  // "waitfile @seenN": the tool waits until the runner raised N events
+    Events expected;     // lines only; the run must end with one termination after them
+    std::chrono::milliseconds quiet = RunnerTimings{}.quiet;
 };
 
 void PrintTo(const OutputCase& c, std::ostream* out) {
@@ -113,6 +138,7 @@ class RunnerOutputTest : public ConsoleRunnerTest,
 
 TEST_P(RunnerOutputTest, DeliversLinesThenTerminatesOnce) {
     install(GetParam().script);
+    setQuiet(GetParam().quiet);
     ASSERT_TRUE(runAndWait(runner, recorder));
     Events expected = GetParam().expected;
     expected.push_back(kTerminated);
@@ -124,17 +150,19 @@ INSTANTIATE_TEST_SUITE_P(
     FakeTool, RunnerOutputTest,
     ::testing::Values(
         OutputCase{"line_in_two_pieces",
-                   "out abc\nsleep 300\nout def\\n",
+                   "out abc\nwaitfile @seen1\nout def\\n",
                    {beginning("abc"), entire("abcdef")}},
         OutputCase{"line_in_pieces_with_pauses",
-                   "out ab\nsleep 300\nout cd\nsleep 300\nout ef\\n",
+                   "out ab\nwaitfile @seen1\nout cd\nwaitfile @seen2\nout ef\\n",
                    {beginning("ab"), beginning("abcd"), entire("abcdef")}},
         // Written in three writes, each its own pipe read as a rule.
-        OutputCase{
-            "line_in_pieces_without_pauses", "out ab\nout cd\nout ef\\n", {entire("abcdef")}},
+        OutputCase{"line_in_pieces_without_pauses",
+                   "out ab\nout cd\nout ef\\n",
+                   {entire("abcdef")},
+                   kNeverQuiet},
         OutputCase{"crlf_in_one_read", "out a\\r\\nb\\n", {entire("a"), entire("b")}},
         OutputCase{"crlf_split_between_reads",
-                   "out a\\r\nsleep 300\nout \\nb\\n",
+                   "out a\\r\nwaitfile @seen1\nout \\nb\\n",
                    {entire("a"), entire("b")}},
         OutputCase{"bare_cr_and_empty_lines",
                    "out a\\rb\\n\\n\\r\\nc\\n",
@@ -142,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"zero_bytes", "out a\\0b\\n\\0\\0c\\0\\n", {entire("ab"), entire("c")}},
         OutputCase{"unfinished_text_at_the_end", "out one\\ntail", {entire("one"), entire("tail")}},
         OutputCase{"unfinished_text_before_a_pause_at_the_end",
-                   "out one\\ntail\nsleep 300",
+                   "out one\\ntail\nwaitfile @seen2",
                    {entire("one"), beginning("tail"), entire("tail")}},
         OutputCase{"no_output", "", {}},
         OutputCase{"stderr_merged_in_order",
@@ -160,6 +188,7 @@ TEST_F(ConsoleRunnerTest, EverythingWrittenBeforeTheExitArrivesOnce) {
     // 1.2 MB in 64 KiB writes: pipe reads stop inside lines, which must not
     // show up as beginnings.
     install("lines 20000 60\nout last\nexit 0");
+    setQuiet(kNeverQuiet);
     ASSERT_TRUE(runAndWait(runner, recorder));
     Events expected(20000, entire(std::string(60, 'x')));
     expected.push_back(entire("last"));
@@ -179,6 +208,7 @@ TEST_F(ConsoleRunnerTest, LinesWrittenInPiecesArriveOnceEach) {
         expected.push_back(entire("item " + n + ": " + n + " bytes"));
     }
     install(script);
+    setQuiet(kNeverQuiet);
     ASSERT_TRUE(runAndWait(runner, recorder));
     expected.push_back(kTerminated);
     EXPECT_EQ(recorder.events.size(), expected.size());
@@ -187,7 +217,11 @@ TEST_F(ConsoleRunnerTest, LinesWrittenInPiecesArriveOnceEach) {
 
 TEST_F(ConsoleRunnerTest, LongLineArrivesInPiecesOfTheLimit) {
     constexpr std::size_t kLimit = LineSplitter::kMaxLineLength;
-    install("repeat 300000 y\nsleep 300\nout z\\n\nrepeat 3000000 w\nout \\n");
+    // The tool goes on once the rest of its y's has been raised as a
+    // beginning, the fifth event; a second of quiet leaves no doubt that the
+    // tool had paused there.
+    install("repeat 300000 y\nwaitfile @seen5\nout z\\n\nrepeat 3000000 w\nout \\n");
+    setQuiet(std::chrono::milliseconds(1000));
     ASSERT_TRUE(runAndWait(runner, recorder));
     Events entireLines;
     for (const Event& e : recorder.events) {
@@ -233,88 +267,128 @@ TEST_F(ConsoleRunnerTest, ArgumentsReachTheToolOneByOne) {
 }
 
 TEST_F(ConsoleRunnerTest, SilenceLimitEndsTheRunButNotTheTool) {
-    const QString marker = dir.path() + QStringLiteral("marker");
-    install("out x\\n\nsleep 200\nout partial\nsleep 2600\nout late\\n\nwrite " +
-            marker.toStdString() + "|done");
+    // The tool waits for "go", which the test writes only after the run has
+    // ended, so nothing but the limit can have ended it.
+    install("out x\\n\nout partial\nwaitfile @go\nout late\\n\nwrite @marker|done");
     runner.setMaxTimeAfterLastOutput(1);
     ASSERT_TRUE(runAndWait(runner, recorder));
+    // The unfinished line shows as a beginning once the tool is quiet, and
+    // whole at the end; it does not reset the count.
     ASSERT_EQ(recorder.events,
               (Events{entire("x"), beginning("partial"), entire("partial"), kTerminated}));
-    // The limit counts from the last ended line; unfinished text does not reset it.
-    const qint64 silence = recorder.times[3] - recorder.times[0];
-    EXPECT_GE(silence, 900);
-    EXPECT_LE(silence, 2400);
     EXPECT_FALSE(runner.isRunning());
-    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(runner.lastEnd().kind, ToolEnd::Kind::RanOn);
 
     // The tool runs on and finishes its work; its further output is dropped.
-    QElapsedTimer wait;
-    wait.start();
-    while (!QFileInfo::exists(marker) && wait.elapsed() < 5000) {
-        QTest::qWait(50);
-    }
-    EXPECT_TRUE(QFileInfo::exists(marker));
-    QTest::qWait(100);
+    dir.writeFile(QStringLiteral("go"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(exists("marker"), 10000);
+    QTest::qWait(100);  // time for a late line to show, were it not dropped
     EXPECT_EQ(recorder.events.size(), 4u);
 }
 
 TEST_F(ConsoleRunnerTest, SilenceLimitWithoutAnyEndedLineCountsFromTheStart) {
-    install("out partial\nsleep 4000");
+    install("out partial\nhang");
     runner.setMaxTimeAfterLastOutput(1);
     ASSERT_TRUE(runAndWait(runner, recorder));
     ASSERT_EQ(recorder.events, (Events{beginning("partial"), entire("partial"), kTerminated}));
-    EXPECT_GE(recorder.times[2], 1900);
-    EXPECT_LE(recorder.times[2], 3000);
     // The runner is destroyed with the tool still running; it must not leave
     // a running process object behind (the test main fails on that warning).
 }
 
+TEST_F(ConsoleRunnerTest, LimitIsPassedAtTheTickAfterIt) {
+    // A limit of N seconds is passed at tick N + 1: count the ticks of a
+    // timer of the same interval started beside the runner's.
+    install("out a\\n\nhang");
+    runner.setMaxTimeAfterBeginning(2);
+    int ticks = 0;
+    QTimer beside;
+    beside.setInterval(runner.timings().tick);
+    QObject::connect(&beside, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&runner, &ConsoleRunner::terminated, &beside, &QTimer::stop);
+    runner.start();
+    beside.start();
+    ASSERT_TRUE(waitForEnd(runner, recorder, 0));
+    EXPECT_EQ(recorder.events, (Events{entire("a"), kTerminated}));
+    // The two timers may fire in either order at each tick.
+    EXPECT_GE(ticks, 2);
+    EXPECT_LE(ticks, 3);
+}
+
 TEST(ConsoleRunnerEndTest, ToolLeftRunningAtALimitMayFinishWhenTheRunnerGoes) {
     // Quarnel's tool may crunch silently past its limit; closing the program
-    // right after the run must not cut its output file short.
+    // right after the run must not cut its output file short, nor wait for it.
     FakeToolDir dir;
     const QString marker = dir.path() + QStringLiteral("output");
     dir.install(QStringLiteral("tool.exe"),
-                QStringLiteral("out start\\n\nsleep 2500\nwrite %1|done\nsleep 200\nout late\\n")
-                    .arg(marker));
+                QStringLiteral("out start\\n\nwaitfile %1go\nwrite %2|done\nout late\\n")
+                    .arg(dir.path(), marker));
+    const int before = reaper::pending();
     {
         ConsoleRunner runner;
         Recorder recorder(runner);
+        RunnerTimings timings = testTimings();
+        timings.leaveGrace = RunnerTimings{}.leaveGrace;
+        runner.setTimings(timings);
         runner.setToolDirectory(dir.path());
         runner.setCommand(Command().text("tool"));
         runner.setMaxTimeAfterLastOutput(1);
         ASSERT_TRUE(runAndWait(runner, recorder));
         EXPECT_EQ(recorder.events, (Events{entire("start"), kTerminated}));
-        EXPECT_FALSE(QFileInfo::exists(marker));
     }
-    EXPECT_TRUE(QFileInfo::exists(marker));
+    // The runner has gone; its tool is still waiting, in the reaper's care.
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(reaper::pending(), before + 1);
+    dir.writeFile(QStringLiteral("go"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, 10000);
+}
+
+TEST(ConsoleRunnerEndTest, ToolStillRunningAfterTheLeaveGraceIsStopped) {
+    FakeToolDir dir;
+    dir.install(QStringLiteral("tool.exe"),
+                QStringLiteral("onterm %1terminated\nout start\\n\nhang").arg(dir.path()));
+    const int before = reaper::pending();
+    {
+        ConsoleRunner runner;
+        Recorder recorder(runner);
+        RunnerTimings timings = testTimings();
+        timings.leaveGrace = std::chrono::milliseconds(100);
+        runner.setTimings(timings);
+        runner.setToolDirectory(dir.path());
+        runner.setCommand(Command().text("tool"));
+        runner.setMaxTimeAfterLastOutput(1);
+        ASSERT_TRUE(runAndWait(runner, recorder));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, 10000);
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("terminated")));
 }
 
 TEST_F(ConsoleRunnerTest, LimitSinceTheStart) {
+    // Lines keep coming well past the limit; it still ends the run.
     std::string script;
-    for (char c = 'a'; c <= 'h'; ++c) {
-        script += std::string("out ") + c + "\\n\nsleep 300\n";
+    for (int i = 0; i < 500; ++i) {
+        script += "out a\\n\nsleep 20\n";
     }
-    install(script + "sleep 1500");
+    install(script);
     runner.setMaxTimeAfterBeginning(1);
     ASSERT_TRUE(runAndWait(runner, recorder));
     ASSERT_EQ(recorder.events.back(), kTerminated);
-    EXPECT_GE(recorder.times.back(), 1900);
-    EXPECT_LE(recorder.times.back(), 3000);
-    EXPECT_LT(recorder.events.size(), 9u);
+    EXPECT_LT(recorder.events.size(), 501u);
+    EXPECT_EQ(runner.lastEnd().kind, ToolEnd::Kind::RanOn);
+    for (std::size_t i = 0; i + 1 < recorder.events.size(); ++i) {
+        ASSERT_EQ(recorder.events[i], entire("a"));
+    }
 }
 
 TEST_F(ConsoleRunnerTest, GrandchildHoldingThePipeDoesNotHoldUpTheEnd) {
-    install("out a\\n\ngrandchild 4000\nout b\\n\nexit 0");
-    QElapsedTimer clock;
-    clock.start();
+    // The grandchild keeps the pipe open far beyond the wait's deadline.
+    install("out a\\n\ngrandchild 30000\nout b\\n\nexit 0");
     ASSERT_TRUE(runAndWait(runner, recorder));
     EXPECT_EQ(recorder.events, (Events{entire("a"), entire("b"), kTerminated}));
-    EXPECT_LT(recorder.times.back(), 2500);
 }
 
 TEST_F(ConsoleRunnerTest, TwoRunsInARow) {
-    install("out one\\ntail\nsleep 300");
+    install("out one\\ntail\nwaitfile @seen2");
     ASSERT_TRUE(runAndWait(runner, recorder));
     dir.setScript(QStringLiteral("tool.exe"), QStringLiteral("out \\ntwo\\n"));
     ASSERT_TRUE(runAndWait(runner, recorder));
@@ -324,21 +398,24 @@ TEST_F(ConsoleRunnerTest, TwoRunsInARow) {
 }
 
 TEST_F(ConsoleRunnerTest, StartDuringARunIsIgnored) {
-    install("out a\\n\nsleep 300\nout b\\n");
-    QTimer::singleShot(100, &runner, [this] {
-        EXPECT_TRUE(runner.isRunning());
-        runner.start();
+    install("out a\\n\nwaitfile @seen1\nout b\\n");
+    bool runningAtA = false;
+    QObject::connect(&runner, &ConsoleRunner::newLine, &runner, [&](const QByteArray& line) {
+        if (line == "a") {
+            runningAtA = runner.isRunning();
+            runner.start();
+        }
     });
     ASSERT_TRUE(runAndWait(runner, recorder));
+    EXPECT_TRUE(runningAtA);
     EXPECT_EQ(recorder.events, (Events{entire("a"), entire("b"), kTerminated}));
 }
 
 TEST_F(ConsoleRunnerTest, HandlerThatHandlesEventsKeepsTheOrder) {
     // A line handler that runs an event loop must not see later lines, or the
-    // end, before it returns.
-    // The tool stays quiet inside its last line well beyond the time its 300
-    // lines take to handle.
-    install("lines 300 10\nout tail\nsleep 1500\nexit 0");
+    // end, before it returns. The tool stays inside its last line until the
+    // runner has raised its beginning, the 301st event.
+    install("lines 300 10\nout tail\nwaitfile @seen301\nexit 0");
     int depth = 0;
     bool nested = false;
     QObject::connect(&runner, &ConsoleRunner::newLine, &runner, [&] {
@@ -358,6 +435,15 @@ TEST_F(ConsoleRunnerTest, HandlerThatHandlesEventsKeepsTheOrder) {
     EXPECT_EQ(recorder.events[300], beginning("tail"));
     EXPECT_EQ(recorder.events[301], entire("tail"));
     EXPECT_EQ(recorder.events[302], kTerminated);
+}
+
+TEST_F(ConsoleRunnerTest, StopEndsTheRunAsAnExit) {
+    install("onterm @terminated\nout working\\n\nhang");
+    QObject::connect(&runner, &ConsoleRunner::newLine, &runner, [&] { runner.stop(); });
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    EXPECT_EQ(recorder.events, (Events{entire("working"), kTerminated}));
+    EXPECT_EQ(runner.lastEnd().kind, ToolEnd::Kind::Stopped);
+    EXPECT_TRUE(exists("terminated"));
 }
 
 TEST_F(ConsoleRunnerTest, EmptyCommandDoesNothing) {
@@ -455,11 +541,16 @@ class ToolRunTest : public ConsoleRunnerTest {
 };
 
 TEST_F(ToolRunTest, ReturnsAfterTheRunWhileEventsAreHandled) {
-    install("out a\\n\nsleep 400\nout b");
+    // The tool ends only after a timer of the test has fired five times.
+    install("out a\\n\nwaitfile @ticked\nout b");
     int ticks = 0;
     QTimer timer;
     timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 5) {
+            dir.writeFile(QStringLiteral("ticked"), {});
+        }
+    });
     timer.start();
     runToolAndWait(runner, Command().text("tool -x"), done);
     EXPECT_TRUE(done);

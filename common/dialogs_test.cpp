@@ -207,7 +207,7 @@ void typeAndPressEnter(const QString& name, bool* listOpen) {
             QTest::keyClicks(target(), QString(c));
         }
         // The completer fills its list from the file model in the background.
-        QTest::qWait(100);
+        QTest::qWaitFor([edit] { return edit->completer()->popup()->isVisible(); }, 5000);
         *listOpen = edit->completer()->popup()->isVisible();
         QTest::keyClick(target(), Qt::Key_Return);
         if (dialog->isVisible()) {

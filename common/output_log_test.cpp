@@ -92,8 +92,9 @@ TEST(OutputLogTest, BatchedLinesKeepTheirOrderAndReadsSeeThem) {
 
     // Without any read, pending lines reach the pane on their own.
     log.appendLine("g");
-    QTest::qWait(200);
-    EXPECT_EQ(log.toPlainText(), QStringLiteral("D\ne\nf\ng\n"));
+    const QString expected = QStringLiteral("D\ne\nf\ng\n");
+    QTest::qWaitFor([&] { return log.toPlainText() == expected; }, 5000);
+    EXPECT_EQ(log.toPlainText(), expected);
 }
 
 TEST(OutputLogTest, ExtendingTheLastLine) {
@@ -284,10 +285,10 @@ TEST(OutputLogTest, LongLinesWrapButStayOneLine) {
     const QByteArray longLine(2000, 'w');
     append(log, {"short", longLine, "after"});
     log.flush();
-    QTest::qWait(50);
     EXPECT_EQ(linesOf(log), (Lines{"short", longLine, "after"}));
     const QTextBlock block = log.document()->findBlockByNumber(1);
     ASSERT_NE(block.layout(), nullptr);
+    QTest::qWaitFor([&] { return block.layout()->lineCount() > 1; }, 5000);
     EXPECT_GT(block.layout()->lineCount(), 1);
 }
 
@@ -299,8 +300,8 @@ TEST(OutputLogTest, FollowsTheEndUnlessScrolledAway) {
     for (int i = 0; i < 500; ++i) {
         log.appendLine(QByteArray::number(i));
     }
-    QTest::qWait(100);
     QScrollBar* bar = log.verticalScrollBar();
+    QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 5000);
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
 
@@ -308,7 +309,9 @@ TEST(OutputLogTest, FollowsTheEndUnlessScrolledAway) {
     for (int i = 0; i < 100; ++i) {
         log.appendLine("more");
     }
-    QTest::qWait(100);
+    // Once the pane holds them, the view is still where the user left it.
+    QTest::qWaitFor([&] { return log.document()->blockCount() >= 600; }, 5000);
+    EXPECT_GE(log.document()->blockCount(), 600);
     EXPECT_EQ(bar->value(), 0);
 }
 

@@ -19,4 +19,20 @@ void ToolWindow::runTool(const Command& command) {
     runToolAndWait(runner_, command, done_);
 }
 
+QByteArray ToolWindow::runFailureLine(const QString& toolName) const {
+    const ToolEnd& end = runner_.lastEnd();
+    switch (end.kind) {
+        case ToolEnd::Kind::Crashed:
+            return QStringLiteral("%1 crashed (%2)")
+                .arg(toolName, crashDescription(end.code))
+                .toLocal8Bit();
+        case ToolEnd::Kind::NotStarted:
+            return QStringLiteral("%1 could not be run (%2)")
+                .arg(toolName, end.error)
+                .toLocal8Bit();
+        default:
+            return {};
+    }
+}
+
 }  // namespace c64

@@ -28,6 +28,11 @@ class ToolWindow : public WindowBase {
 
     // The tool-run loop with this window's runner and done flag.
     void runTool(const Command& command);
+    // After runTool: a line that says the tool crashed ("PUCRUNCH.EXE crashed
+    // (signal 11: Segmentation fault)") or could not be run, with the tool
+    // named as `toolName`; empty after any other end. A window writes it
+    // before its closing lines, so a failure does not read as success.
+    QByteArray runFailureLine(const QString& toolName) const;
 
   private:
     // Termination handler: sets the done flag.

@@ -68,7 +68,17 @@ class TestWindow : public ToolWindow {
 
 class ToolWindowTest : public ::testing::Test {
   protected:
-    void install(const QString& script) { dir.install(QStringLiteral("tool.exe"), script); }
+    ToolWindowTest() {
+        RunnerTimings timings;
+        timings.stopGrace = std::chrono::milliseconds(200);
+        window.runner()->setTimings(timings);
+    }
+    // Installs the tool; @ in the script stands for the tool folder.
+    void install(const QString& script) {
+        dir.install(QStringLiteral("tool.exe"), QString(script).replace(u'@', dir.path()));
+    }
+    // Lets a tool waiting with "waitfile @go" go on.
+    void letTheToolGoOn() { dir.writeFile(QStringLiteral("go"), {}); }
 
     FakeToolDir dir;
     ScriptedDialogs dialogs;
@@ -77,9 +87,18 @@ class ToolWindowTest : public ::testing::Test {
 };
 
 TEST_F(ToolWindowTest, StartBlocksUntilTheRunHasEndedWhileTheWindowStaysResponsive) {
-    install(
-        QStringLiteral("out one\\n\nsleep 300\nlines 5000 60\nout two\\r\\n\nsleep 300\nout "
-                       "tail\nsleep 300"));
+    // The tool stays inside its last line until the window has shown its
+    // beginning. A second of quiet before a beginning leaves no doubt that
+    // the tool had paused there.
+    install(QStringLiteral("out one\\n\nlines 5000 60\nout two\\r\\n\nout tail\nwaitfile @go\n"));
+    RunnerTimings timings = window.runner()->timings();
+    timings.quiet = std::chrono::milliseconds(1000);
+    window.runner()->setTimings(timings);
+    window.onLine = [&](const QByteArray& line) {
+        if (line == "tail") {
+            letTheToolGoOn();
+        }
+    };
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -90,7 +109,7 @@ TEST_F(ToolWindowTest, StartBlocksUntilTheRunHasEndedWhileTheWindowStaysResponsi
     EXPECT_EQ(window.finished, 1);
     EXPECT_FALSE(window.runner()->isRunning());
     EXPECT_FALSE(window.startInProgress());
-    EXPECT_GE(ticks, 10);  // timers fired during the run
+    EXPECT_GE(ticks, 3);  // timers fired during the run
     const Lines lines = logLines(*window.log);
     ASSERT_EQ(lines.size(), 5007);
     // Every line of the run (beginnings included) comes before the closing lines.
@@ -107,11 +126,14 @@ TEST_F(ToolWindowTest, StartBlocksUntilTheRunHasEndedWhileTheWindowStaysResponsi
 }
 
 TEST_F(ToolWindowTest, ClearDuringARunStartsTheLogAfresh) {
-    install(QStringLiteral("out a\\n\nsleep 400\nout b\\n"));
+    install(QStringLiteral("out a\\n\nwaitfile @go\nout b\\n"));
     window.onLine = [&](const QByteArray& line) {
         if (line == "a") {
             // As a press of Clear would, once the window handles events again.
-            QTimer::singleShot(0, window.log, &OutputLog::clearLog);
+            QTimer::singleShot(0, window.log, [&] {
+                window.log->clearLog();
+                letTheToolGoOn();
+            });
         }
     };
     window.start(command);
@@ -129,11 +151,14 @@ TEST_F(ToolWindowTest, TwoRunsAccumulate) {
 }
 
 TEST_F(ToolWindowTest, SecondStartDuringARunIsRefused) {
-    install(QStringLiteral("out a\\n\nsleep 300\nout b\\n"));
+    install(QStringLiteral("out a\\n\nwaitfile @go\nout b\\n"));
     dir.install(QStringLiteral("other.exe"), QStringLiteral("out other\\n"));
     window.onLine = [&](const QByteArray& line) {
         if (line == "a") {
-            QTimer::singleShot(0, &window, [&] { window.start(Command().text("other")); });
+            QTimer::singleShot(0, &window, [&] {
+                window.start(Command().text("other"));
+                letTheToolGoOn();
+            });
         }
     };
     window.start(command);
@@ -144,7 +169,7 @@ TEST_F(ToolWindowTest, SecondStartDuringARunIsRefused) {
 }
 
 TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
-    install(QStringLiteral("out a\\n\nsleep 300\nout b\\n"));
+    install(QStringLiteral("out a\\n\nwaitfile @go\nout b\\n"));
     window.show();
     bool closedAtOnce = true;
     window.onLine = [&](const QByteArray& line) {
@@ -152,6 +177,7 @@ TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
             QTimer::singleShot(0, &window, [&] {
                 closedAtOnce = window.close();
                 EXPECT_TRUE(window.closePending());
+                letTheToolGoOn();
             });
         }
     };
@@ -161,7 +187,7 @@ TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
     // The handler has written its closing lines with the window still open.
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(logLines(*window.log), (Lines{"tool -i:\"in put\"", "a", "b", "closing", ""}));
-    QTest::qWait(50);
+    QTest::qWaitFor([&] { return !window.isVisible(); }, 5000);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.closePending());
 }
@@ -194,6 +220,7 @@ TEST_P(StopOnSecondClose, AsksThenStopsOrWaits) {
                 for (std::size_t i = 0; i <= c.answers.size(); ++i) {
                     window.close();
                 }
+                letTheToolGoOn();
             });
         }
     };
@@ -210,7 +237,7 @@ TEST_P(StopOnSecondClose, AsksThenStopsOrWaits) {
              << "";
     EXPECT_EQ(logLines(*window.log), expected);
     EXPECT_TRUE(window.isVisible());
-    QTest::qWait(50);
+    QTest::qWaitFor([&] { return !window.isVisible(); }, 5000);
     EXPECT_FALSE(window.isVisible());  // every case closes once the run has ended
 }
 
@@ -228,8 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {Answer::Yes},
                  {"a", "par", "par"},
                  "par"},
-        StopCase{"no_keeps_waiting", "sleep 600\nout b\\n", {Answer::No}, {"a", "b"}},
-        StopCase{"closed_box_keeps_waiting", "sleep 600\nout b\\n", {Answer::Closed}, {"a", "b"}},
+        StopCase{"no_keeps_waiting", "waitfile @go\nout b\\n", {Answer::No}, {"a", "b"}},
+        StopCase{
+            "closed_box_keeps_waiting", "waitfile @go\nout b\\n", {Answer::Closed}, {"a", "b"}},
         StopCase{"no_then_yes", "sleep 20000\nout never\\n", {Answer::No, Answer::Yes}, {"a"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

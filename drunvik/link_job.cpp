@@ -4,13 +4,12 @@
 #include "command.h"
 #include "program_call.h"
 #include "tap_image.h"
+#include "tape64_contract.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -31,14 +30,6 @@ namespace c64::drunvik {
 
 namespace {
 
-// While tape64 converts a file, the job looks for the converted file every
-// 100 ms and handles window events in between, so the window stays responsive
-// without the job spinning.
-constexpr int kTestIntervalMs = 100;
-// Once the converted file is there and tape64 has ended, the job waits a fixed
-// 500 ms more before it uses the file, as the linker always has: time for the
-// system to release the file the tool has just closed.
-constexpr unsigned long kSettleMs = 500;
 constexpr qint64 kCopyChunk = 1 << 20;
 
 std::filesystem::path fsPath(const QString& path) {
@@ -64,16 +55,17 @@ Command conversionCommand(const QString& source, const QString& target) {
     const QByteArray source8 = source.toLocal8Bit();
     const QByteArray target8 = target.toLocal8Bit();
     return Command()
-        .text("tape64 -i:")
+        .text(tape64_contract::kCommandPrefix)
         .quoted(std::string_view(source8.constData(), source8.size()))
-        .text(" -or:")
+        .text(" ")
+        .text(tape64_contract::kTapOutputOption)
         .quoted(std::string_view(target8.constData(), target8.size()));
 }
 
-// Handles window events for `ms` milliseconds without spinning.
-void handleEventsFor(int ms) {
+// Handles window events for `interval` without spinning.
+void handleEventsFor(std::chrono::milliseconds interval) {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(interval, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -245,54 +237,52 @@ LinkResult LinkJob::convert(int position) {
                            .arg(shown(source)));
     }
 
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(call.program, call.arguments);
+    ToolProcess process(ToolProcess::Output::Discarded);
+    process.setTimeLimit(timings_.conversionLimit);
+    process.setStopGrace(timings_.stopGrace);
+    process.start(call);
 
     // The converted file counts only once the process that writes it has
     // ended and reported success: a new file may still be growing when it
-    // first appears.
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        handleEventsFor(kTestIntervalMs);
-        if (process.state() == QProcess::NotRunning) {
-            break;
-        }
-        if (stopRequested_) {
-            stopProcess(process);
-            return stopped();
-        }
-        if (clock.elapsed() > timeLimit_.count()) {
-            stopProcess(process);
-            return failure(LinkOutcome::ToolTimedOut,
-                           QStringLiteral("tape64 did not finish converting %1 within %2 seconds "
-                                          "and was stopped. The linked image was not written.")
-                               .arg(shown(source))
-                               .arg((timeLimit_.count() + 999) / 1000));
+    // first appears. A stop (on request or at the time limit) asks tape64 to
+    // terminate, so it can remove what it was writing, and kills it when it
+    // has not ended after the grace; the job waits for that end too.
+    bool stopping = false;
+    while (process.isRunning()) {
+        handleEventsFor(timings_.testInterval);
+        if (stopRequested_ && !stopping) {
+            stopping = true;
+            process.stop();
         }
     }
-    if (process.error() == QProcess::FailedToStart) {
+    const ToolEnd& end = process.end();
+    if (stopping || end.kind == ToolEnd::Kind::Stopped) {
+        return stopped();
+    }
+    if (end.kind == ToolEnd::Kind::TimedOut) {
+        return failure(LinkOutcome::ToolTimedOut,
+                       QStringLiteral("tape64 did not finish converting %1 within %2 seconds "
+                                      "and was stopped. The linked image was not written.")
+                           .arg(shown(source))
+                           .arg((timings_.conversionLimit.count() + 999) / 1000));
+    }
+    if (end.kind == ToolEnd::Kind::NotStarted) {
         return failure(LinkOutcome::ToolNotStarted,
                        QStringLiteral("tape64 could not be started to convert %1 (%2). "
                                       "The linked image was not written.")
-                           .arg(shown(source), process.errorString()));
+                           .arg(shown(source), end.error));
     }
-    const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!succeeded || !QFileInfo::exists(written)) {
+    if (!end.succeeded() || !QFileInfo::exists(written)) {
         const QString how =
-            process.exitStatus() != QProcess::NormalExit ? QStringLiteral("tape64 ended abnormally")
-            : succeeded
-                ? QStringLiteral("tape64 ended")
-                : QStringLiteral("tape64 ended with exit status %1").arg(process.exitCode());
+            end.kind == ToolEnd::Kind::Crashed ? QStringLiteral("tape64 ended abnormally")
+            : end.succeeded()                  ? QStringLiteral("tape64 ended")
+                              : QStringLiteral("tape64 ended with exit status %1").arg(end.code);
         return failure(LinkOutcome::ToolFailed,
                        QStringLiteral("%1 without writing %2, the version 1 copy of %3. The "
                                       "linked image was not written.")
                            .arg(how, shown(converted), shown(source)));
     }
-    QThread::msleep(kSettleMs);
+    QThread::msleep(static_cast<unsigned long>(timings_.settle.count()));
     std::error_code error;
     std::filesystem::rename(fsPath(written), fsPath(converted), error);
     if (error) {
@@ -304,21 +294,6 @@ LinkResult LinkJob::convert(int position) {
     }
     items_.setItem(position, converted);
     return {};
-}
-
-void LinkJob::stopProcess(QProcess& process) {
-    // Asked first, so the tool can remove what it was writing; killed when it
-    // does not end within the grace period.
-    process.terminate();
-    QElapsedTimer grace;
-    grace.start();
-    while (process.state() != QProcess::NotRunning && !grace.hasExpired(terminateGraceMs_)) {
-        handleEventsFor(kTestIntervalMs);
-    }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 
 LinkResult LinkJob::writePass(const QString& outputPath, std::uint32_t total,

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "playlist.h"
+#include "tape64_contract.h"
+#include "tool_process.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -12,13 +14,11 @@
 #include <functional>
 #include <memory>
 
-class QProcess;
-
 namespace c64::drunvik {
 
 // The converter the link job starts for files of another version, under the
 // name the window's tool check looks for.
-inline constexpr char kConverterFileName[] = "tape64.exe";
+inline constexpr std::string_view kConverterFileName = tape64_contract::kToolFile;
 
 // How a link job ended. Every outcome but Linked leaves an existing file at
 // the output path as it was.
@@ -34,6 +34,21 @@ enum class LinkOutcome {
     TooLarge,         // the data would not fit the 32-bit data length
     OutputFailed,     // the output could not be created, written or committed
     Stopped,          // stopped on request (stop()) before the image was written
+};
+
+// The link job's timings; the program keeps the defaults, tests shorten them.
+struct LinkTimings {
+    // How long one conversion may take before the job stops tape64.
+    std::chrono::milliseconds conversionLimit{std::chrono::minutes(5)};
+    // How long a tape64 asked to terminate gets before it is killed.
+    std::chrono::milliseconds stopGrace = ToolProcess::kStopGrace;
+    // While tape64 converts a file, the job looks at it this often and
+    // handles window events in between.
+    std::chrono::milliseconds testInterval{100};
+    // How long the job waits, without handling events, once the converted
+    // file is there and tape64 has ended: time for the system to release the
+    // file the tool has just closed.
+    std::chrono::milliseconds settle{500};
 };
 
 // The end of a link job: the outcome and, for a failure, the text to show.
@@ -116,15 +131,9 @@ class LinkJob {
 
     LinkJob(PlaylistItems& items, LinkProgress& progress, QString toolDirectory);
 
-    // How long a tape64 asked to terminate gets before it is killed.
-    static constexpr int kTerminateGraceMs = 3000;
-
-    // How long one conversion may take before the job stops tape64: it is
-    // asked to terminate and killed when it has not ended `graceMs` later.
-    void setConversionTimeLimit(std::chrono::milliseconds limit, int graceMs = kTerminateGraceMs) {
-        timeLimit_ = limit;
-        terminateGraceMs_ = graceMs;
-    }
+    // A conversion that passes its limit is stopped: tape64 is asked to
+    // terminate and killed when it has not ended after the stop grace.
+    void setTimings(const LinkTimings& timings) { timings_ = timings; }
     // Creates the output; by default a plain LinkOutput. Tests use it to make
     // writes fail.
     void setOutputFactory(OutputFactory factory) { outputFactory_ = std::move(factory); }
@@ -154,7 +163,6 @@ class LinkJob {
     LinkResult refuseOutputInList(const QString& outputPath) const;
     LinkResult conversionPass();
     LinkResult convert(int position);
-    void stopProcess(QProcess& process);
     std::vector<Entry> readEntries() const;
     LinkResult sizePass(std::vector<Entry>& entries, std::uint64_t& total) const;
     LinkResult writePass(const QString& outputPath, std::uint32_t total,
@@ -163,8 +171,7 @@ class LinkJob {
     PlaylistItems& items_;
     LinkProgress& progress_;
     QString toolDirectory_;
-    std::chrono::milliseconds timeLimit_{std::chrono::minutes(5)};
-    int terminateGraceMs_ = kTerminateGraceMs;
+    LinkTimings timings_;
     OutputFactory outputFactory_;
     std::uint64_t refreshInterval_ = 4u << 20;
     bool stopRequested_ = false;

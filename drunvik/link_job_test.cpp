@@ -143,13 +143,20 @@ class LinkJobTest : public ::testing::Test {
 
     LinkResult link(StringListItems& items, const QString& outputPath) {
         LinkJob job(items, progress, tools.path());
-        job.setConversionTimeLimit(timeLimit, terminateGrace);
+        job.setTimings(timings);
         job.setRefreshInterval(refreshInterval);
         if (factory) {
             job.setOutputFactory(factory);
         }
-        if (stopAfterMs >= 0) {
-            QTimer::singleShot(stopAfterMs, [&job] { job.stop(); });
+        // Asked to stop once the tool has shown it is ready for the request.
+        QTimer stopWhenReady;
+        if (!stopWhenReady_.isEmpty()) {
+            QObject::connect(&stopWhenReady, &QTimer::timeout, [&] {
+                if (QFileInfo::exists(stopWhenReady_)) {
+                    job.stop();
+                }
+            });
+            stopWhenReady.start(10);
         }
         return job.run(outputPath);
     }
@@ -168,11 +175,13 @@ class LinkJobTest : public ::testing::Test {
     FakeToolDir tools;
     QString output;
     RecordingProgress progress;
-    std::chrono::milliseconds timeLimit{std::chrono::seconds(20)};
-    int terminateGrace = 3000;
+    // Short waits between the looks at tape64 and after a conversion; the
+    // limit and grace are the program's.
+    LinkTimings timings{std::chrono::seconds(20), ToolProcess::kStopGrace,
+                        std::chrono::milliseconds(10), std::chrono::milliseconds(10)};
     std::uint64_t refreshInterval = 4u << 20;
     LinkJob::OutputFactory factory;
-    int stopAfterMs = -1;  // when set, LinkJob::stop() is called this long into the run
+    QString stopWhenReady_;  // when set, LinkJob::stop() is called once this file exists
 };
 
 // ---- byte-exact outputs -------------------------------------------------
@@ -425,9 +434,11 @@ INSTANTIATE_TEST_SUITE_P(
 // terminate, then killed when it goes on; nothing is linked.
 struct TimeLimitCase {
     const char* name;
-    const char* script;  // $M is a marker file the tool writes on SIGTERM
-    bool terminated;     // whether the tool saw the request
-    bool byRequest;      // stopped by LinkJob::stop() well before the limit
+    // $M is a marker file the tool writes on SIGTERM, $R one it writes once
+    // it has set up its reaction to SIGTERM.
+    const char* script;
+    bool terminated;  // whether the tool saw the request
+    bool byRequest;   // stopped by LinkJob::stop() well before the limit
 };
 
 void PrintTo(const TimeLimitCase& c, std::ostream* os) {
@@ -439,11 +450,16 @@ class TimeLimit : public LinkFailure, public ::testing::WithParamInterface<TimeL
 TEST_P(TimeLimit, StopsTheToolTerminateFirst) {
     const TimeLimitCase& c = GetParam();
     const QString marker = tools.path() + QStringLiteral("terminated");
-    tools.install(QStringLiteral("tape64.exe"),
-                  QString::fromLatin1(c.script).replace(QStringLiteral("$M"), marker));
-    timeLimit = std::chrono::milliseconds(c.byRequest ? 20000 : 800);
-    stopAfterMs = c.byRequest ? 300 : -1;
-    terminateGrace = 500;
+    const QString ready = tools.path() + QStringLiteral("ready");
+    tools.install(QStringLiteral("tape64.exe"), QString::fromLatin1(c.script)
+                                                    .replace(QStringLiteral("$M"), marker)
+                                                    .replace(QStringLiteral("$R"), ready));
+    // The limit leaves the tool ample time to set up its reaction first.
+    timings.conversionLimit = std::chrono::milliseconds(c.byRequest ? 60000 : 1500);
+    timings.stopGrace = std::chrono::milliseconds(300);
+    if (c.byRequest) {
+        stopWhenReady_ = ready;
+    }
     const QString source = file("old.tap", image(200, 0, 4));
     StringListItems items({source});
     const LinkResult result = link(items, output);
@@ -463,14 +479,15 @@ TEST_P(TimeLimit, StopsTheToolTerminateFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, TimeLimit,
-    ::testing::Values(TimeLimitCase{"limit_ends_when_asked",
-                                    "write $opt(-or:).tap|half\nonterm $M\nhang\n", true, false},
-                      TimeLimitCase{"limit_kills_a_tool_that_ignores_the_request",
-                                    "write $opt(-or:).tap|half\nignoreterm\nhang\n", false, false},
-                      TimeLimitCase{"stop_ends_when_asked",
-                                    "write $opt(-or:).tap|half\nonterm $M\nhang\n", true, true},
-                      TimeLimitCase{"stop_kills_a_tool_that_ignores_the_request",
-                                    "write $opt(-or:).tap|half\nignoreterm\nhang\n", false, true}),
+    ::testing::Values(
+        TimeLimitCase{"limit_ends_when_asked",
+                      "onterm $M\nwrite $opt(-or:).tap|half\nwrite $R|\nhang\n", true, false},
+        TimeLimitCase{"limit_kills_a_tool_that_ignores_the_request",
+                      "ignoreterm\nwrite $opt(-or:).tap|half\nwrite $R|\nhang\n", false, false},
+        TimeLimitCase{"stop_ends_when_asked",
+                      "onterm $M\nwrite $opt(-or:).tap|half\nwrite $R|\nhang\n", true, true},
+        TimeLimitCase{"stop_kills_a_tool_that_ignores_the_request",
+                      "ignoreterm\nwrite $opt(-or:).tap|half\nwrite $R|\nhang\n", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkFailure, MissingToolIsReported) {

@@ -238,7 +238,8 @@ QToolButton* TForm6::pictureButton(const char* name, const QRect& place, const Q
 }
 
 void TForm6::firstShow() {
-    if (toolPresent(toolDirectory(), QString::fromLatin1(kConverterFileName))) {
+    if (toolPresent(toolDirectory(),
+                    QString::fromLatin1(kConverterFileName.data(), kConverterFileName.size()))) {
         return;
     }
     missingToolWarning(QStringLiteral("Warning"),
@@ -322,6 +323,7 @@ void TForm6::link() {
     ListItems items(list_);
     BarProgress progress(progressBar_);
     LinkJob job(items, progress, toolDirectory());
+    job.setTimings(linkTimings_);
     job_ = &job;
     const LinkResult result = job.run(output);
     job_ = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dialogs.h"
+#include "link_job.h"
 #include "window_base.h"
 
 class QListWidget;
@@ -11,8 +12,6 @@ class QToolButton;
 class QVariantAnimation;
 
 namespace c64::drunvik {
-
-class LinkJob;
 
 // The application title; also the caption of the link job's error boxes.
 inline constexpr char kApplicationTitle[] = "Mirrowend v.0.3";
@@ -29,6 +28,8 @@ class TForm6 : public WindowBase {
     ~TForm6() override;
 
     bool linkInProgress() const { return busy(); }
+    // The timings of the link jobs the window runs; tests shorten them.
+    void setLinkTimings(const LinkTimings& timings) { linkTimings_ = timings; }
 
     // The button handlers, in the order of the buttons' designer names
     // (`SpeedButton1` to `SpeedButton7`).
@@ -67,6 +68,7 @@ class TForm6 : public WindowBase {
     LinkJob* job_ = nullptr;  // the running link job
     FileDialog openDialog_;
     FileDialog saveDialog_;
+    LinkTimings linkTimings_;
 };
 
 }  // namespace c64::drunvik

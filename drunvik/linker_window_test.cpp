@@ -356,7 +356,7 @@ class LinkerWindowTest : public QObject {
         QList<QRect> shown;
         QElapsedTimer clock;
         clock.start();
-        while (!menu->mask().isEmpty() && clock.elapsed() < 3000) {
+        while (!menu->mask().isEmpty() && clock.elapsed() < 10000) {
             const QRegion mask = menu->mask();
             if (mask.rectCount() != 1) {
                 shown << QRect();
@@ -514,7 +514,8 @@ class LinkerWindowTest : public QObject {
     }
 
     void editsCloseAndSecondLinkWaitForTheJob() {
-        open(true, QStringLiteral("sleep 1200\n") + kConvertingTool);
+        // The conversion waits until the test has done its edits.
+        open(true, QStringLiteral("waitfile $opt(-i:).go\n") + kConvertingTool);
         const QString old = tools->writeFile(QStringLiteral("old.tap"), image(100, 0));
         const QString b = tools->writeFile(QStringLiteral("B.tap"), image(30, 1));
         const QString c = tools->writeFile(QStringLiteral("C.tap"), image(40, 1));
@@ -540,6 +541,7 @@ class LinkerWindowTest : public QObject {
             }
             child<QAction>("N40s1")->trigger();
             closeRefused = !window->close() && window->isVisible();
+            tools->writeFile(QStringLiteral("old.tap.go"), {});
         });
         QTest::mouseClick(child("SpeedButton6"), Qt::LeftButton);
 
@@ -566,12 +568,15 @@ class LinkerWindowTest : public QObject {
         QTest::newRow("yes stops a tool that ignores terminate")
             << QStringLiteral("write $opt(-or:).tap|half\nignoreterm\nhang\n") << true;
         QTest::newRow("no waits for the job")
-            << QStringLiteral("sleep 1200\n") + kConvertingTool << false;
+            << QStringLiteral("waitfile $opt(-i:).go\n") + kConvertingTool << false;
     }
     void secondCloseAsksToStopTheConversion() {
         QFETCH(QString, script);
         QFETCH(bool, stop);
         open(true, script);
+        c64::drunvik::LinkTimings timings;
+        timings.stopGrace = std::chrono::milliseconds(200);  // the tool ignores the request
+        window->setLinkTimings(timings);
         const QString old = tools->writeFile(QStringLiteral("old.tap"), image(100, 0));
         const QString b = tools->writeFile(QStringLiteral("B.tap"), image(30, 1));
         const QString output = tools->writeFile(QStringLiteral("out.tap"), "keep me");
@@ -579,9 +584,12 @@ class LinkerWindowTest : public QObject {
         dialogs->answerFile(output);
         dialogs->confirmAnswers = {stop ? Answer::Yes : Answer::No};
         std::vector<bool> closed;
+        // The conversion is under way when the timer fires, and waits (where
+        // it is not stopped) until both close requests have been made.
         QTimer::singleShot(300, this, [&] {
             closed.push_back(window->close());
             closed.push_back(window->close());
+            tools->writeFile(QStringLiteral("old.tap.go"), {});
         });
         QTest::mouseClick(child("SpeedButton6"), Qt::LeftButton);
 

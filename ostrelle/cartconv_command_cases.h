@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// Requests and the cartconv command each one gives, for the composition test
-// and for the test that starts the stand-in tool with them.
+// Requests and the cartconv command each one gives, as text and as the
+// argument list the tool receives (the runner's tests show that a command's
+// argument list reaches the tool as it is).
 namespace c64::ostrelle {
 
 struct CommandCase {

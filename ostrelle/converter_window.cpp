@@ -4,7 +4,6 @@
 #include "cartconv_command.h"
 #include "local_8bit.h"
 #include "output_types.h"
-#include "program_call.h"
 #include "tool_dir.h"
 #include "window_look.h"
 
@@ -15,7 +14,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 
@@ -24,42 +22,6 @@ namespace c64::ostrelle {
 namespace {
 
 const char kDedication[] = "Made for everyone who keeps C64 cartridges alive.";
-
-// How long the tool may take to print its list of types.
-constexpr int kListingTimeoutMs = 3000;
-
-// What the tool prints, on either channel, when started with `arguments`
-// (after its name); empty when it cannot be started or does not end in time.
-QByteArray toolOutput(const QString& toolDirectory, std::string_view arguments) {
-    Command command;
-    command.text(kProgramName).text(arguments);
-    const ProgramCall call = programCall(toolDirectory, command);
-    if (!call.found()) {
-        return {};
-    }
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(call.program, call.arguments);
-    tool.closeWriteChannel();
-    if (!tool.waitForFinished(kListingTimeoutMs)) {
-        tool.kill();
-        tool.waitForFinished();
-        return {};
-    }
-    return tool.readAll();
-}
-
-// The codes the installed tool knows: today's versions list them for
-// "--types"; older ones take that for a wrong option, so their help text,
-// printed when started without arguments, is read instead.
-ToolTypeCodes readToolTypeCodes(const QString& toolDirectory) {
-    const ToolTypeCodes listed =
-        ToolTypeCodes::fromListing(toolOutput(toolDirectory, " --types").toStdString());
-    if (listed.namesAnyRow()) {
-        return listed;
-    }
-    return ToolTypeCodes::fromListing(toolOutput(toolDirectory, {}).toStdString());
-}
 
 }  // namespace
 
@@ -187,15 +149,17 @@ void TForm4::buildControls() {
     connect(closeButton_, &QPushButton::clicked, this, &TForm4::closeWindow);
     connect(runner(), &ConsoleRunner::newLine, this,
             [this](const QByteArray& line, OutputType) { onRunnerLine(line); });
+    connect(&typeQuery_, &TypeCodeQuery::answered, this,
+            [this] { toolCodes_ = typeQuery_.codes(); });
 }
 
 void TForm4::checkTool() {
     outputExtension_ = ".PRG";
     log_->clearLog();
     if (toolPresent(toolDirectory(), fromLocal8Bit(kToolFile))) {
-        toolCodes_ = readToolTypeCodes(toolDirectory());
         log_->appendLine(QByteArrayLiteral("CartConv.exe OK"));
         log_->appendLine(QByteArray(kDedication));
+        typeQuery_.start(toolDirectory());
     } else {
         missingToolWarning(QStringLiteral("Warinig"), missingToolText_->text(),
                            {clearButton_, copyButton_, startButton_, typeBox_, loadAddressOn_,
@@ -281,6 +245,10 @@ void TForm4::start() {
 
     log_->appendLine(toBytes(command.line()));
     runTool(command);
+    if (const QByteArray failure = runFailureLine(QStringLiteral("CARTCONV.EXE"));
+        !failure.isEmpty()) {
+        log_->appendLine(failure);
+    }
 }
 
 void TForm4::closeWindow() {

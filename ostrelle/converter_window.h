@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "cartconv_type_query.h"
 #include "cartconv_types.h"
 #include "dialogs.h"
 #include "output_log.h"
@@ -22,8 +23,10 @@ namespace c64::ostrelle {
 // Ostrelle's window: picks the output type and its option, asks for the input
 // and output files, runs cartconv and shows its output in the log. The tool
 // check runs while the window is created, so a missing tool is reported
-// before the window appears and leaves only Close in use. Each control keeps
-// its design name as its object name ("Memo1", "ComboBox1", ...).
+// before the window appears and leaves only Close in use. A found tool is
+// asked for the type codes it knows while the window is up; commands composed
+// before its answer send each row's own code. Each control keeps its design
+// name as its object name ("Memo1", "ComboBox1", ...).
 class TForm4 : public ToolWindow {
     Q_OBJECT
   public:
@@ -33,11 +36,13 @@ class TForm4 : public ToolWindow {
     // The row the output type box selects: -1 while its text is free text
     // that names no row.
     int selectedTypeIndex() const { return selectedType_; }
+    // True while the installed tool is being asked for its type codes.
+    bool typeCodesPending() const { return typeQuery_.isRunning(); }
 
   private:
     void buildControls();
-    // Empties the log and looks for the tool: reads the type codes it knows
-    // and writes its found lines, or gives the missing-tool warning.
+    // Empties the log and looks for the tool: writes its found lines and asks
+    // it for the type codes it knows, or gives the missing-tool warning.
     void checkTool();
     void typeChanged();
     void clearLog();
@@ -63,7 +68,8 @@ class TForm4 : public ToolWindow {
 
     int selectedType_ = 1;
     std::string outputExtension_;  // extension of the last row chosen
-    ToolTypeCodes toolCodes_;      // read once, at the tool check
+    TypeCodeQuery typeQuery_;
+    ToolTypeCodes toolCodes_;  // what the tool answered, once it has
 };
 
 }  // namespace c64::ostrelle

@@ -4,6 +4,7 @@
 #include "fake_tool_dir.h"
 #include "output_types.h"
 #include "scripted_dialogs.h"
+#include "tool_process.h"
 #include "window_probe.h"
 
 #include <QAbstractItemView>
@@ -54,6 +55,7 @@ struct Fixture {
             dir.install(kTool, listing);
         }
         window = std::make_unique<TForm4>(c64::WindowContext{dir.path(), &dialogs});
+        answered = QTest::qWaitFor([this] { return !window->typeCodesPending(); }, 10000);
         listingArguments = toolArguments();
         if (withTool) {
             dir.setScript(kTool, script);  // also forgets the tool check's run
@@ -91,6 +93,7 @@ struct Fixture {
     FakeToolDir dir;
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm4> window;
+    bool answered = false;         // the tool answered the question for its types
     QStringList listingArguments;  // of the tool check's last question
 };
 
@@ -112,10 +115,14 @@ class ConverterWindowTest : public QObject {
     void emptyEditsClearMarks_data();
     void emptyEditsClearMarks();
     void runLogsCommandAndOutput();
+    void abnormalEndIsLogged_data();
+    void abnormalEndIsLogged();
     void closeDuringRun();
     void copyAndClear();
     void typeCodesOfTheInstalledTool_data();
     void typeCodesOfTheInstalledTool();
+    void windowAppearsWhileTheToolHangsAtTheQuestion();
+    void commandBeforeTheAnswerSendsTheRowsOwnCode();
     void existingFileWithTheExtension_data();
     void existingFileWithTheExtension();
     void dropDownShowsWholeLabels();
@@ -494,8 +501,32 @@ void ConverterWindowTest::runLogsCommandAndOutput() {
     QCOMPARE(f.dialogs.fileRequests[3].initialPath, kOut);
 }
 
+void ConverterWindowTest::abnormalEndIsLogged_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("lines");  // after the command line
+
+    QTest::newRow("segmentation fault")
+        << QStringLiteral("out converting\\n\nsegfault\n")
+        << QStringList{"converting", "CARTCONV.EXE crashed (signal 11: Segmentation fault)"};
+    QTest::newRow("abort") << QStringLiteral("crash\n")
+                           << QStringList{"CARTCONV.EXE crashed (signal 6: Aborted)"};
+    QTest::newRow("exit status 2")
+        << QStringLiteral("err cannot open\\n\nexit 2\n") << QStringList{"cannot open"};
+}
+
+// A tool that died on a signal is named in the log after its own lines.
+void ConverterWindowTest::abnormalEndIsLogged() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, lines);
+    Fixture f(true, script);
+    f.startWithFiles();
+    QCOMPARE(f.logLines().mid(3), lines);
+}
+
 void ConverterWindowTest::closeDuringRun() {
-    Fixture f(true, QStringLiteral("sleep 400\nout done\\n\n"));
+    // The tool waits for the test's presses before it ends.
+    Fixture f;
+    f.dir.setScript(kTool, QStringLiteral("waitfile %1go\nout done\\n\n").arg(f.dir.path()));
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     bool shownAfterClose = false;
     std::size_t requestsDuringRun = 0;
@@ -504,6 +535,7 @@ void ConverterWindowTest::closeDuringRun() {
         requestsDuringRun = f.dialogs.fileRequests.size();
         f.button(4)->click();
         shownAfterClose = f.window->isVisible();
+        f.dir.writeFile(QStringLiteral("go"), {});
     });
     f.startWithFiles();
 
@@ -590,6 +622,53 @@ void ConverterWindowTest::typeCodesOfTheInstalledTool() {
                     << QStringLiteral("converted");
     }
     QCOMPARE(f.logLines(), expectedLog);
+}
+
+// A tool that never answers holds nothing up: the window is built, shown and
+// destroyed while the question is open, and the tool is stopped afterwards.
+void ConverterWindowTest::windowAppearsWhileTheToolHangsAtTheQuestion() {
+    FakeToolDir dir;
+    ScriptedDialogs dialogs;
+    dir.install(kTool, QStringLiteral("hang\n"));
+    auto window = std::make_unique<TForm4>(c64::WindowContext{dir.path(), &dialogs});
+    QVERIFY(window->typeCodesPending());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(c64::testing::logLines(*requireChild<OutputLog>(window.get(), "Memo1")),
+             (QStringList{QStringLiteral("CartConv.exe OK"),
+                          QStringLiteral("Made for everyone who keeps C64 cartridges alive.")}));
+    QVERIFY(window->typeCodesPending());
+    window.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(c64::reaper::pending(), 0, 10000);
+}
+
+// Until the tool has answered, each row sends its own code; the answer
+// applies to the commands composed after it.
+void ConverterWindowTest::commandBeforeTheAnswerSendsTheRowsOwnCode() {
+    FakeToolDir dir;
+    ScriptedDialogs dialogs;
+    const QString gate = dir.path() + QStringLiteral("answer");
+    // A conversion (-t first) ends at once; the question waits for the gate.
+    dir.writeFile(QStringLiteral("skip-t"), {});
+    dir.install(kTool, QStringLiteral("exitifexists %1skip$1|0\nwaitfile %2\n"
+                                      "out ar5       1 Action Replay V5 .crt file\\n\n")
+                           .arg(dir.path(), gate));
+    TForm4 window(c64::WindowContext{dir.path(), &dialogs});
+    requireChild<QComboBox>(&window, "ComboBox1")->setCurrentIndex(4);
+    auto convert = [&] {
+        dialogs.answerFile(kIn);
+        dialogs.answerFile(kOut);
+        requireChild<QPushButton>(&window, "Button3")->click();
+        return dir.lastArguments(kTool).at(1);
+    };
+    QVERIFY(window.typeCodesPending());
+    // The question's tool has recorded its arguments before the conversion's do.
+    QTRY_COMPARE_WITH_TIMEOUT(dir.lastArguments(kTool), std::vector<std::string>{"--types"}, 10000);
+    QCOMPARE(convert(), std::string("ar"));
+    QVERIFY(window.typeCodesPending());
+    dir.writeFile(QStringLiteral("answer"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.typeCodesPending(), 10000);
+    QCOMPARE(convert(), std::string("ar5"));
 }
 
 void ConverterWindowTest::existingFileWithTheExtension_data() {

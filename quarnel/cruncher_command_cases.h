@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-// Window settings and the cruncher command each one gives, for the composition
-// test and for the test that starts the stand-in tool with them.
+// Window settings and the cruncher command each one gives, as text and as the
+// argument list the tool receives (the runner's tests show that a command's
+// argument list reaches the tool as it is).
 namespace c64::quarnel {
 
 inline const std::string kIn = "/home/user/my games/game.prg";

@@ -239,6 +239,10 @@ void TForm3::start() {
                                            toLocal8Bit(QDir::toNativeSeparators(output)));
     log_->appendLine(toBytes(command.line()));
     runTool(command);
+    if (const QByteArray failure = runFailureLine(QStringLiteral("PUCRUNCH.EXE"));
+        !failure.isEmpty()) {
+        log_->appendLine(failure);
+    }
     log_->appendLine(kFinishedLine);
     log_->appendLine(QByteArray());
 }

@@ -461,6 +461,19 @@ void CruncherWindowTest::runLog_data() {
         << QByteArrayList({"<cmd>", "Packing to stdout..6bytes", "Finished compressing", ""});
     QTest::newRow("tool prints nothing")
         << QString() << QByteArrayList({"<cmd>", "Finished compressing", ""});
+    // A tool that dies on a signal is named before the closing lines; an exit
+    // status of its own is the tool's to explain.
+    QTest::newRow("segmentation fault")
+        << QStringLiteral("err Crunching a program\\n\nsegfault\n")
+        << QByteArrayList({"<cmd>", "Crunching a program",
+                           "PUCRUNCH.EXE crashed (signal 11: Segmentation fault)",
+                           "Finished compressing", ""});
+    QTest::newRow("abort") << QStringLiteral("crash\n")
+                           << QByteArrayList({"<cmd>", "PUCRUNCH.EXE crashed (signal 6: Aborted)",
+                                              "Finished compressing", ""});
+    QTest::newRow("exit status 1")
+        << QStringLiteral("err Error: no such file\\n\nexit 1\n")
+        << QByteArrayList({"<cmd>", "Error: no such file", "Finished compressing", ""});
 }
 
 void CruncherWindowTest::runLog() {
@@ -579,22 +592,24 @@ void CruncherWindowTest::cancelledDialog() {
 void CruncherWindowTest::silenceEndsTheRun() {
     FakeToolDir probe;  // only for a path that the script can name
     const QString late = probe.path() + QStringLiteral("late.done");
-    Setup s(
-        true, true,
-        QStringLiteral("err first line\\n\nsleep 4000\nerr late line\\n\nwrite %1|x\n").arg(late));
+    Setup s(true, true,
+            QStringLiteral("err first line\\n\nwaitfile %1.go\nerr late line\\n\nwrite %1|x\n")
+                .arg(late));
     s.window->show();
-    QElapsedTimer timer;
-    timer.start();
+    // A short second: the silence limit ends the run long before the tool's own end.
+    QCOMPARE(s.window->runner()->timings().tick, std::chrono::milliseconds(1000));
+    c64::RunnerTimings timings;
+    timings.tick = std::chrono::milliseconds(50);
+    s.window->runner()->setTimings(timings);
     s.run();
-    const qint64 elapsed = timer.elapsed();
-    // Ended by the one-second silence limit, long before the tool's own end.
-    QVERIFY2(elapsed >= 900 && elapsed < 3500, qPrintable(QString::number(elapsed)));
+    QVERIFY(!QFileInfo::exists(late));
     const QByteArrayList want{"PUCrunch.exe OK", s.defaultCommandLine(), "first line",
                               "Finished compressing", ""};
     QCOMPARE(s.lines(), want);
 
     // The tool runs on; what it prints later never reaches the log.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(late), 8000);
+    QFile(late + QStringLiteral(".go")).open(QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(late), 10000);
     QTest::qWait(100);
     QCOMPARE(s.lines(), want);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "tape64_contract.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,8 +65,8 @@ SpeedValue speedValue(std::string_view text, std::string_view localeSeparator);
 
 // The speed factors tape64 accepts after "-s:"; it answers any other with its
 // usage text. After the cut to one decimal the smallest sendable value is 0.1.
-inline constexpr double kLowestToolSpeed = 0.01;
-inline constexpr double kHighestToolSpeed = 100.0;
+inline constexpr double kLowestToolSpeed = tape64_contract::kLowestSpeed;
+inline constexpr double kHighestToolSpeed = tape64_contract::kHighestSpeed;
 
 // Whether tape64 accepts a value that speedValue wrote ("0.0" and "-1.5" it
 // does not, nor "100.1").

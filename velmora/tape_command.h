@@ -2,6 +2,7 @@
 #pragma once
 
 #include "command.h"
+#include "tape64_contract.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,8 +13,8 @@ namespace c64::velmora {
 
 // The tool's file name as the tool folder holds it, and the start of every
 // command line composed for it (the input option follows at once).
-inline constexpr std::string_view kToolFile = "tape64.exe";
-inline constexpr std::string_view kCommandPrefix = "tape64 -i:";
+inline constexpr std::string_view kToolFile = tape64_contract::kToolFile;
+inline constexpr std::string_view kCommandPrefix = tape64_contract::kCommandPrefix;
 
 // The answer of the version 1 question.
 enum class Confirmation { Yes, No, Closed };

@@ -383,6 +383,10 @@ void TForm5::start() {
             appendLine(banner(QStringLiteral("START"), QLocale()));
             log_->appendLine(toBytes(composition.command.line()));
             runTool(composition.command);
+            if (const QByteArray failure = runFailureLine(QStringLiteral("TAPE64.EXE"));
+                !failure.isEmpty()) {
+                log_->appendLine(failure);
+            }
             break;
         case Outcome::NoCommand:
             appendLine(QStringLiteral("No command line - unbelievable error."));

@@ -395,8 +395,33 @@ class TapeWindowTest : public QObject {
         QVERIFY(QFile::remove(tools_->path() + QStringLiteral("tape64")));
         start();
         const QString command = QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 ").arg(input);
-        verifyRun(log(), 1, command, {command + QStringLiteral(" doesn't exist.")});
+        verifyRun(log(), 1, command,
+                  {command + QStringLiteral(" doesn't exist."),
+                   QStringLiteral("TAPE64.EXE could not be run (program not found)")});
         QCOMPARE(child<TextButton>("StaticText3")->look(), TextButton::Look::Flat);
+    }
+
+    void abnormalEndIsLogged_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("lines");  // between the command line and the end banner
+
+        QTest::newRow("segmentation fault")
+            << QStringLiteral("out Pulses: 100\\n\nsegfault\n")
+            << QStringList{"Pulses: 100", "TAPE64.EXE crashed (signal 11: Segmentation fault)"};
+        QTest::newRow("abort") << QStringLiteral("crash\n")
+                               << QStringList{"TAPE64.EXE crashed (signal 6: Aborted)"};
+        QTest::newRow("exit status 1")
+            << QStringLiteral("err Error: bad file\\n\nexit 1\n") << QStringList{"Error: bad file"};
+    }
+
+    // A tool that died on a signal is named before the end banner.
+    void abnormalEndIsLogged() {
+        QFETCH(QString, script);
+        QFETCH(QStringList, lines);
+        open(true, script);
+        const QString input = typeInput();
+        start();
+        verifyRun(log(), 1, QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 ").arg(input), lines);
     }
 
     void versionOneQuestionYesGoesOn() {
@@ -764,7 +789,8 @@ class TapeWindowTest : public QObject {
     }
 
     void startLooksPressedForTheWholeRunAndCloseWaits() {
-        open(true, QStringLiteral("out first\\n\nsleep 600\nout last\\n\n"));
+        // The tool waits for the test's presses before it ends.
+        open(true, QStringLiteral("out first\\n\nwaitfile $opt(-i:).go\nout last\\n\n"));
         const QString input = typeInput();
         auto* startButton = child<TextButton>("StaticText3");
         TextButton::Look lookDuringRun = TextButton::Look::Flat;
@@ -776,6 +802,7 @@ class TapeWindowTest : public QObject {
             lookAfterSecondPress = startButton->look();
             click("StaticText4");
             visibleAfterClose = window_->isVisible();
+            tools_->writeFile(QStringLiteral("game.wav.go"), {});
         });
         start();
         QCOMPARE(lookDuringRun, TextButton::Look::Pressed);

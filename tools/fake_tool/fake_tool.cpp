@@ -18,11 +18,16 @@
 //   grandchild MS        start a child that keeps the output open for MS ms
 //   exit CODE            end with that exit code
 //   exitifexists PATH|CODE  end with that exit code when the file PATH exists
+//   waitfile PATH        wait until the file PATH exists
 //   crash                end by abort()
+//   segfault             end by SIGSEGV
 //   hang                 never end
 //   ignoreterm           ignore SIGTERM from now on (only a kill ends the tool)
 //   onterm PATH          on SIGTERM, create PATH holding "terminated" and end
 //                        with exit code 143
+//
+// Any other command ends the tool with exit code 99 and a message on standard
+// error naming it, so a mistyped script cannot pass for one that ran.
 //
 // TEXT takes the escapes \n \r \t \0 \\ and \xHH. Before escapes are read,
 // $1 to $9 are replaced by that argument and $opt(P) by the rest of the first
@@ -254,10 +259,18 @@ int main(int argc, char** argv) {
         } else if (cmd == "exit") {
             std::fflush(nullptr);
             return std::stoi(rest);
-        } else if (cmd == "crash") {
+        } else if (cmd == "waitfile") {
+            while (!std::ifstream(rest).good()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        } else if (cmd == "crash" || cmd == "segfault") {
             std::fflush(nullptr);
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);  // no core file in the test's folder
+            if (cmd == "segfault") {
+                ::signal(SIGSEGV, SIG_DFL);
+                ::raise(SIGSEGV);
+            }
             std::abort();
         } else if (cmd == "ignoreterm") {
             ::signal(SIGTERM, SIG_IGN);
@@ -268,6 +281,10 @@ int main(int argc, char** argv) {
             for (;;) {
                 pause();
             }
+        } else if (!cmd.empty()) {
+            std::fprintf(stderr, "fake_tool: unknown script command \"%s\" in line: %s\n",
+                         cmd.c_str(), line.c_str());
+            return 99;
         }
     }
     return 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "options.h"
 
+#include "tape64_contract.h"
 #include "tape64_usage.h"
 #include "wav_reader.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 constexpr int kMinZeroMs = 1;
 constexpr int kMaxZeroMs = 60000;
-constexpr double kMinSpeed = 0.01;
-constexpr double kMaxSpeed = 100.0;
+constexpr double kMinSpeed = tape64_contract::kLowestSpeed;
+constexpr double kMaxSpeed = tape64_contract::kHighestSpeed;
 constexpr int kMaxHysteresis = 255;
 
 std::optional<long long> parseInteger(std::string_view text) {

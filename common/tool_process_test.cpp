@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "tool_process.h"
+
+#include "fake_tool_dir.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace c64 {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::FakeToolDir;
+
+constexpr int kDeadlineMs = 10000;
+
+class ToolProcessTest : public ::testing::Test {
+  protected:
+    // Installs the tool with `script`, where @ stands for the tool folder.
+    void install(const QString& script) {
+        dir.install(QStringLiteral("tool.exe"), QString(script).replace(u'@', dir.path()));
+    }
+    ProgramCall call() const { return programCall(dir.path(), Command().text("tool")); }
+    bool exists(const char* name) const {
+        return QFileInfo::exists(dir.path() + QLatin1String(name));
+    }
+    void touch(const char* name) const { dir.writeFile(QLatin1String(name), {}); }
+
+    FakeToolDir dir;
+};
+
+struct EndCase {
+    const char* name;
+    const char* script;  // nullptr: no tool installed
+    ToolEnd::Kind kind;
+    int code;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ToolProcessEnd : public ToolProcessTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ToolProcessEnd, IsRaisedOnceAfterTheOutput) {
+    const EndCase& c = GetParam();
+    if (c.script != nullptr) {
+        install(QString::fromLatin1(c.script));
+    }
+    ToolProcess process;
+    QByteArray output;
+    QSignalSpy ended(&process, &ToolProcess::ended);
+    QObject::connect(&process, &ToolProcess::outputReady, [&] { output += process.readOutput(); });
+    QObject::connect(&process, &ToolProcess::ended, [&] {
+        EXPECT_FALSE(process.isRunning());
+        output += process.readOutput();
+        output += "|end";
+    });
+    process.start(call());
+    EXPECT_TRUE(process.isRunning());
+    EXPECT_EQ(ended.count(), 0);  // not even a failed start is raised inside start()
+    ASSERT_TRUE(ended.wait(kDeadlineMs));
+    EXPECT_EQ(process.end().kind, c.kind);
+    EXPECT_EQ(process.end().code, c.code);
+    EXPECT_EQ(process.end().succeeded(), c.kind == ToolEnd::Kind::Exited && c.code == 0);
+    EXPECT_EQ(process.end().error.isEmpty(), c.kind != ToolEnd::Kind::NotStarted);
+    if (c.script != nullptr) {
+        EXPECT_EQ(output, QByteArray("a\nb\n|end"));
+    }
+    process.stop();  // nothing left to stop
+    EXPECT_FALSE(ended.wait(100));
+    EXPECT_EQ(ended.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolProcessEnd,
+    ::testing::Values(EndCase{"exit_0", "out a\\n\nerr b\\n", ToolEnd::Kind::Exited, 0},
+                      EndCase{"exit_3", "out a\\n\nerr b\\n\nexit 3", ToolEnd::Kind::Exited, 3},
+                      EndCase{"segmentation_fault", "out a\\n\nerr b\\n\nsegfault",
+                              ToolEnd::Kind::Crashed, 11},
+                      EndCase{"abort", "out a\\n\nerr b\\n\ncrash", ToolEnd::Kind::Crashed, 6},
+                      EndCase{"missing", nullptr, ToolEnd::Kind::NotStarted, 0}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+TEST(CrashDescription, NamesTheSignal) {
+    EXPECT_EQ(crashDescription(11), QStringLiteral("signal 11: Segmentation fault"));
+    EXPECT_EQ(crashDescription(6), QStringLiteral("signal 6: Aborted"));
+}
+
+TEST_F(ToolProcessTest, NotStartedSaysWhy) {
+    install({});
+    QFile::setPermissions(dir.path() + QStringLiteral("tool"), QFile::ReadOwner);
+    ToolProcess process;
+    QSignalSpy ended(&process, &ToolProcess::ended);
+    process.start(call());
+    ASSERT_TRUE(ended.wait(kDeadlineMs));
+    EXPECT_EQ(process.end().kind, ToolEnd::Kind::NotStarted);
+    EXPECT_FALSE(process.end().error.isEmpty());
+}
+
+// How a stop ends a tool: asked first, killed when it goes on. "ready" shows
+// that the tool has set up its reaction.
+struct StopCase {
+    const char* name;
+    const char* script;
+    bool terminated;  // the tool saw the request ("terminated" written)
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ToolProcessStop : public ToolProcessTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ToolProcessStop, TerminatesThenKills) {
+    const StopCase& c = GetParam();
+    install(QString::fromLatin1(c.script));
+    ToolProcess process(ToolProcess::Output::Discarded);
+    process.setStopGrace(milliseconds(200));
+    QSignalSpy ended(&process, &ToolProcess::ended);
+    process.start(call());
+    QTRY_VERIFY_WITH_TIMEOUT(exists("ready"), kDeadlineMs);
+    process.stop();
+    ASSERT_TRUE(ended.wait(kDeadlineMs));
+    EXPECT_EQ(process.end().kind, ToolEnd::Kind::Stopped);
+    EXPECT_EQ(exists("terminated"), c.terminated);
+    EXPECT_EQ(ended.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolProcessStop,
+    ::testing::Values(StopCase{"asked", "onterm @terminated\nwrite @ready|\nhang", true},
+                      StopCase{"killed", "ignoreterm\nwrite @ready|\nhang", false}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+TEST_F(ToolProcessTest, TimeLimitStopsTheTool) {
+    install(QStringLiteral("ignoreterm\nhang"));
+    ToolProcess process(ToolProcess::Output::Discarded);
+    process.setTimeLimit(milliseconds(100));
+    process.setStopGrace(milliseconds(100));
+    QSignalSpy ended(&process, &ToolProcess::ended);
+    process.start(call());
+    ASSERT_TRUE(ended.wait(kDeadlineMs));
+    EXPECT_EQ(process.end().kind, ToolEnd::Kind::TimedOut);
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(ToolProcessTest, DiscardedOutputNeverHoldsTheToolUp) {
+    install(QStringLiteral("lines 100000 60\nerr done\\n"));
+    ToolProcess process(ToolProcess::Output::Discarded);
+    QSignalSpy output(&process, &ToolProcess::outputReady);
+    QSignalSpy ended(&process, &ToolProcess::ended);
+    process.start(call());
+    ASSERT_TRUE(ended.wait(kDeadlineMs));
+    EXPECT_TRUE(process.end().succeeded());
+    EXPECT_EQ(output.count(), 0);
+    EXPECT_TRUE(process.readOutput().isEmpty());
+}
+
+// A tool still running when its ToolProcess goes is the reaper's: the
+// destructor returns at once, the tool may finish within the leave grace and
+// is stopped after it.
+TEST_F(ToolProcessTest, ToolThatFinishesWithinTheLeaveGrace) {
+    install(QStringLiteral("waitfile @go\nlines 20000 60\nwrite @finished|done"));
+    const int before = reaper::pending();
+    {
+        ToolProcess process;
+        process.setLeaveGrace(milliseconds(60000));
+        process.start(call());
+        QTRY_VERIFY_WITH_TIMEOUT(dir.hasRun(QStringLiteral("tool.exe")), kDeadlineMs);
+    }
+    EXPECT_EQ(reaper::pending(), before + 1);
+    // Its output, which nobody reads now, does not block it.
+    touch("go");
+    QTRY_VERIFY_WITH_TIMEOUT(exists("finished"), kDeadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, kDeadlineMs);
+}
+
+struct ReapCase {
+    const char* name;
+    const char* script;
+    bool terminated;
+};
+
+void PrintTo(const ReapCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ToolProcessReap : public ToolProcessTest, public ::testing::WithParamInterface<ReapCase> {};
+
+TEST_P(ToolProcessReap, ToolStillRunningAfterTheLeaveGraceIsStopped) {
+    const ReapCase& c = GetParam();
+    install(QString::fromLatin1(c.script));
+    const int before = reaper::pending();
+    {
+        auto process = std::make_unique<ToolProcess>();
+        process->setLeaveGrace(milliseconds(100));
+        process->setStopGrace(milliseconds(100));
+        process->start(call());
+        QTRY_VERIFY_WITH_TIMEOUT(exists("ready"), kDeadlineMs);
+    }
+    EXPECT_EQ(reaper::pending(), before + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, kDeadlineMs);
+    EXPECT_EQ(exists("terminated"), c.terminated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolProcessReap,
+    ::testing::Values(ReapCase{"asked", "onterm @terminated\nwrite @ready|\nhang", true},
+                      ReapCase{"killed", "ignoreterm\nwrite @ready|\nhang", false}),
+    [](const ::testing::TestParamInfo<ReapCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace c64
