@@ -19,6 +19,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -42,7 +45,13 @@ constexpr unsigned long kSettleMs = 500;
 constexpr qint64 kCopyChunk = 1 << 20;
 
 std::filesystem::path fsPath(const QString& path) {
+#ifdef Q_OS_WIN
+    // Wide: the standard library's narrow names on Windows go through the C
+    // runtime's locale, not the system's code page.
+    return std::filesystem::path(path.toStdWString());
+#else
     return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 QString shown(const QString& path) {
@@ -61,8 +70,9 @@ LinkResult stopped() {
 // The command that converts the file entry `source` to a version 1 copy:
 // tape64 -i:"source" -or:"target" (tape64 writes tapOutputName(target)).
 Command conversionCommand(const QString& source, const QString& target) {
-    const QByteArray source8 = source.toLocal8Bit();
-    const QByteArray target8 = target.toLocal8Bit();
+    // The system's own separators: backslashes on Windows.
+    const QByteArray source8 = QDir::toNativeSeparators(source).toLocal8Bit();
+    const QByteArray target8 = QDir::toNativeSeparators(target).toLocal8Bit();
     return Command()
         .text("tape64 -i:")
         .quoted(std::string_view(source8.constData(), source8.size()))
@@ -249,6 +259,17 @@ LinkResult LinkJob::convert(int position) {
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_WIN
+    // tape64 runs in a console window of its own, minimised and not
+    // activated, so that it shows on the taskbar while the window keeps the
+    // focus (a GUI program's child otherwise gets no console window at all).
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
+        arguments->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
+        arguments->flags |= CREATE_NEW_CONSOLE;
+        arguments->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+        arguments->startupInfo->wShowWindow = SW_SHOWMINNOACTIVE;
+    });
+#endif
     process.start(call.program, call.arguments);
 
     // The converted file counts only once the process that writes it has

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -312,8 +316,10 @@ TEST_F(LinkJobTest, Version0EntryIsConvertedByTape64AndReplaced) {
     // the folder.
     const std::vector<std::string> args = tools.lastArguments(QStringLiteral("tape64.exe"));
     ASSERT_EQ(args.size(), 2u);
-    EXPECT_EQ(args[0], ("-i:" + source).toStdString());
-    const QString target = QString::fromStdString(args[1]).mid(4);
+    // Paths with the system's separators, backslashes on Windows.
+    EXPECT_EQ(args[0], ("-i:" + QDir::toNativeSeparators(source)).toStdString());
+    const QString target = QDir::fromNativeSeparators(QString::fromStdString(args[1]).mid(4));
+    EXPECT_EQ(QString::fromStdString(args[1]).mid(4), QDir::toNativeSeparators(target));
     EXPECT_TRUE(QString::fromStdString(args[1]).startsWith("-or:"));
     EXPECT_EQ(QFileInfo(target).fileName(), QStringLiteral("my old.tap1"));
     EXPECT_EQ(QFileInfo(QFileInfo(target).absolutePath()).absolutePath(),
@@ -334,6 +340,21 @@ TEST_F(LinkJobTest, Version0EntryIsConvertedByTape64AndReplaced) {
     ASSERT_TRUE(link(items, output).ok());
     EXPECT_FALSE(tools.hasRun(QStringLiteral("tape64.exe")));
 }
+
+#ifdef Q_OS_WIN
+// On Windows tape64 is started minimised, not activated, in a console window
+// of its own.
+TEST_F(LinkJobTest, Tape64IsStartedMinimisedInAConsoleWindow) {
+    const QString record = tools.path() + QStringLiteral("start.txt");
+    tools.install(QStringLiteral("tape64.exe"),
+                  QStringLiteral("startinfo %1\n").arg(record) + kConvertingTool);
+    const QString source = file("old.tap", image(200, 0, 4));
+    StringListItems items({source});
+    ASSERT_TRUE(link(items, output).ok());
+    EXPECT_EQ(readAll(record),
+              QByteArray("show ") + QByteArray::number(SW_SHOWMINNOACTIVE) + " console 1");
+}
+#endif
 
 TEST_F(LinkJobTest, StaleConvertedFileIsReplacedByTheNewConversion) {
     // A copy left by an earlier job, of a source that has changed since. The
@@ -533,6 +554,8 @@ TEST_F(LinkFailure, WriteThatFailsPartWayLeavesTheExistingFile) {
     }
 }
 
+#ifndef _WIN32  // a file size limit per process is POSIX
+
 // Limits the size of every file this process writes, so that a write across
 // the limit stops short and the next one fails with the system's error
 // (EFBIG), as on a full disk; the signal such a write raises is ignored.
@@ -581,6 +604,8 @@ TEST_F(LinkFailure, ShortWriteReportsTheSystemsReasonAndTheFile) {
         }
     }
 }
+
+#endif  // _WIN32
 
 TEST_F(LinkFailure, FileThatChangesBetweenPassesStopsTheWrite) {
     const QString a = file("A.tap", image(3000, 1, 1));

@@ -22,16 +22,30 @@
 //   ignoreterm           ignore SIGTERM from now on (only a kill ends the tool)
 //   onterm PATH          on SIGTERM, create PATH holding "terminated" and end
 //                        with exit code 143
+//   startinfo PATH       write how the tool was started to PATH: on Windows
+//                        "show N console C" (the show state its starter asked
+//                        for, or -1, and whether it has a console window)
+//
+// On Windows a console program gets no SIGTERM (a polite stop reaches only
+// programs with windows), so ignoreterm and onterm do nothing there, and crash
+// ends the process with an exception status, as a crash would.
 //
 // TEXT takes the escapes \n \r \t \0 \\ and \xHH. Before escapes are read,
 // $1 to $9 are replaced by that argument and $opt(P) by the rest of the first
 // argument that starts with P.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -47,6 +61,14 @@
 namespace {
 
 std::vector<std::string> g_args;
+
+#ifdef _WIN32
+
+// The grandchild: this program started again with this argument and a time.
+constexpr const char* kGrandchildArgument = "--fake-tool-grandchild";
+
+#else
+
 std::string g_termMarker;  // for onterm; set before the handler is installed
 
 void onTerm(int) {
@@ -59,6 +81,8 @@ void onTerm(int) {
     }
     _exit(143);
 }
+
+#endif
 
 std::string substitute(const std::string& s) {
     std::string out;
@@ -161,6 +185,17 @@ void writeFile(const std::string& path, const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    if (argc == 3 && std::string(argv[1]) == kGrandchildArgument) {
+        Sleep(static_cast<DWORD>(std::stol(argv[2])));
+        return 0;
+    }
+#endif
+#ifdef _WIN32
+    // The bytes as the script gives them: no CR added before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     g_args.assign(argv, argv + argc);
     const std::string self = argv[0];
     {
@@ -228,10 +263,19 @@ int main(int argc, char** argv) {
             writeAll(stdout, "stdin closed\n");
         } else if (cmd == "grandchild") {
             const long ms = std::stol(rest);
+#ifdef _WIN32
+            // The child inherits the standard handles, so it keeps the output open.
+            // The arguments are joined with blanks: the program's own is quoted.
+            const std::string time = std::to_string(ms);
+            const std::string quotedSelf = "\"" + self + "\"";
+            _spawnl(_P_NOWAIT, self.c_str(), quotedSelf.c_str(), kGrandchildArgument, time.c_str(),
+                    nullptr);
+#else
             if (fork() == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                 _exit(0);
             }
+#endif
         } else if (cmd == "exitifexists") {
             const auto parts = splitBar(rest);
             if (std::ifstream(parts.at(0)).good()) {
@@ -243,17 +287,41 @@ int main(int argc, char** argv) {
             return std::stoi(rest);
         } else if (cmd == "crash") {
             std::fflush(nullptr);
+#ifdef _WIN32
+            // The status an access violation ends a process with.
+            TerminateProcess(GetCurrentProcess(), 0xC0000005);
+#else
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);  // no core file in the test's folder
             std::abort();
+#endif
         } else if (cmd == "ignoreterm") {
+#ifndef _WIN32
             ::signal(SIGTERM, SIG_IGN);
+#endif
         } else if (cmd == "onterm") {
+#ifndef _WIN32
             g_termMarker = rest;
             ::signal(SIGTERM, onTerm);
+#endif
+        } else if (cmd == "startinfo") {
+#ifdef _WIN32
+            STARTUPINFOA info{};
+            info.cb = sizeof info;
+            GetStartupInfoA(&info);
+            const int show = (info.dwFlags & STARTF_USESHOWWINDOW) ? info.wShowWindow : -1;
+            writeFile(rest, "show " + std::to_string(show) + " console " +
+                                (GetConsoleWindow() != nullptr ? "1" : "0"));
+#else
+            writeFile(rest, "show -1 console 0");
+#endif
         } else if (cmd == "hang") {
             for (;;) {
+#ifdef _WIN32
+                Sleep(INFINITE);
+#else
                 pause();
+#endif
             }
         }
     }

@@ -2,13 +2,17 @@
 // tape64: converts C64 tape recordings and TAP images to TAP version 1, and
 // extracts the programs on them into T64 or P00 files.
 #include "cli.h"
+#ifdef _WIN32
+#include "console_text.h"
+#endif
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+namespace {
+
+int runWith(const std::vector<std::string>& arguments) {
     const auto status = c64::tape64::run(arguments, [](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
@@ -16,3 +20,17 @@ int main(int argc, char** argv) {
     });
     return static_cast<int>(status);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as Windows gives them, wide, so that any file name arrives.
+int wmain(int argc, wchar_t** argv) {
+    const c64::tape64::Utf8Console console;
+    return runWith(c64::tape64::utf8Arguments(argc, argv));
+}
+#else
+int main(int argc, char** argv) {
+    return runWith(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+}
+#endif
