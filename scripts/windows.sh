@@ -19,7 +19,8 @@
 #     Drunvik), Ostrelle and Quarnel run a stand-in tool found beside them;
 #     screenshots of the four windows into docs/screenshots/windows/.
 # Everything else goes into build-windows/ (or the folder given).
-# Usage: scripts/windows.sh [build folder]     (C64_JOBS: parallel jobs, 8)
+# Usage: scripts/windows.sh [build folder]
+# C64_JOBS: parallel jobs (8); C64_WINE_TESTS=0 leaves out the tests under Wine.
 set -euo pipefail
 trap 'echo "Error: scripts/windows.sh stopped at line $LINENO" >&2' ERR
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -89,6 +90,9 @@ for exe in "${programs[@]}"; do
   fi
 done
 
+if [ "${C64_WINE_TESTS:-1}" = 0 ]; then
+  echo "C64_WINE_TESTS=0: the tests under Wine are left out"
+else
 step "Tests under Wine"
 tests_start=$SECONDS
 test_log="$out/wine-tests.log"
@@ -97,7 +101,13 @@ wineserver -k 2>/dev/null || true
 summary="$(grep -E 'tests passed|tests failed' "$test_log" || true)"
 echo "${summary:-no summary, see $test_log}"
 echo "Tests under Wine: $((SECONDS - tests_start)) s (log: $test_log)"
-failed="$(sed -n 's/^ *[0-9]* - \([^ ]*\) (.*/\1/p' "$test_log" | sort -u)"
+# The end of CTest's output lists each test that did not pass: "N - name (Failed)".
+failed="$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).* (\(Failed\|Timeout\|Not Run\|.*Exception\|SEGFAULT\|.*Killed\))$/\1/p' "$test_log" | sort -u)"
+skipped="$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).* (Skipped)$/\1/p' "$test_log" | sort -u)"
+if [ -n "$skipped" ]; then
+  echo "Skipped under Wine (each says why in $test_log):"
+  echo "$skipped" | sed 's/^/  /'
+fi
 known="$(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' "$root/scripts/windows-known-failures.txt" | sort -u)"
 unexpected="$(comm -23 <(echo "$failed") <(echo "$known") | sed '/^$/d')"
 if [ -n "$failed" ]; then
@@ -108,6 +118,7 @@ if [ -n "$unexpected" ]; then
   echo "Error: tests failed under Wine that are not known to:" >&2
   echo "$unexpected" | sed 's/^/  /' >&2
   exit 1
+fi
 fi
 
 # ---- The release zip, reproducible: no link time in the executables (the

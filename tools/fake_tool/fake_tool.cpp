@@ -22,9 +22,9 @@
 //   ignoreterm           ignore SIGTERM from now on (only a kill ends the tool)
 //   onterm PATH          on SIGTERM, create PATH holding "terminated" and end
 //                        with exit code 143
-//   startinfo PATH       write how the tool was started to PATH: on Windows
-//                        "show N console C" (the show state its starter asked
-//                        for, or -1, and whether it has a console window)
+//   startinfo PATH       write how the tool was started to PATH: "show N", the
+//                        window show state its starter asked for on Windows
+//                        (-1: none, and always elsewhere)
 //
 // On Windows a console program gets no SIGTERM (a polite stop reaches only
 // programs with windows), so ignoreterm and onterm do nothing there, and crash
@@ -310,10 +310,9 @@ int main(int argc, char** argv) {
             info.cb = sizeof info;
             GetStartupInfoA(&info);
             const int show = (info.dwFlags & STARTF_USESHOWWINDOW) ? info.wShowWindow : -1;
-            writeFile(rest, "show " + std::to_string(show) + " console " +
-                                (GetConsoleWindow() != nullptr ? "1" : "0"));
+            writeFile(rest, "show " + std::to_string(show));
 #else
-            writeFile(rest, "show -1 console 0");
+            writeFile(rest, "show -1");
 #endif
         } else if (cmd == "hang") {
             for (;;) {
