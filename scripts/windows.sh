@@ -21,7 +21,7 @@
 # Everything else goes into build-windows/ (or the folder given).
 # Usage: scripts/windows.sh [build folder]
 # C64_JOBS: parallel jobs (8); C64_WINE_TESTS=0 leaves out the tests under Wine.
-set -euo pipefail
+set -Eeuo pipefail
 trap 'echo "Error: scripts/windows.sh stopped at line $LINENO" >&2' ERR
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:-$root/build-windows}"
@@ -58,7 +58,19 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w || true
 fi
 # Runs a Windows program under Wine, without Wine's own notes on standard error.
-wrun() { "$wine_cmd" "$@" 2> >(grep -v '^wine: Read access denied' >&2); }
+wrun() { "$wine_cmd" "$@" 2> >(grep -v '^wine: Read access denied' >&2 || true); }
+# Wine does not pass QT_* variables from Linux; a Windows program reads them
+# from the prefix's registry. qt_platform NAME|default: the platform the Qt
+# programs of the next Wine session take.
+qt_platform() {
+  wineserver -k 2>/dev/null || true
+  if [ "$1" = default ]; then
+    "$wine_cmd" reg delete 'HKCU\Environment' /v QT_QPA_PLATFORM /f >/dev/null 2>&1 || true
+  else
+    "$wine_cmd" reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d "$1" /f >/dev/null 2>&1
+  fi
+  wineserver -w || true
+}
 
 # ---- The Linux build of the same programs, the reference for the comparisons.
 step "Linux reference build"
@@ -94,6 +106,7 @@ if [ "${C64_WINE_TESTS:-1}" = 0 ]; then
   echo "C64_WINE_TESTS=0: the tests under Wine are left out"
 else
 step "Tests under Wine"
+qt_platform offscreen
 tests_start=$SECONDS
 test_log="$out/wine-tests.log"
 ctest --test-dir "$out/mingw" -j "$(( jobs < 6 ? jobs : 6 ))" --timeout 300 >"$test_log" 2>&1 || true
@@ -122,8 +135,8 @@ fi
 fi
 
 # ---- The release zip, reproducible: no link time in the executables (the
-# toolchain file), the files' times set to the last commit's and always
-# stored in the same order.
+# toolchain file), the last commit's time in the stripped ones and on the
+# files, which are always stored in the same order.
 version="$(sed -n 's/^project(c64prep .*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}"
 # pack BUILD-BIN ZIP: the release zip from the programs in BUILD-BIN.
@@ -131,7 +144,8 @@ pack() {
   local from="$1" zip_file="$2" stage
   stage="$(mktemp -d "$out/stage.XXXXXX")"
   for exe in "${programs[@]}"; do
-    x86_64-w64-mingw32-strip -o "$stage/$exe.exe" "$from/$exe.exe"
+    # strip writes a time into the header: the last commit's.
+    SOURCE_DATE_EPOCH="$epoch" x86_64-w64-mingw32-strip -o "$stage/$exe.exe" "$from/$exe.exe"
   done
   grep -v '^#' "$root/scripts/windows-readme.txt" | sed -e "s/@VERSION@/$version/" -e 's/$/\r/' \
     >"$stage/README.txt"
@@ -205,9 +219,9 @@ while IFS= read -r line; do
     exit 1
   }
   count=$((count + 1))
-done < <(grep -E '^  +(tapegen|tape64|mkdir) ' "$zipped/README.txt")
+done < <(grep -E '^  (tapegen|tape64|mkdir) ' "$zipped/README.txt")
 [ "$count" -ge 4 ] || { echo "Error: only $count examples found in README.txt" >&2; exit 1; }
-ls "$examples/out/"*.p0* >/dev/null
+ls "$examples/out" | grep -qi '\.p00$' || { echo "Error: no P00 file in out" >&2; exit 1; }
 echo "$count example lines ran, each with exit status 0"
 
 step "File names outside the ANSI code page"
@@ -264,9 +278,10 @@ echo "tape64.exe killed while writing (SIGKILL to its Wine process), new and rep
 
 step "Version resource and icon"
 for exe in "${programs[@]}"; do
-  text="$(strings -el "$zipped/$exe.exe")"
-  for want in "ProductVersion" "GPL-2.0-or-later" "$exe.exe" "IDI_ICON1" "UTF-8"; do
-    grep -qF "$want" <<<"$text" || { echo "Error: $exe.exe has no \"$want\" in its resources" >&2; exit 1; }
+  # The version strings and resource names are UTF-16, the manifest is UTF-8.
+  text="$(strings -el "$zipped/$exe.exe"; strings -a "$zipped/$exe.exe" | grep activeCodePage)"
+  for want in "ProductVersion" "c64prep, the C64 image preparation suite" "GPL-2.0-or-later" "$exe.exe" "IDI_ICON1" ">UTF-8<"; do
+    grep -qF -- "$want" <<<"$text" || { echo "Error: $exe.exe has no \"$want\" in its resources" >&2; exit 1; }
   done
 done
 echo "All six carry a version resource (product, version, licence), the icon and the UTF-8 manifest"
@@ -318,24 +333,42 @@ cleanup_gui() {
 trap cleanup_gui EXIT
 export DISPLAY="$display"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# A new Wine session, on this display, with Qt's own choice of platform.
+qt_platform default
 
-# start_program COMMAND TITLE: starts a program and waits for its window; sets
-# $window and $program_pid.
+# start_program TITLE COMMAND...: starts a program in the folder of its file
+# (the last word) and waits for its window; sets $window and $program_pid.
 start_program() {
-  (cd "$(dirname "$1")" && exec "$@" >/dev/null 2>&1) &
+  local title="$1"
+  shift
+  (cd "$(dirname "${!#}")" && exec "$@" >/dev/null 2>&1) &
   program_pid=$!
   gui_pids+=("$program_pid")
-  window="$(timeout 60 xdotool search --sync --onlyvisible --name "^$2\$" | head -1)"
+  window="$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -1)"
   sleep 2
 }
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.7; }
 type_line() { xdotool type --delay 5 "$1"; sleep 0.3; }
-# Answers the file dialog that has the focus.
-answer() { sleep 1.5; type_line "$1"; xdotool key Return; sleep 1.5; }
+# Answers the file dialog that has the focus. Without a window manager the
+# window's first click after a dialog only makes it active again: where the
+# window sets $neutral ("x y" of a spot without a control), a click there
+# does that.
+neutral=""
+answer() {
+  sleep 1.5
+  type_line "$1"
+  xdotool key Return
+  sleep 1.5
+  if [ -n "$neutral" ]; then
+    # shellcheck disable=SC2086 # two numbers
+    click $neutral
+  fi
+}
 # wait_until COMMAND...: waits (up to a minute) until COMMAND succeeds.
 wait_until() {
   for _ in $(seq 600); do "$@" 2>/dev/null && return 0; sleep 0.1; done
-  echo "Error: waited in vain for: $*" >&2
+  echo "Error: waited in vain for: $*; the screen then: $out/screen-at-failure.png" >&2
+  import -window root "$out/screen-at-failure.png" || true
   exit 1
 }
 wait_for() { wait_until test -e "$1"; }
@@ -346,8 +379,7 @@ stop_program() {
 samples_win="$(winpath "$gui/samples")"
 
 # Velmora: the recording converted to TAP, then analysed into a T64 file.
-export QT_QPA_PLATFORM=windows
-start_program "$wine_cmd" "$gui/velmora/velmora.exe" Velmora
+start_program Velmora "$wine_cmd" "$gui/velmora/velmora.exe"
 click 65 381                # the page "WAV/TAP v.0->TAP v.1"
 click 421 378               # Start: input, then output
 answer "$samples_win\\sample.wav"
@@ -372,16 +404,20 @@ echo "Velmora: tape64.exe converted sample.wav to the same TAP and analysed it i
 # Drunvik: the sample tape, a 5 s pause and the tape of the small PRG, linked;
 # the Linux Drunvik does the same, worked the same way.
 link_with() {  # link_with COMMAND... ; the input folder and output name come from $link_in, $link_out
-  start_program "$@" Drunvik
+  start_program Drunvik "$@"
+  neutral="323 190"         # between the down and the link button
+  sleep 1
   click 323 83              # add files
   answer "$link_in/sample.tap"
   click 323 115             # insert a pause: 1, 2, 4, 5 ... seconds
-  xdotool key Down Down Down Down Return
-  sleep 0.7
+  sleep 1.5                 # the menu rolls open
+  xdotool key --delay 200 Down Down Down Down Return
+  sleep 1
   click 323 83
   answer "$link_in/hi.tap"
   click 323 235             # link
   answer "$link_out"
+  neutral=""
 }
 link_in="$samples_win" link_out="$samples_win\\linked.tap"
 link_with "$wine_cmd" "$gui/drunvik/drunvik.exe"
@@ -390,7 +426,6 @@ sleep 1
 import -window "$window" "$shots/drunvik.png"
 stop_program
 (
-  unset QT_QPA_PLATFORM
   export HOME="$gui/home" XDG_RUNTIME_DIR="$gui/home"
   link_in="$gui/samples" link_out="$gui/linux/linked.tap"
   link_with "$out/linux/bin/drunvik"
@@ -402,7 +437,7 @@ cmp "$gui/samples/linked.tap" "$gui/linux/linked.tap"
 echo "Drunvik: two TAP images and a pause linked, $(stat -c %s "$gui/samples/linked.tap") bytes, the same as the Linux Drunvik's"
 
 # Ostrelle: the sample cartridge image to a raw binary, through the stand-in.
-start_program "$wine_cmd" "$gui/ostrelle/ostrelle.exe" Ostrelle
+start_program Ostrelle "$wine_cmd" "$gui/ostrelle/ostrelle.exe"
 click 184 306               # destination list
 xdotool key Up Return       # "Pure Binary .bin file"
 sleep 0.7
@@ -417,7 +452,7 @@ stop_program
 echo "Ostrelle: found cartconv.exe beside it and ran it: $(tr '\0' ' ' <"$gui/ostrelle/cartconv.exe.args")"
 
 # Quarnel: a PRG file crunched through the stand-in.
-start_program "$wine_cmd" "$gui/quarnel/quarnel.exe" Quarnel
+start_program Quarnel "$wine_cmd" "$gui/quarnel/quarnel.exe"
 click 229 260               # Run: input, then output
 answer "$samples_win\\hi.prg"
 answer "$samples_win\\hi-crunched.prg"
