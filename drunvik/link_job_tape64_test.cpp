@@ -88,7 +88,9 @@ TEST_F(LinkJobWithTape64, CopyLeftByAnEarlierLinkIsConvertedAgain) {
     EXPECT_EQ(readFile(dir / "game.tap1.tap"), TapBytes(kV1Data).bytes());
     EXPECT_EQ(readFile(output), TapBytes(kV1Data).bytes());
     EXPECT_EQ(dir.fileNames(),
-              (std::vector<std::string>{"game.tap", "game.tap1.tap", "linked.tap", "tape64"}));
+              (std::vector<std::string>{
+                  "game.tap", "game.tap1.tap", "linked.tap",
+                  platformToolFileName(QStringLiteral("tape64.exe")).toStdString()}));
 }
 
 }  // namespace

@@ -68,10 +68,12 @@ class LinkerWindowTest : public QObject {
         return c64::testing::requireChild<T>(window.get(), name);
     }
     QListWidget* list() const { return child<QListWidget>("ListBox1"); }
+    // The entries with "/" as the separator: the list shows the system's own
+    // (backslashes on Windows).
     QStringList items() const {
         QStringList texts;
         for (int i = 0; i < list()->count(); ++i) {
-            texts << list()->item(i)->text();
+            texts << QDir::fromNativeSeparators(list()->item(i)->text());
         }
         return texts;
     }
@@ -231,6 +233,7 @@ class LinkerWindowTest : public QObject {
         QTest::mouseClick(child("SpeedButton1"), Qt::LeftButton);
         QCOMPARE(items(),
                  (QStringList{"/t/X.tap", t + "C.tap", "/t/Y.tap", t + "A.tap", t + "B.tap"}));
+        QCOMPARE(list()->item(1)->text(), QDir::toNativeSeparators(t + "C.tap"));
         QCOMPARE(selected(), 1);
         QCOMPARE(dialogs->fileRequests.size(), std::size_t{1});
         QCOMPARE(dialogs->fileRequests[0].kind, FileDialogRequest::Kind::OpenMany);

@@ -35,7 +35,7 @@ step() { echo; echo "==== $* ($((SECONDS - started)) s)"; }
 packages=(build-essential cmake ninja-build libgtest-dev googletest dpkg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 zip unzip xvfb xauth xdotool imagemagick)
+  wine wine64 zip unzip xvfb xauth xdotool imagemagick fonts-liberation)
 source "$root/scripts/install_packages.sh"
 install_missing "${packages[@]}"
 
@@ -62,12 +62,18 @@ wrun() { "$wine_cmd" "$@" 2> >(grep -v '^wine: Read access denied' >&2 || true);
 # Wine does not pass QT_* variables from Linux; a Windows program reads them
 # from the prefix's registry. qt_platform NAME|default: the platform the Qt
 # programs of the next Wine session take.
+# Qt's offscreen platform on Windows reads its fonts from QT_QPA_FONTDIR: the
+# Liberation fonts, as the tests have them on Linux.
 qt_platform() {
   wineserver -k 2>/dev/null || true
+  local key='HKCU\Environment'
   if [ "$1" = default ]; then
-    "$wine_cmd" reg delete 'HKCU\Environment' /v QT_QPA_PLATFORM /f >/dev/null 2>&1 || true
+    "$wine_cmd" reg delete "$key" /v QT_QPA_PLATFORM /f >/dev/null 2>&1 || true
+    "$wine_cmd" reg delete "$key" /v QT_QPA_FONTDIR /f >/dev/null 2>&1 || true
   else
-    "$wine_cmd" reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d "$1" /f >/dev/null 2>&1
+    "$wine_cmd" reg add "$key" /v QT_QPA_PLATFORM /d "$1" /f >/dev/null 2>&1
+    "$wine_cmd" reg add "$key" /v QT_QPA_FONTDIR /f >/dev/null 2>&1 \
+      /d "$("$wine_cmd" winepath -w /usr/share/fonts/truetype/liberation 2>/dev/null | tr -d '\r')"
   fi
   wineserver -w || true
 }

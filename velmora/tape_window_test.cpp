@@ -543,7 +543,7 @@ class TapeWindowTest : public QObject {
         dialogs_->answerFile(tools_->path() + QStringLiteral("all.t64"));
         start();
         QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0", "-e",
-                                  "-ot:" + tools_->path().toStdString() + "all.t64"}));
+                                  "-ot:" + native(tools_->path() + "all.t64").toStdString()}));
 
         // The folder picker opens with the folder chosen last; cancelled, the
         // command runs without an output option.
