@@ -297,7 +297,8 @@ class LinkerWindowTest : public QObject {
             QCOMPARE(dialogs->boxes.size(), std::size_t{1});
             QCOMPARE(dialogs->boxes[0].kind, ScriptedDialogs::Box::Kind::Error);
             QCOMPARE(dialogs->boxes[0].text,
-                     QStringLiteral("File not found:\n") + names.join(QLatin1Char('\n')));
+                     QStringLiteral("File not found:\n") +
+                         QDir::toNativeSeparators(names.join(QLatin1Char('\n'))));
         }
     }
 
@@ -624,7 +625,8 @@ class LinkerWindowTest : public QObject {
         QCOMPARE(dialogs->boxes.size(), std::size_t{1});
         QCOMPARE(dialogs->boxes[0].kind, ScriptedDialogs::Box::Kind::Error);
         QCOMPARE(dialogs->boxes[0].caption, QStringLiteral("Mirrowend v.0.3"));
-        QVERIFY2(dialogs->boxes[0].text.contains(missing), qPrintable(dialogs->boxes[0].text));
+        QVERIFY2(dialogs->boxes[0].text.contains(QDir::toNativeSeparators(missing)),
+                 qPrintable(dialogs->boxes[0].text));
         QFile kept(output);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("keep me"));

@@ -200,7 +200,7 @@ class TapeWindowTape64Test : public QObject {
         verifyLog(QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 -ot:\"%2\"")
                       .arg(input, QDir::toNativeSeparators(t64)),
                   {QStringLiteral("-i:") + input, QStringLiteral("-y"), QStringLiteral("-s:1.0"),
-                   QStringLiteral("-ot:") + t64});
+                   QStringLiteral("-ot:") + QDir::toNativeSeparators(t64)});
     }
 
     void conversionMakesAVersion1Image() {
@@ -222,10 +222,11 @@ class TapeWindowTape64Test : public QObject {
         QCOMPARE(readAll(output + QStringLiteral(".tap")),
                  tapHeader(1, converted.size()) + converted);
 
-        verifyLog(QStringLiteral("tape64 -i:\"%1\" -v0:50 -y -or:\"%2\"")
-                      .arg(QDir::toNativeSeparators(input), QDir::toNativeSeparators(output)),
-                  {QStringLiteral("-i:") + input, QStringLiteral("-v0:50"), QStringLiteral("-y"),
-                   QStringLiteral("-or:") + output});
+        verifyLog(
+            QStringLiteral("tape64 -i:\"%1\" -v0:50 -y -or:\"%2\"")
+                .arg(QDir::toNativeSeparators(input), QDir::toNativeSeparators(output)),
+            {QStringLiteral("-i:") + QDir::toNativeSeparators(input), QStringLiteral("-v0:50"),
+             QStringLiteral("-y"), QStringLiteral("-or:") + QDir::toNativeSeparators(output)});
     }
 
     void speedContract_data() {
