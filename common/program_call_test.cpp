@@ -2,6 +2,7 @@
 #include "program_call.h"
 
 #include "fake_tool_dir.h"
+#include "tool_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TEST(ProgramCall, ResolvesTheToolAndKeepsQuotedPiecesWhole) {
                                 .quoted("D:\\tapes\\my game.tap1");
     const ProgramCall call = programCall(tools.path(), command);
     ASSERT_TRUE(call.found());
-    EXPECT_EQ(call.program, tools.path() + QStringLiteral("tape64"));
+    EXPECT_EQ(call.program, tools.path() + platformToolFileName(QStringLiteral("tape64")));
     EXPECT_EQ(call.arguments, (QStringList{QStringLiteral("-i:D:\\tapes\\my game.tap"),
                                            QStringLiteral("-or:D:\\tapes\\my game.tap1")}));
 }

@@ -18,6 +18,11 @@ QString applicationToolDirectory() {
 
 QString platformToolFileName(const QString& windowsFileName) {
 #ifdef Q_OS_WIN
+    // A bare name without a suffix means the ".exe" file, as when the system
+    // searches for a program.
+    if (!windowsFileName.isEmpty() && QFileInfo(windowsFileName).suffix().isEmpty()) {
+        return windowsFileName + QLatin1String(".exe");
+    }
     return windowsFileName;
 #else
     if (windowsFileName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {

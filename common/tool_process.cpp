@@ -11,6 +11,9 @@
 #ifdef Q_OS_UNIX
 #include <cstring>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace c64 {
 
@@ -205,6 +208,17 @@ void ToolProcess::start(const ProgramCall& call) {
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
     }
+#ifdef Q_OS_WIN
+    if (startMinimised_) {
+        // A GUI program's child otherwise gets no console window at all.
+        p.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
+            arguments->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
+            arguments->flags |= CREATE_NEW_CONSOLE;
+            arguments->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+            arguments->startupInfo->wShowWindow = SW_SHOWMINNOACTIVE;
+        });
+    }
+#endif
     connect(&p, &QProcess::finished, this, &ToolProcess::onFinished);
     connect(&p, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {

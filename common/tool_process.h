@@ -72,6 +72,10 @@ class ToolProcess : public QObject {
     // How long a tool still running when this object goes may run on before
     // the reaper stops it; 0 by default.
     void setLeaveGrace(std::chrono::milliseconds grace) { leaveGrace_ = grace; }
+    // On Windows: the tool runs in a console window of its own, minimised and
+    // not activated (shown on the taskbar while the window keeps the focus),
+    // instead of hidden. No effect elsewhere.
+    void setStartMinimised(bool minimised) { startMinimised_ = minimised; }
 
     // Starts the call and returns at once. A call that names no program, or a
     // program that cannot be started, ends as NotStarted; that end is raised
@@ -111,6 +115,7 @@ class ToolProcess : public QObject {
     std::chrono::milliseconds timeLimit_{0};
     std::chrono::milliseconds stopGrace_ = kStopGrace;
     std::chrono::milliseconds leaveGrace_{0};
+    bool startMinimised_ = false;
     ToolEnd end_;
     bool started_ = false;
     bool running_ = false;

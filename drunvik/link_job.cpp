@@ -33,7 +33,13 @@ namespace {
 constexpr qint64 kCopyChunk = 1 << 20;
 
 std::filesystem::path fsPath(const QString& path) {
+#ifdef Q_OS_WIN
+    // Wide: the standard library's narrow names on Windows go through the C
+    // runtime's locale, not the system's code page.
+    return std::filesystem::path(path.toStdWString());
+#else
     return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 QString shown(const QString& path) {
@@ -52,8 +58,9 @@ LinkResult stopped() {
 // The command that converts the file entry `source` to a version 1 copy:
 // tape64 -i:"source" -or:"target" (tape64 writes tapOutputName(target)).
 Command conversionCommand(const QString& source, const QString& target) {
-    const QByteArray source8 = source.toLocal8Bit();
-    const QByteArray target8 = target.toLocal8Bit();
+    // The system's own separators: backslashes on Windows.
+    const QByteArray source8 = QDir::toNativeSeparators(source).toLocal8Bit();
+    const QByteArray target8 = QDir::toNativeSeparators(target).toLocal8Bit();
     return Command()
         .text(tape64_contract::kCommandPrefix)
         .quoted(std::string_view(source8.constData(), source8.size()))
@@ -240,6 +247,7 @@ LinkResult LinkJob::convert(int position) {
     ToolProcess process(ToolProcess::Output::Discarded);
     process.setTimeLimit(timings_.conversionLimit);
     process.setStopGrace(timings_.stopGrace);
+    process.setStartMinimised(true);  // tape64 shows on the taskbar, minimised
     process.start(call);
 
     // The converted file counts only once the process that writes it has

@@ -5,6 +5,7 @@
 
 #include "playlist.h"
 #include "test_files.h"
+#include "tool_dir.h"
 
 #include <QFile>
 
@@ -48,8 +49,10 @@ const Bytes kOneSecond = {0x00, 0xA0, 0x08, 0x0F};
 class LinkJobWithTape64 : public ::testing::Test {
   protected:
     LinkJobWithTape64() {
-        std::filesystem::copy_file(TAPE64_PATH, dir / "tape64");
-        std::filesystem::permissions(dir / "tape64", std::filesystem::perms::owner_all);
+        const std::filesystem::path tool =
+            dir / platformToolFileName(QStringLiteral("tape64.exe")).toStdString();
+        std::filesystem::copy_file(TAPE64_PATH, tool);
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     }
     LinkResult link(StringListItems& items) {
         QuietProgress progress;
@@ -85,7 +88,9 @@ TEST_F(LinkJobWithTape64, CopyLeftByAnEarlierLinkIsConvertedAgain) {
     EXPECT_EQ(readFile(dir / "game.tap1.tap"), TapBytes(kV1Data).bytes());
     EXPECT_EQ(readFile(output), TapBytes(kV1Data).bytes());
     EXPECT_EQ(dir.fileNames(),
-              (std::vector<std::string>{"game.tap", "game.tap1.tap", "linked.tap", "tape64"}));
+              (std::vector<std::string>{
+                  "game.tap", "game.tap1.tap", "linked.tap",
+                  platformToolFileName(QStringLiteral("tape64.exe")).toStdString()}));
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -132,6 +136,11 @@ const QString kConvertingTool = QStringLiteral(
 
 // Refuses, as tape64 without -y does, when its output file exists already.
 const QString kRefusingTool = QStringLiteral("exitifexists $opt(-or:).tap|1\n");
+
+// A path as the job's messages show it: with the system's separators.
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 class LinkJobTest : public ::testing::Test {
   protected:
@@ -336,8 +345,10 @@ TEST_F(LinkJobTest, Version0EntryIsConvertedByTape64AndReplaced) {
     // the folder.
     const std::vector<std::string> args = tools.lastArguments(QStringLiteral("tape64.exe"));
     ASSERT_EQ(args.size(), 2u);
-    EXPECT_EQ(args[0], ("-i:" + source).toStdString());
-    const QString target = QString::fromStdString(args[1]).mid(4);
+    // Paths with the system's separators, backslashes on Windows.
+    EXPECT_EQ(args[0], ("-i:" + QDir::toNativeSeparators(source)).toStdString());
+    const QString target = QDir::fromNativeSeparators(QString::fromStdString(args[1]).mid(4));
+    EXPECT_EQ(QString::fromStdString(args[1]).mid(4), QDir::toNativeSeparators(target));
     EXPECT_TRUE(QString::fromStdString(args[1]).startsWith("-or:"));
     EXPECT_EQ(QFileInfo(target).fileName(), QStringLiteral("my old.tap1"));
     EXPECT_EQ(QFileInfo(QFileInfo(target).absolutePath()).absolutePath(),
@@ -358,6 +369,20 @@ TEST_F(LinkJobTest, Version0EntryIsConvertedByTape64AndReplaced) {
     ASSERT_TRUE(link(items, output).ok());
     EXPECT_FALSE(tools.hasRun(QStringLiteral("tape64.exe")));
 }
+
+#ifdef Q_OS_WIN
+// On Windows tape64 is started minimised and not activated. (That it gets a
+// console window of its own shows only on a desktop, not under a headless Wine.)
+TEST_F(LinkJobTest, Tape64IsStartedMinimisedInAConsoleWindow) {
+    const QString record = tools.path() + QStringLiteral("start.txt");
+    tools.install(QStringLiteral("tape64.exe"),
+                  QStringLiteral("startinfo %1\n").arg(record) + kConvertingTool);
+    const QString source = file("old.tap", image(200, 0, 4));
+    StringListItems items({source});
+    ASSERT_TRUE(link(items, output).ok());
+    EXPECT_EQ(readAll(record), QByteArray("show ") + QByteArray::number(SW_SHOWMINNOACTIVE));
+}
+#endif
 
 TEST_F(LinkJobTest, StaleConvertedFileIsReplacedByTheNewConversion) {
     // A copy left by an earlier job, of a source that has changed since. The
@@ -411,7 +436,7 @@ TEST_P(ToolFailure, StopsTheJobAndKeepsTheEarlierCopy) {
     StringListItems items({source});
     const LinkResult result = link(items, output);
     EXPECT_EQ(result.outcome, LinkOutcome::ToolFailed);
-    EXPECT_TRUE(result.message.contains(source + QStringLiteral("1.tap")))
+    EXPECT_TRUE(result.message.contains(shown(source + QStringLiteral("1.tap"))))
         << result.message.toStdString();
     EXPECT_TRUE(result.message.contains(QString::fromLatin1(GetParam().shown)))
         << result.message.toStdString();
@@ -467,10 +492,16 @@ TEST_P(TimeLimit, StopsTheToolTerminateFirst) {
         EXPECT_EQ(result.outcome, LinkOutcome::Stopped);
     } else {
         EXPECT_EQ(result.outcome, LinkOutcome::ToolTimedOut);
-        EXPECT_TRUE(result.message.contains(source)) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(shown(source))) << result.message.toStdString();
     }
     EXPECT_EQ(items.items(), QStringList{source});
+#ifdef Q_OS_WIN
+    // A console program gets no polite stop there: the job kills it after the
+    // grace period, whatever the tool would do when asked.
+    EXPECT_FALSE(QFileInfo::exists(marker));
+#else
     EXPECT_EQ(QFileInfo::exists(marker), c.terminated);
+#endif
     // What the tool had written so far went with its temporary folder.
     EXPECT_TRUE(filesStartingWith(QStringLiteral(".")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(source + QStringLiteral("1.tap")));
@@ -497,7 +528,7 @@ TEST_F(LinkFailure, MissingToolIsReported) {
     const LinkResult result = link({source});
     qputenv("PATH", path);
     EXPECT_EQ(result.outcome, LinkOutcome::ToolNotStarted);
-    EXPECT_TRUE(result.message.contains(source)) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(shown(source))) << result.message.toStdString();
     expectOutputUntouched();
 }
 
@@ -506,14 +537,14 @@ TEST_F(LinkFailure, MissingOrUnreadableEntryIsNamed) {
     const QString missing = tools.path() + QStringLiteral("gone.tap");
     LinkResult result = link({a, missing});
     EXPECT_EQ(result.outcome, LinkOutcome::InputMissing);
-    EXPECT_TRUE(result.message.contains(missing)) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(shown(missing))) << result.message.toStdString();
     expectOutputUntouched();
 
     const QString folder = tools.path() + QStringLiteral("folder.tap");
     ASSERT_TRUE(QDir().mkdir(folder));
     result = link({a, folder});
     EXPECT_EQ(result.outcome, LinkOutcome::InputUnreadable);
-    EXPECT_TRUE(result.message.contains(folder)) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(shown(folder))) << result.message.toStdString();
     expectOutputUntouched();
 }
 
@@ -522,13 +553,17 @@ TEST_F(LinkFailure, OutputThatIsAPlaylistFileIsRefused) {
     const QByteArray aData = image(100, 1, 1);
     const QString a = file("A.tap", aData);
     const QString old = file("old.tap", image(80, 0, 2));
+#ifndef Q_OS_WIN  // a link there is a shortcut file, which names no file to the system
     QFile::link(a, tools.path() + QStringLiteral("link.tap"));
+#endif
     std::filesystem::create_hard_link(QFile::encodeName(a).toStdString(),
                                       QFile::encodeName(tools.path() + "hard.tap").toStdString());
     const QString spellings[] = {
         a,
         tools.path() + QStringLiteral("./sub/../A.tap"),
+#ifndef Q_OS_WIN
         tools.path() + QStringLiteral("link.tap"),
+#endif
         tools.path() + QStringLiteral("hard.tap"),
         old + QStringLiteral("1.tap"),  // where tape64 would write old.tap's copy
     };
@@ -538,7 +573,7 @@ TEST_F(LinkFailure, OutputThatIsAPlaylistFileIsRefused) {
         StringListItems items({a, old});
         const LinkResult result = link(items, out);
         EXPECT_EQ(result.outcome, LinkOutcome::OutputIsInput);
-        EXPECT_TRUE(result.message.contains(out)) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(shown(out))) << result.message.toStdString();
         EXPECT_EQ(readAll(a), aData);
         EXPECT_FALSE(tools.hasRun(QStringLiteral("tape64.exe")));
         EXPECT_FALSE(QFileInfo::exists(old + QStringLiteral("1.tap")));
@@ -558,12 +593,14 @@ TEST_F(LinkFailure, WriteThatFailsPartWayLeavesTheExistingFile) {
         };
         const LinkResult result = link({a, ": 10s break", a});
         EXPECT_EQ(result.outcome, LinkOutcome::OutputFailed);
-        EXPECT_TRUE(result.message.contains(output)) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(shown(output))) << result.message.toStdString();
         EXPECT_TRUE(result.message.contains("No space left on device"))
             << result.message.toStdString();
         expectOutputUntouched();
     }
 }
+
+#ifndef _WIN32  // a file size limit per process is POSIX
 
 // Limits the size of every file this process writes, so that a write across
 // the limit stops short and the next one fails with the system's error
@@ -607,19 +644,21 @@ TEST_F(LinkFailure, ShortWriteReportsTheSystemsReasonAndTheFile) {
                 result = link({a, ": 10s break", a});
             }
             EXPECT_EQ(result.outcome, LinkOutcome::OutputFailed);
-            EXPECT_TRUE(result.message.contains(output)) << result.message.toStdString();
+            EXPECT_TRUE(result.message.contains(shown(output))) << result.message.toStdString();
             EXPECT_TRUE(result.message.contains(reason)) << result.message.toStdString();
             expectOutputUntouched();
         }
     }
 }
 
+#endif  // _WIN32
+
 TEST_F(LinkFailure, FileThatChangesBetweenPassesStopsTheWrite) {
     const QString a = file("A.tap", image(3000, 1, 1));
     progress.onMaximum = [&] { QFile(a).resize(1000); };
     const LinkResult result = link({a});
     EXPECT_EQ(result.outcome, LinkOutcome::InputChanged);
-    EXPECT_TRUE(result.message.contains(a)) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(shown(a))) << result.message.toStdString();
     expectOutputUntouched();
 }
 
@@ -640,7 +679,7 @@ TEST_F(LinkFailure, OutputThatCannotBeCreatedIsReported) {
     const QString nowhere = tools.path() + QStringLiteral("no/such/folder/out.tap");
     const LinkResult result = link(items, nowhere);
     EXPECT_EQ(result.outcome, LinkOutcome::OutputFailed);
-    EXPECT_TRUE(result.message.contains(nowhere)) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(shown(nowhere))) << result.message.toStdString();
     expectOutputUntouched();
 }
 

@@ -68,10 +68,12 @@ class LinkerWindowTest : public QObject {
         return c64::testing::requireChild<T>(window.get(), name);
     }
     QListWidget* list() const { return child<QListWidget>("ListBox1"); }
+    // The entries with "/" as the separator: the list shows the system's own
+    // (backslashes on Windows).
     QStringList items() const {
         QStringList texts;
         for (int i = 0; i < list()->count(); ++i) {
-            texts << list()->item(i)->text();
+            texts << QDir::fromNativeSeparators(list()->item(i)->text());
         }
         return texts;
     }
@@ -231,6 +233,7 @@ class LinkerWindowTest : public QObject {
         QTest::mouseClick(child("SpeedButton1"), Qt::LeftButton);
         QCOMPARE(items(),
                  (QStringList{"/t/X.tap", t + "C.tap", "/t/Y.tap", t + "A.tap", t + "B.tap"}));
+        QCOMPARE(list()->item(1)->text(), QDir::toNativeSeparators(t + "C.tap"));
         QCOMPARE(selected(), 1);
         QCOMPARE(dialogs->fileRequests.size(), std::size_t{1});
         QCOMPARE(dialogs->fileRequests[0].kind, FileDialogRequest::Kind::OpenMany);
@@ -294,7 +297,8 @@ class LinkerWindowTest : public QObject {
             QCOMPARE(dialogs->boxes.size(), std::size_t{1});
             QCOMPARE(dialogs->boxes[0].kind, ScriptedDialogs::Box::Kind::Error);
             QCOMPARE(dialogs->boxes[0].text,
-                     QStringLiteral("File not found:\n") + names.join(QLatin1Char('\n')));
+                     QStringLiteral("File not found:\n") +
+                         QDir::toNativeSeparators(names.join(QLatin1Char('\n'))));
         }
     }
 
@@ -629,7 +633,8 @@ class LinkerWindowTest : public QObject {
         QCOMPARE(dialogs->boxes.size(), std::size_t{1});
         QCOMPARE(dialogs->boxes[0].kind, ScriptedDialogs::Box::Kind::Error);
         QCOMPARE(dialogs->boxes[0].caption, QStringLiteral("Mirrowend v.0.3"));
-        QVERIFY2(dialogs->boxes[0].text.contains(missing), qPrintable(dialogs->boxes[0].text));
+        QVERIFY2(dialogs->boxes[0].text.contains(QDir::toNativeSeparators(missing)),
+                 qPrintable(dialogs->boxes[0].text));
         QFile kept(output);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("keep me"));

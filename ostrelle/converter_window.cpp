@@ -237,8 +237,10 @@ void TForm4::start() {
     request.loadAddress = toLocal8Bit(loadAddress_->text());
     request.cartridgeNameOn = cartridgeNameOn_->isEnabled() && cartridgeNameOn_->isChecked();
     request.cartridgeName = toLocal8Bit(cartridgeName_->text());
-    request.inputPath = toLocal8Bit(input);
-    request.outputPath = toLocal8Bit(output);
+    // Paths in the command line with the system's separators, as the other
+    // windows give them.
+    request.inputPath = toLocal8Bit(QDir::toNativeSeparators(input));
+    request.outputPath = toLocal8Bit(QDir::toNativeSeparators(output));
     request.outputExtension = outputExtension_;
     request.toolCodes = toolCodes_;
     const Command command = composeCommand(request);

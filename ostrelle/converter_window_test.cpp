@@ -41,6 +41,9 @@ namespace {
 const QString kTool = QStringLiteral("cartconv.exe");
 const QString kIn = QStringLiteral("/data/my carts/in.crt");
 const QString kOut = QStringLiteral("/data/out/cart");
+// The same as the command line has them: with the system's separators.
+const QString kInShown = QDir::toNativeSeparators(kIn);
+const QString kOutShown = QDir::toNativeSeparators(kOut);
 const QString kWarning = QStringLiteral(
     "CARTCONV.EXE not found! Please download it with VICE emulator and copy to program "
     "directory!");
@@ -253,30 +256,30 @@ void ConverterWindowTest::typeChange_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("arguments");
 
-    const QString i = QStringLiteral(" -i \"") + kIn + QStringLiteral("\" -o \"") + kOut;
+    const QString i = QStringLiteral(" -i \"") + kInShown + QStringLiteral("\" -o \"") + kOutShown;
     QTest::newRow("0 bin") << 0 << false << false << 3
                            << QStringLiteral("cartconv -t bin ") + i + QStringLiteral(".BIN\"")
-                           << QStringList{"-t", "bin", "-i", kIn, "-o", kOut + ".BIN"};
+                           << QStringList{"-t", "bin", "-i", kInShown, "-o", kOutShown + ".BIN"};
     QTest::newRow("1 prg") << 1 << true << false << 1
                            << QStringLiteral("cartconv -t prg -l 0801") + i +
                                   QStringLiteral(".PRG\"")
-                           << QStringList{"-t", "prg", "-l", "0801",
-                                          "-i", kIn,   "-o", kOut + ".PRG"};
+                           << QStringList{"-t", "prg",    "-l", "0801",
+                                          "-i", kInShown, "-o", kOutShown + ".PRG"};
     QTest::newRow("2 normal") << 2 << false << true << 2
                               << QStringLiteral("cartconv -t normal -n \"MY CART\"") + i +
                                      QStringLiteral(".CRT\"")
                               << QStringList{"-t", "normal", "-n", "MY CART",
-                                             "-i", kIn,      "-o", kOut + ".CRT"};
+                                             "-i", kInShown, "-o", kOutShown + ".CRT"};
     QTest::newRow("21 zax") << 21 << false << true << 2
                             << QStringLiteral("cartconv -t zax -n \"MY CART\"") + i +
                                    QStringLiteral(".CRT\"")
-                            << QStringList{"-t", "zax", "-n", "MY CART",
-                                           "-i", kIn,   "-o", kOut + ".CRT"};
+                            << QStringList{"-t", "zax",    "-n", "MY CART",
+                                           "-i", kInShown, "-o", kOutShown + ".CRT"};
     QTest::newRow("27 mikro") << 27 << false << true << 2
                               << QStringLiteral("cartconv -t mikro -n \"MY CART\"") + i +
                                      QStringLiteral(".CRT\"")
-                              << QStringList{"-t", "mikro", "-n", "MY CART",
-                                             "-i", kIn,     "-o", kOut + ".CRT"};
+                              << QStringList{"-t", "mikro",  "-n", "MY CART",
+                                             "-i", kInShown, "-o", kOutShown + ".CRT"};
 }
 
 // Both options are checked and filled; the row decides which one is in use,
@@ -350,10 +353,10 @@ void ConverterWindowTest::freeText() {
 
     f.startWithFiles();
     QCOMPARE(f.dialogs.fileRequests[1].filterIndex, 3);
-    QCOMPARE(f.logLines().value(2), QStringLiteral("cartconv -t   -i \"") + kIn +
-                                        QStringLiteral("\" -o \"") + kOut +
+    QCOMPARE(f.logLines().value(2), QStringLiteral("cartconv -t   -i \"") + kInShown +
+                                        QStringLiteral("\" -o \"") + kOutShown +
                                         QStringLiteral(".BIN\""));
-    QCOMPARE(f.toolArguments(), (QStringList{"-t", "-i", kIn, "-o", kOut + ".BIN"}));
+    QCOMPARE(f.toolArguments(), (QStringList{"-t", "-i", kInShown, "-o", kOutShown + ".BIN"}));
 
     // Text that is a row's label selects that row again.
     f.types()->setEditText(QStringLiteral("Generic 8kb/16kb .crt file"));
@@ -411,7 +414,7 @@ void ConverterWindowTest::emptyEditsClearMarks_data() {
     QTest::addColumn<bool>("mark2");
     QTest::addColumn<QString>("line");  // empty when nothing runs
 
-    const QString i = QStringLiteral(" -i \"") + kIn + QStringLiteral("\" -o \"") + kOut;
+    const QString i = QStringLiteral(" -i \"") + kInShown + QStringLiteral("\" -o \"") + kOutShown;
     QTest::newRow("no address, open cancelled")
         << 1 << QString() << QStringLiteral("CARTRIDGE") << 0 << false << true << QString();
     QTest::newRow("no address, save cancelled")
@@ -479,8 +482,8 @@ void ConverterWindowTest::runLogsCommandAndOutput() {
     f.startWithFiles();
     f.startWithFiles();
 
-    const QString line = QStringLiteral("cartconv -t prg  -i \"") + kIn +
-                         QStringLiteral("\" -o \"") + kOut + QStringLiteral(".PRG\"");
+    const QString line = QStringLiteral("cartconv -t prg  -i \"") + kInShown +
+                         QStringLiteral("\" -o \"") + kOutShown + QStringLiteral(".PRG\"");
     QCOMPARE(f.logLines().mid(2),
              (QStringList{line, "converting", "no such file", line, "converting", "no such file"}));
 
@@ -611,13 +614,14 @@ void ConverterWindowTest::typeCodesOfTheInstalledTool() {
     QCOMPARE(f.listingArguments, asked);
     QCOMPARE(f.log()->lineCount(), 2);  // the listing is not logged
 
-    const QString i = QStringLiteral(" -i \"") + kIn + QStringLiteral("\" -o \"") + kOut;
+    const QString i = QStringLiteral(" -i \"") + kInShown + QStringLiteral("\" -o \"") + kOutShown;
     QStringList expectedLog = f.logLines();
     for (const auto& [row, code] :
          {std::pair{4, arCode}, std::pair{21, zaxCode}, std::pair{2, QStringLiteral("normal")}}) {
         f.types()->setCurrentIndex(row);
         f.startWithFiles();
-        QCOMPARE(f.toolArguments(), (QStringList{"-t", code, "-i", kIn, "-o", kOut + ".CRT"}));
+        QCOMPARE(f.toolArguments(),
+                 (QStringList{"-t", code, "-i", kInShown, "-o", kOutShown + ".CRT"}));
         expectedLog << QStringLiteral("cartconv -t %1 ").arg(code) + i + QStringLiteral(".CRT\"")
                     << QStringLiteral("converted");
     }
@@ -692,8 +696,14 @@ void ConverterWindowTest::existingFileWithTheExtension_data() {
     // The dialog itself asked about "game.CRT"; its answer stands.
     QTest::newRow("dialog asked already") << "game.CRT.CRT"
                                           << "game.CRT" << no << true << false;
+#ifdef Q_OS_WIN
+    // Windows file names ignore case: "game.crt" is the file "game.CRT".
+    QTest::newRow("other case is the same file") << "game.crt"
+                                                 << "game" << no << true << false;
+#else
     QTest::newRow("other case is another file") << "game.crt"
                                                 << "game" << no << false << true;
+#endif
     QTest::newRow("nothing there") << "other.CRT"
                                    << "game" << no << false << true;
 }
@@ -722,17 +732,18 @@ void ConverterWindowTest::existingFileWithTheExtension() {
         QCOMPARE(f.dialogs.boxes.size(), std::size_t{1});
         QCOMPARE(f.dialogs.boxes[0].kind, ScriptedDialogs::Box::Kind::Confirm);
         QCOMPARE(f.dialogs.boxes[0].caption, QStringLiteral("Confirm Save As"));
-        QCOMPARE(
-            f.dialogs.boxes[0].text,
-            folder + chosen + QStringLiteral(".CRT already exists.\nDo you want to replace it?"));
+        QCOMPARE(f.dialogs.boxes[0].text,
+                 QDir::toNativeSeparators(folder + chosen) +
+                     QStringLiteral(".CRT already exists.\nDo you want to replace it?"));
     } else {
         QVERIFY(f.dialogs.boxes.empty());
     }
     QCOMPARE(f.dir.hasRun(kTool), runs);
     if (runs) {
         QCOMPARE(f.logLines().mid(2), (QStringList{QStringLiteral("cartconv -t normal  -i \"") +
-                                                       kIn + QStringLiteral("\" -o \"") + folder +
-                                                       chosen + QStringLiteral(".CRT\""),
+                                                       kInShown + QStringLiteral("\" -o \"") +
+                                                       QDir::toNativeSeparators(folder + chosen) +
+                                                       QStringLiteral(".CRT\""),
                                                    QStringLiteral("converted")}));
     } else {
         QCOMPARE(f.log()->lineCount(), 2);  // nothing logged

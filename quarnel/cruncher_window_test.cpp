@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -84,7 +85,9 @@ struct Setup {
     // The command line the defaults give for this setup's two paths.
     QByteArray defaultCommandLine() const {
         return QByteArray::fromStdString(
-            c64::quarnel::composeCommand({}, input().toStdString(), output().toStdString()).line());
+            c64::quarnel::composeCommand({}, QDir::toNativeSeparators(input()).toStdString(),
+                                         QDir::toNativeSeparators(output()).toStdString())
+                .line());
     }
 };
 
@@ -539,8 +542,8 @@ void CruncherWindowTest::runArguments() {
     for (const QString& sw : switches) {
         want.push_back(sw.toStdString());
     }
-    want.push_back(s.input().toStdString());
-    want.push_back(s.output().toStdString());
+    want.push_back(QDir::toNativeSeparators(s.input()).toStdString());
+    want.push_back(QDir::toNativeSeparators(s.output()).toStdString());
     QCOMPARE(s.dir.lastArguments(kTool), want);
 }
 

@@ -1,117 +1,481 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# tape64 and tapegen for Windows: cross-builds them with MinGW-w64 (the targets
-# without Qt, -DC64_WITH_QT=OFF), runs their tests under Wine through CTest,
-# checks that tape64.exe writes the same files as the Linux build, and packs
-# tape64.exe, tapegen.exe and a short text file into a zip.
-# Everything goes into build-windows/ (or the folder given).
+# The suite for Windows, cross-built on Debian and tried under Wine:
+#  1. Qt 6 for MinGW-w64, built once from Debian's source into a cache folder
+#     (scripts/build-qt-mingw.sh), reused by later runs;
+#  2. the four programs, tape64 and tapegen as static .exe files that import
+#     only system DLLs, and every test, run under Wine through CTest (the
+#     windows on Qt's offscreen platform); failures other than the known ones
+#     in scripts/windows-known-failures.txt stop the script;
+#  3. the release zip c64prep-windows.zip, built twice in two folders and
+#     compared byte for byte;
+#  4. with the programs from the zip: tape64 and tapegen write the same files
+#     as the Linux build, the README's examples work as written, file names
+#     outside any ANSI code page, a hard kill leaves no temporary file, the
+#     version resource and icon;
+#  5. end to end on a virtual display (Xvfb), the windows on Qt's Windows
+#     platform: Velmora converts and analyses a recording through tape64.exe,
+#     Drunvik links two images and a pause (the same bytes as the Linux
+#     Drunvik), Ostrelle and Quarnel run a stand-in tool found beside them;
+#     screenshots of the four windows into docs/screenshots/windows/.
+# Everything else goes into build-windows/ (or the folder given).
 # Usage: scripts/windows.sh [build folder]
-set -euo pipefail
+# C64_JOBS: parallel jobs (8); C64_WINE_TESTS=0 leaves out the tests under Wine.
+set -Eeuo pipefail
 trap 'echo "Error: scripts/windows.sh stopped at line $LINENO" >&2' ERR
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:-$root/build-windows}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-jobs="$(nproc)"
+jobs="${C64_JOBS:-8}"
+started=$SECONDS
+step() { echo; echo "==== $* ($((SECONDS - started)) s)"; }
 
 # ---- What is missing gets installed (Debian packages).
-packages=(build-essential cmake ninja-build libgtest-dev g++-mingw-w64-x86-64-posix
-  wine wine64 zip unzip)
+packages=(build-essential cmake ninja-build libgtest-dev googletest dpkg-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64 zip unzip xvfb xauth xdotool imagemagick fonts-liberation)
 source "$root/scripts/install_packages.sh"
 install_missing "${packages[@]}"
 
+# ---- Qt for MinGW, once.
+step "Qt for MinGW"
+qt_version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
+qt_version="${qt_version%%+*}"
+qt_version="${qt_version%%-*}"
+qt="$out/qt-$qt_version-mingw"
+"$root/scripts/build-qt-mingw.sh" "$qt" "$jobs"
+
 wine_cmd="$(command -v wine)"
 export WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads the arguments and file names as UTF-8.
+export LC_ALL=C.UTF-8
 unset DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Preparing the Wine prefix $WINEPREFIX"
   "$wine_cmd" wineboot --init >/dev/null 2>&1 || true
   wineserver -w || true
 fi
+# Runs a Windows program under Wine, without Wine's own notes on standard error.
+wrun() { "$wine_cmd" "$@" 2> >(grep -v '^wine: Read access denied' >&2 || true); }
+# Wine does not pass QT_* variables from Linux; a Windows program reads them
+# from the prefix's registry. qt_platform NAME|default: the platform the Qt
+# programs of the next Wine session take.
+# Qt's offscreen platform on Windows reads its fonts from QT_QPA_FONTDIR: the
+# Liberation fonts, as the tests have them on Linux.
+qt_platform() {
+  wineserver -k 2>/dev/null || true
+  local key='HKCU\Environment'
+  if [ "$1" = default ]; then
+    "$wine_cmd" reg delete "$key" /v QT_QPA_PLATFORM /f >/dev/null 2>&1 || true
+    "$wine_cmd" reg delete "$key" /v QT_QPA_FONTDIR /f >/dev/null 2>&1 || true
+  else
+    "$wine_cmd" reg add "$key" /v QT_QPA_PLATFORM /d "$1" /f >/dev/null 2>&1
+    "$wine_cmd" reg add "$key" /v QT_QPA_FONTDIR /f >/dev/null 2>&1 \
+      /d "$("$wine_cmd" winepath -w /usr/share/fonts/truetype/liberation 2>/dev/null | tr -d '\r')"
+  fi
+  wineserver -w || true
+}
 
-# ---- The Linux build of the same programs, the reference for the comparison.
-cmake -S "$root" -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DC64_WITH_QT=OFF >/dev/null
-cmake --build "$out/linux" -j "$jobs" --target tape64 tapegen
+# ---- The Linux build of the same programs, the reference for the comparisons.
+step "Linux reference build"
+cmake -S "$root" -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$out/linux" -j "$jobs" --target tape64 tapegen drunvik
 
 # ---- The cross-build and its tests under Wine.
-cmake -S "$root" -B "$out/mingw" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DC64_WITH_QT=OFF \
-  -DC64_GTEST_SOURCE=/usr/src/googletest -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_cmd" >/dev/null
+programs=(velmora drunvik ostrelle quarnel tape64 tapegen)
+# configure_windows FOLDER: configures a Windows build of the suite there.
+configure_windows() {
+  "$qt/bin/qt-cmake" -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DC64_GTEST_SOURCE=/usr/src/googletest -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_cmd" >/dev/null
+}
+step "Windows build"
+build_start=$SECONDS
+configure_windows "$out/mingw"
 cmake --build "$out/mingw" -j "$jobs"
+echo "Windows build: $((SECONDS - build_start)) s"
 bin="$out/mingw/bin"
 
 # Static executables: nothing but system DLLs.
-for exe in tape64 tapegen; do
+for exe in "${programs[@]}"; do
   dlls="$(x86_64-w64-mingw32-objdump -p "$bin/$exe.exe" | sed -n 's/.*DLL Name: //p' | tr '\n' ' ')"
   echo "$exe.exe imports: $dlls"
-  if echo "$dlls" | grep -qiE 'libstdc|libgcc|libwinpthread'; then
-    echo "Error: $exe.exe needs the compiler's DLLs; it is not static" >&2
+  if echo "$dlls" | grep -qiE 'libstdc|libgcc|libwinpthread|Qt6'; then
+    echo "Error: $exe.exe needs DLLs that Windows does not have; it is not static" >&2
     exit 1
   fi
 done
 
-ctest --test-dir "$out/mingw" -j "$jobs" --output-on-failure --timeout 600
+if [ "${C64_WINE_TESTS:-1}" = 0 ]; then
+  echo "C64_WINE_TESTS=0: the tests under Wine are left out"
+else
+step "Tests under Wine"
+qt_platform offscreen
+tests_start=$SECONDS
+test_log="$out/wine-tests.log"
+ctest --test-dir "$out/mingw" -j "$(( jobs < 6 ? jobs : 6 ))" --timeout 300 >"$test_log" 2>&1 || true
+wineserver -k 2>/dev/null || true
+summary="$(grep -E 'tests passed|tests failed' "$test_log" || true)"
+echo "${summary:-no summary, see $test_log}"
+echo "Tests under Wine: $((SECONDS - tests_start)) s (log: $test_log)"
+# The end of CTest's output lists each test that did not pass: "N - name (Failed)".
+failed="$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).* (\(Failed\|Timeout\|Not Run\|.*Exception\|SEGFAULT\|.*Killed\))$/\1/p' "$test_log" | sort -u)"
+skipped="$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).* (Skipped)$/\1/p' "$test_log" | sort -u)"
+if [ -n "$skipped" ]; then
+  echo "Skipped under Wine (each says why in $test_log):"
+  echo "$skipped" | sed 's/^/  /'
+fi
+known="$(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' "$root/scripts/windows-known-failures.txt" | sort -u)"
+unexpected="$(comm -23 <(echo "$failed") <(echo "$known") | sed '/^$/d')"
+if [ -n "$failed" ]; then
+  echo "Failed under Wine (reasons in scripts/windows-known-failures.txt):"
+  echo "$failed" | sed 's/^/  /'
+fi
+if [ -n "$unexpected" ]; then
+  echo "Error: tests failed under Wine that are not known to:" >&2
+  echo "$unexpected" | sed 's/^/  /' >&2
+  exit 1
+fi
+fi
 
-# ---- The package.
-stage="$out/package"
-rm -rf "$stage" && mkdir -p "$stage"
-for exe in tape64 tapegen; do
-  x86_64-w64-mingw32-strip -o "$stage/$exe.exe" "$bin/$exe.exe"
-done
-sed 's/$/\r/' >"$stage/README.txt" <<'EOF'
-tape64 and tapegen for Windows (64-bit)
+# ---- The release zip, reproducible: no link time in the executables (the
+# toolchain file), the last commit's time in the stripped ones and on the
+# files, which are always stored in the same order.
+version="$(sed -n 's/^project(c64prep .*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}"
+# pack BUILD-BIN ZIP: the release zip from the programs in BUILD-BIN.
+pack() {
+  local from="$1" zip_file="$2" stage
+  stage="$(mktemp -d "$out/stage.XXXXXX")"
+  for exe in "${programs[@]}"; do
+    # strip writes a time into the header: the last commit's.
+    SOURCE_DATE_EPOCH="$epoch" x86_64-w64-mingw32-strip -o "$stage/$exe.exe" "$from/$exe.exe"
+  done
+  grep -v '^#' "$root/scripts/windows-readme.txt" | sed -e "s/@VERSION@/$version/" -e 's/$/\r/' \
+    >"$stage/README.txt"
+  sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+  touch -d "@$epoch" "$stage"/*
+  rm -f "$zip_file"
+  (cd "$stage" && TZ=UTC zip -q -X -D -9 "$zip_file" \
+    velmora.exe drunvik.exe ostrelle.exe quarnel.exe tape64.exe tapegen.exe README.txt LICENSE.txt)
+  rm -rf "$stage"
+}
+step "Release zip"
+zip_file="$out/c64prep-windows.zip"
+pack "$bin" "$zip_file"
+# The same zip from a second build in another folder.
+again_start=$SECONDS
+configure_windows "$out/mingw-again"
+cmake --build "$out/mingw-again" -j "$jobs" --target "${programs[@]}" >/dev/null
+pack "$out/mingw-again/bin" "$out/c64prep-windows-again.zip"
+if ! cmp "$zip_file" "$out/c64prep-windows-again.zip"; then
+  echo "Error: two builds gave different zips" >&2
+  exit 1
+fi
+echo "Second build and zip: $((SECONDS - again_start)) s; the zips are byte-identical" \
+  "($(sha256sum "$zip_file" | cut -c1-16)...)"
+rm -f "$out/c64prep-windows-again.zip"
+unzip -l "$zip_file"
 
-tape64.exe  converts C64 tape recordings (WAV) and TAP images to TAP version 1,
-            and extracts the programs on them into T64 or P00 files.
-tapegen.exe makes sample tapes (TAP or WAV) to try the suite out.
-
-Both are console programs; they need no other files. Examples:
-
-  tapegen -o:sample.wav
-  tape64 -i:sample.wav -ot:sample.t64
-  tape64 -i:sample.wav -n -op:out\sample
-  tape64 -i:sample.wav -or:converted
-  tape64 -h
-
-The front ends start tape64.exe from their own folder: put it beside them.
-EOF
-zip_file="$out/tape64-windows.zip"
-rm -f "$zip_file"
-(cd "$stage" && zip -q -X "$zip_file" tape64.exe tapegen.exe README.txt)
-
-# ---- The same files from both builds, with the executables from the zip:
-# a clean recording and a worn one (22.05 kHz, 8-bit, inverted, fast, noisy,
-# with wow, flutter, jitter, a dropout and clicks).
+# ---- The programs from the zip.
 check="$out/check"
 rm -rf "$check" && mkdir -p "$check/unpacked"
 unzip -q "$zip_file" -d "$check/unpacked"
+zipped="$check/unpacked"
+linux="$out/linux/bin"
+
+step "tape64.exe and tapegen.exe against the Linux build"
+# A clean recording and a worn one (22.05 kHz, 8-bit, inverted, fast, noisy,
+# with wow, flutter, jitter, a dropout and clicks).
 for tape in "sample" "worn -rate:22050 -bits:8 -invert -speed:1.04 -snr:30 -wow:0.5 -flutter:0.2 -jitter:3 -dropouts:1 -clicks:3"; do
   read -r name options <<<"$tape"
-  linux="$check/$name/linux" windows="$check/$name/windows"
-  mkdir -p "$linux/out" "$windows/out"
+  on_linux="$check/$name/linux" on_windows="$check/$name/windows"
+  mkdir -p "$on_linux/out" "$on_windows/out"
   # shellcheck disable=SC2086 # the options are separate arguments
-  (cd "$linux" && "$out/linux/bin/tapegen" -o:sample.wav $options >/dev/null)
+  (cd "$on_linux" && "$linux/tapegen" -o:sample.wav $options >/dev/null)
   # shellcheck disable=SC2086
-  (cd "$windows" && "$wine_cmd" "$check/unpacked/tapegen.exe" -o:sample.wav $options >/dev/null)
-  cmp "$linux/sample.wav" "$windows/sample.wav"
-  (cd "$linux" && "$out/linux/bin/tape64" -i:sample.wav -ot:x.t64 >report.txt &&
-    "$out/linux/bin/tape64" -i:sample.wav -or:x >/dev/null &&
-    "$out/linux/bin/tape64" -i:sample.wav -n -op:out/sample >/dev/null)
-  (cd "$windows" && "$wine_cmd" "$check/unpacked/tape64.exe" -i:sample.wav -ot:x.t64 >report.txt &&
-    "$wine_cmd" "$check/unpacked/tape64.exe" -i:sample.wav -or:x >/dev/null &&
-    "$wine_cmd" "$check/unpacked/tape64.exe" -i:sample.wav -n '-op:out\sample' >/dev/null)
-  cmp "$linux/x.t64" "$windows/x.t64"
-  cmp "$linux/x.tap" "$windows/x.tap"
-  diff -r "$linux/out" "$windows/out"
-  # The report is the same text, with Windows line ends, in plain ASCII.
-  diff "$linux/report.txt" <(tr -d '\r' <"$windows/report.txt")
-  if LC_ALL=C grep -q '[^ -~]' <(tr -d '\r' <"$windows/report.txt"); then
+  (cd "$on_windows" && wrun "$zipped/tapegen.exe" -o:sample.wav $options >/dev/null)
+  cmp "$on_linux/sample.wav" "$on_windows/sample.wav"
+  (cd "$on_linux" && "$linux/tape64" -i:sample.wav -ot:x.t64 >report.txt &&
+    "$linux/tape64" -i:sample.wav -or:x >/dev/null &&
+    "$linux/tape64" -i:sample.wav -n -op:out/sample >/dev/null)
+  (cd "$on_windows" && wrun "$zipped/tape64.exe" -i:sample.wav -ot:x.t64 >report.txt &&
+    wrun "$zipped/tape64.exe" -i:sample.wav -or:x >/dev/null &&
+    wrun "$zipped/tape64.exe" -i:sample.wav -n '-op:out\sample' >/dev/null)
+  cmp "$on_linux/x.t64" "$on_windows/x.t64"
+  cmp "$on_linux/x.tap" "$on_windows/x.tap"
+  diff -r "$on_linux/out" "$on_windows/out"
+  # The report is the same text, with Windows line ends.
+  diff "$on_linux/report.txt" <(tr -d '\r' <"$on_windows/report.txt")
+  if LC_ALL=C grep -q '[^ -~]' <(tr -d '\r' <"$on_windows/report.txt"); then
     echo "Error: tape64.exe printed something that is not plain ASCII" >&2
     exit 1
   fi
-  echo "$name.wav: the same WAV, T64, TAP, $(find "$windows/out" -name '*.p00' | wc -l) P00 files and report from both builds"
+  echo "$name.wav: the same WAV, T64, TAP, $(find "$on_windows/out" -name '*.p00' | wc -l) P00 files and report from both builds"
 done
 
-echo
-echo "Package $zip_file:"
-unzip -l "$zip_file"
+step "The README's examples, as written"
+examples="$check/examples"
+mkdir -p "$examples"
+cp "$zipped"/*.exe "$examples/"
+count=0
+while IFS= read -r line; do
+  line="${line%$'\r'}"
+  line="${line#"${line%%[! ]*}"}"
+  (cd "$examples" && wrun cmd /c "$line" >/dev/null) || {
+    echo "Error: the README's example failed: $line" >&2
+    exit 1
+  }
+  count=$((count + 1))
+done < <(grep -E '^  (tapegen|tape64|mkdir) ' "$zipped/README.txt")
+[ "$count" -ge 4 ] || { echo "Error: only $count examples found in README.txt" >&2; exit 1; }
+ls "$examples/out" | grep -qi '\.p00$' || { echo "Error: no P00 file in out" >&2; exit 1; }
+echo "$count example lines ran, each with exit status 0"
+
+step "File names outside the ANSI code page"
+unicode="$check/unicode"
+mkdir -p "$unicode"
+(cd "$unicode" && wrun "$zipped/tapegen.exe" -o:Żółw.wav >tapegen.txt &&
+  wrun "$zipped/tapegen.exe" -o:Żółw2.wav >/dev/null &&
+  wrun "$zipped/tape64.exe" -i:Żółw.wav -or:Żółw >tape64.txt &&
+  wrun "$zipped/tape64.exe" -i:Żółw.wav -ot:Żółw.t64 >/dev/null)
+for name in Żółw.wav Żółw2.wav Żółw.tap Żółw.t64; do
+  [ -f "$unicode/$name" ] || { echo "Error: $name was not written by that name" >&2; ls "$unicode" >&2; exit 1; }
+done
+cmp "$unicode/Żółw.tap" "$check/sample/linux/x.tap"
+grep -q 'Wrote "Żółw.wav"' "$unicode/tapegen.txt"
+grep -q 'Żółw.wav' "$unicode/tape64.txt"
+echo "tapegen.exe wrote Żółw.wav and Żółw2.wav; tape64.exe -i:Żółw.wav wrote Żółw.tap and Żółw.t64;" \
+  "both printed the names in UTF-8"
+
+step "A hard kill leaves no temporary file"
+killed="$check/killed"
+mkdir -p "$killed"
+# A large TAP image: the conversion writes while it reads.
+{ printf 'C64-TAPE-RAW\x01\x00\x00\x00\x00\x00\x00\x20'; head -c $((512 << 20)) /dev/zero | tr '\0' '\60'; } >"$killed/big.tap"
+for replacing in no yes; do
+  rm -f "$killed/big2.tap"
+  [ "$replacing" = no ] || echo "old" >"$killed/big2.tap"
+  (cd "$killed" && exec "$wine_cmd" "$zipped/tape64.exe" -i:big.tap -or:big2 -y >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 600); do
+    compgen -G "$killed/big2.tap.tape64-*.tmp" >/dev/null && break
+    sleep 0.05
+  done
+  compgen -G "$killed/big2.tap.tape64-*.tmp" >/dev/null ||
+    { echo "Error: tape64.exe never began its temporary file" >&2; kill -9 "$pid"; exit 1; }
+  kill -9 "$pid"
+  wait "$pid" 2>/dev/null || true
+  # The system removes the file as the process's handles go.
+  for _ in $(seq 100); do
+    compgen -G "$killed/big2.tap.tape64-*.tmp" >/dev/null || break
+    sleep 0.1
+  done
+  if compgen -G "$killed/big2.tap.tape64-*.tmp" >/dev/null; then
+    echo "Error: a killed tape64.exe left its temporary file" >&2
+    exit 1
+  fi
+  if [ "$replacing" = yes ]; then
+    [ "$(cat "$killed/big2.tap")" = old ] || { echo "Error: the replaced target changed" >&2; exit 1; }
+  else
+    [ ! -e "$killed/big2.tap" ] || { echo "Error: a killed tape64.exe left a partial target" >&2; exit 1; }
+  fi
+done
+rm -f "$killed/big.tap"
+echo "tape64.exe killed while writing (SIGKILL to its Wine process), new and replacing: no temporary file, target untouched"
+
+step "Version resource and icon"
+for exe in "${programs[@]}"; do
+  # The version strings and resource names are UTF-16, the manifest is UTF-8.
+  text="$(strings -el "$zipped/$exe.exe"; strings -a "$zipped/$exe.exe" | grep activeCodePage)"
+  for want in "ProductVersion" "c64prep, the C64 image preparation suite" "GPL-2.0-or-later" "$exe.exe" "IDI_ICON1" ">UTF-8<"; do
+    grep -qF -- "$want" <<<"$text" || { echo "Error: $exe.exe has no \"$want\" in its resources" >&2; exit 1; }
+  done
+done
+echo "All six carry a version resource (product, version, licence), the icon and the UTF-8 manifest"
+
+# ---- End to end on a virtual display.
+step "End to end under Wine on a virtual display"
+gui="$check/gui"
+rm -rf "$gui" && mkdir -p "$gui/samples" "$gui/home" "$gui/linux"
+"$linux/tapegen" -o:"$gui/samples/sample.wav" >/dev/null
+"$linux/tapegen" -o:"$gui/samples/sample.tap" >/dev/null
+printf '\x01\x08\x0b\x08\x0a\x00\x99\x22\x48\x49\x22\x00\x00\x00' >"$gui/samples/hi.prg"
+"$linux/tapegen" -o:"$gui/samples/hi.tap" -p:"$gui/samples/hi.prg" >/dev/null
+# The same sample cartridge image as scripts/screenshots.sh makes.
+{
+  printf 'C64 CARTRIDGE   \x00\x00\x00\x40\x01\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00'
+  printf 'SAMPLE'; head -c 26 /dev/zero
+  printf 'CHIP\x00\x00\x20\x10\x00\x00\x00\x00\x80\x00\x20\x00'
+  printf '\x09\x80\x09\x80\xc3\xc2\xcd\x38\x30'
+  head -c 8183 /dev/zero | tr '\0' '\352'
+} >"$gui/samples/sample.crt"
+# Each program in a folder of its own with the tool it starts: tape64.exe
+# from the zip; for cartconv and pucrunch the test stand-in (fake_tool.exe),
+# which prints what its script says and records its arguments.
+for program in velmora drunvik ostrelle quarnel; do
+  mkdir -p "$gui/$program"
+  cp "$zipped/$program.exe" "$gui/$program/"
+done
+cp "$zipped/tape64.exe" "$gui/velmora/"
+cp "$zipped/tape64.exe" "$gui/drunvik/"
+cp "$bin/fake_tool.exe" "$gui/ostrelle/cartconv.exe"
+cp "$bin/fake_tool.exe" "$gui/quarnel/pucrunch.exe"
+printf '%s\n' 'out cartconv stand-in, arguments: $1 $2 $3 $4 $5 $6\n' 'out Converted $4 to $6\n' \
+  'exit 0' >"$gui/ostrelle/cartconv.exe.script"
+printf '%s\n' 'out pucrunch stand-in, arguments: $1 $2 $3 $4 $5 $6 $7 $8 $9\n' \
+  'out Crunching done\n' 'exit 0' >"$gui/quarnel/pucrunch.exe.script"
+# Windows paths of the sample folder, as typed into the dialogs.
+winpath() { wrun winepath -w "$1" | tr -d '\r'; }
+
+shots="$root/docs/screenshots/windows"
+mkdir -p "$shots"
+display=":$((190 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+gui_pids=()
+cleanup_gui() {
+  for pid in "${gui_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup_gui EXIT
+export DISPLAY="$display"
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# A new Wine session, on this display, with Qt's own choice of platform.
+qt_platform default
+
+# start_program TITLE COMMAND...: starts a program in the folder of its file
+# (the last word) and waits for its window; sets $window and $program_pid.
+start_program() {
+  local title="$1"
+  shift
+  (cd "$(dirname "${!#}")" && exec "$@" >/dev/null 2>&1) &
+  program_pid=$!
+  gui_pids+=("$program_pid")
+  window="$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -1)"
+  sleep 2
+}
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.7; }
+type_line() { xdotool type --delay 5 "$1"; sleep 0.3; }
+# Answers the file dialog that has the focus. Without a window manager the
+# window's first click after a dialog only makes it active again: where the
+# window sets $neutral ("x y" of a spot without a control), a click there
+# does that.
+neutral=""
+answer() {
+  sleep 1.5
+  type_line "$1"
+  xdotool key Return
+  sleep 1.5
+  if [ -n "$neutral" ]; then
+    # shellcheck disable=SC2086 # two numbers
+    click $neutral
+  fi
+}
+# wait_until COMMAND...: waits (up to a minute) until COMMAND succeeds.
+wait_until() {
+  for _ in $(seq 600); do "$@" 2>/dev/null && return 0; sleep 0.1; done
+  echo "Error: waited in vain for: $*; the screen then: $out/screen-at-failure.png" >&2
+  import -window root "$out/screen-at-failure.png" || true
+  exit 1
+}
+wait_for() { wait_until test -e "$1"; }
+stop_program() {
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+}
+samples_win="$(winpath "$gui/samples")"
+
+# Velmora: the recording converted to TAP, then analysed into a T64 file.
+start_program Velmora "$wine_cmd" "$gui/velmora/velmora.exe"
+click 65 381                # the page "WAV/TAP v.0->TAP v.1"
+click 421 378               # Start: input, then output
+answer "$samples_win\\sample.wav"
+answer "$samples_win\\converted"
+wait_for "$gui/samples/converted.tap"
+click 190 381               # the page "WAV/TAP->T64/P00"
+click 130 407               # the input box
+type_line "$samples_win\\sample.wav"
+click 15 455                # T64
+click 421 378               # Start: the T64 file
+answer "$samples_win\\sample.t64"
+wait_for "$gui/samples/sample.t64"
+sleep 2
+import -window "$window" "$shots/velmora.png"
+stop_program
+"$linux/tape64" -i:"$gui/samples/sample.wav" -or:"$gui/linux/converted" >/dev/null
+"$linux/tape64" -i:"$gui/samples/sample.wav" -ot:"$gui/linux/sample.t64" >/dev/null
+cmp "$gui/samples/converted.tap" "$gui/linux/converted.tap"
+cmp "$gui/samples/sample.t64" "$gui/linux/sample.t64"
+echo "Velmora: tape64.exe converted sample.wav to the same TAP and analysed it into the same T64 as the Linux tape64"
+
+# Drunvik: the sample tape, a 5 s pause and the tape of the small PRG, linked;
+# the Linux Drunvik does the same, worked the same way.
+link_with() {  # link_with COMMAND... ; the input folder and output name come from $link_in, $link_out
+  start_program Drunvik "$@"
+  neutral="323 190"         # between the down and the link button
+  sleep 1
+  click 323 83              # add files
+  answer "$link_in/sample.tap"
+  click 323 115             # insert a pause: 1, 2, 4, 5 ... seconds
+  sleep 1.5                 # the menu rolls open
+  xdotool key --delay 200 Down Down Down Down Return
+  sleep 1
+  click 323 83
+  answer "$link_in/hi.tap"
+  click 323 235             # link
+  answer "$link_out"
+  neutral=""
+}
+link_in="$samples_win" link_out="$samples_win\\linked.tap"
+link_with "$wine_cmd" "$gui/drunvik/drunvik.exe"
+wait_for "$gui/samples/linked.tap"
+sleep 1
+import -window "$window" "$shots/drunvik.png"
+stop_program
+(
+  export HOME="$gui/home" XDG_RUNTIME_DIR="$gui/home"
+  link_in="$gui/samples" link_out="$gui/linux/linked.tap"
+  link_with "$out/linux/bin/drunvik"
+  wait_for "$gui/linux/linked.tap"
+  sleep 1
+  stop_program
+)
+cmp "$gui/samples/linked.tap" "$gui/linux/linked.tap"
+echo "Drunvik: two TAP images and a pause linked, $(stat -c %s "$gui/samples/linked.tap") bytes, the same as the Linux Drunvik's"
+
+# Ostrelle: the sample cartridge image to a raw binary, through the stand-in.
+start_program Ostrelle "$wine_cmd" "$gui/ostrelle/ostrelle.exe"
+click 184 306               # destination list
+xdotool key Up Return       # "Pure Binary .bin file"
+sleep 0.7
+click 261 260               # Start: input, then output
+answer "$samples_win\\sample.crt"
+answer "$samples_win\\sample"
+args_hold() { tr '\0' ' ' <"$1" | grep -q -- "$2"; }
+wait_until args_hold "$gui/ostrelle/cartconv.exe.args" '-t bin -i'
+sleep 2
+import -window "$window" "$shots/ostrelle.png"
+stop_program
+echo "Ostrelle: found cartconv.exe beside it and ran it: $(tr '\0' ' ' <"$gui/ostrelle/cartconv.exe.args")"
+
+# Quarnel: a PRG file crunched through the stand-in.
+start_program Quarnel "$wine_cmd" "$gui/quarnel/quarnel.exe"
+click 229 260               # Run: input, then output
+answer "$samples_win\\hi.prg"
+answer "$samples_win\\hi-crunched.prg"
+wait_until args_hold "$gui/quarnel/pucrunch.exe.args" 'hi-crunched'
+sleep 3
+import -window "$window" "$shots/quarnel.png"
+stop_program
+echo "Quarnel: found pucrunch.exe beside it and ran it: $(tr '\0' ' ' <"$gui/quarnel/pucrunch.exe.args")"
+
+trap - EXIT
+cleanup_gui
+wineserver -k 2>/dev/null || true
+echo "Screenshots in docs/screenshots/windows/"
+
+step "Done"
+echo "Package $zip_file: $(stat -c %s "$zip_file") bytes"

@@ -12,9 +12,11 @@
 #include "tap_pulses.h"
 #include "tape_samples.h"
 #include "test_files.h"
+#include "tool_dir.h"
 #include "window_probe.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -74,13 +76,16 @@ class TapeWindowTape64Test : public QObject {
     QStringList toolLines(const QStringList& arguments) {
         QProcess tool;
         tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(folder_ + QStringLiteral("tape64"), arguments);
+        tool.start(folder_ + c64::platformToolFileName(QStringLiteral("tape64.exe")), arguments);
         if (!tool.waitForFinished(30000)) {
             tool.kill();
             tool.waitForFinished();
             return {QStringLiteral("tape64 did not finish")};
         }
-        QStringList lines = QString::fromLocal8Bit(tool.readAll()).split(QLatin1Char('\n'));
+        // Line ends as the window's runner splits them: LF or CR LF (Windows).
+        QStringList lines = QString::fromLocal8Bit(tool.readAll())
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                .split(QLatin1Char('\n'));
         if (!lines.isEmpty() && lines.last().isEmpty()) {
             lines.removeLast();
         }
@@ -90,7 +95,7 @@ class TapeWindowTape64Test : public QObject {
     // tape64's exit status when started directly with `arguments`.
     int toolExitCode(const QStringList& arguments) {
         QProcess tool;
-        tool.start(folder_ + QStringLiteral("tape64"), arguments);
+        tool.start(folder_ + c64::platformToolFileName(QStringLiteral("tape64.exe")), arguments);
         if (!tool.waitForFinished(30000)) {
             tool.kill();
             tool.waitForFinished();
@@ -137,7 +142,7 @@ class TapeWindowTape64Test : public QObject {
     void initTestCase() {
         QVERIFY(dir_.isValid());
         folder_ = dir_.path() + QLatin1Char('/');
-        const QString tool = folder_ + QStringLiteral("tape64");
+        const QString tool = folder_ + c64::platformToolFileName(QStringLiteral("tape64.exe"));
         QVERIFY(QFile::copy(QStringLiteral(TAPE64_PATH), tool));
         QVERIFY(
             QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -192,9 +197,10 @@ class TapeWindowTape64Test : public QObject {
         QVERIFY(written.contains(QByteArray(reinterpret_cast<const char*>(hello.data.data()),
                                             static_cast<qsizetype>(hello.data.size()))));
 
-        verifyLog(QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 -ot:\"%2\"").arg(input, t64),
+        verifyLog(QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 -ot:\"%2\"")
+                      .arg(input, QDir::toNativeSeparators(t64)),
                   {QStringLiteral("-i:") + input, QStringLiteral("-y"), QStringLiteral("-s:1.0"),
-                   QStringLiteral("-ot:") + t64});
+                   QStringLiteral("-ot:") + QDir::toNativeSeparators(t64)});
     }
 
     // tape64 prints its report on standard output and its warnings and errors
@@ -260,9 +266,11 @@ class TapeWindowTape64Test : public QObject {
         QCOMPARE(readAll(output + QStringLiteral(".tap")),
                  tapHeader(1, converted.size()) + converted);
 
-        verifyLog(QStringLiteral("tape64 -i:\"%1\" -v0:50 -y -or:\"%2\"").arg(input, output),
-                  {QStringLiteral("-i:") + input, QStringLiteral("-v0:50"), QStringLiteral("-y"),
-                   QStringLiteral("-or:") + output});
+        verifyLog(
+            QStringLiteral("tape64 -i:\"%1\" -v0:50 -y -or:\"%2\"")
+                .arg(QDir::toNativeSeparators(input), QDir::toNativeSeparators(output)),
+            {QStringLiteral("-i:") + QDir::toNativeSeparators(input), QStringLiteral("-v0:50"),
+             QStringLiteral("-y"), QStringLiteral("-or:") + QDir::toNativeSeparators(output)});
     }
 
     void speedContract_data() {

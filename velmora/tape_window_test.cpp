@@ -6,12 +6,14 @@
 #include "spin_edit.h"
 #include "test_files.h"
 #include "text_button.h"
+#include "tool_dir.h"
 #include "window_probe.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -48,6 +50,12 @@ using Args = std::vector<std::string>;
 namespace {
 
 const QString kTool = QStringLiteral("tape64.exe");
+
+// A path as the window puts it into a command line: with the system's
+// separators (backslashes on Windows).
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 // A 20-byte TAP header with `version` at offset 12.
 QByteArray tapHeader(char version) {
@@ -363,10 +371,11 @@ class TapeWindowTest : public QObject {
         dialogs_->answerFile(output);
         start();
         verifyRun(log(), 1,
-                  QStringLiteral("tape64 -i:\"%1\" -v0:100 -y -or:\"%2\"").arg(input, output),
+                  QStringLiteral("tape64 -i:\"%1\" -v0:100 -y -or:\"%2\"")
+                      .arg(native(input), native(output)),
                   {"Converted"});
-        QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-v0:100", "-y",
-                                  "-or:" + output.toStdString()}));
+        QCOMPARE(ranWith(), (Args{"-i:" + native(input).toStdString(), "-v0:100", "-y",
+                                  "-or:" + native(output).toStdString()}));
         QCOMPARE(dialogs_->fileRequests.size(), std::size_t(2));
         const c64::FileDialogRequest& open = dialogs_->fileRequests[0];
         QCOMPARE(open.kind, c64::FileDialogRequest::Kind::Open);
@@ -392,7 +401,7 @@ class TapeWindowTest : public QObject {
     void toolGoneSinceTheCheck() {
         open();
         const QString input = typeInput();
-        QVERIFY(QFile::remove(tools_->path() + QStringLiteral("tape64")));
+        QVERIFY(QFile::remove(tools_->path() + c64::platformToolFileName(kTool)));
         start();
         const QString command = QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 ").arg(input);
         verifyRun(log(), 1, command,
@@ -547,7 +556,7 @@ class TapeWindowTest : public QObject {
         dialogs_->folderAnswers.push_back(tools_->path() + QStringLiteral("out"));
         start();
         QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0", "-n", "-e",
-                                  "-op:" + tools_->path().toStdString() + "out/demo"}));
+                                  "-op:" + native(tools_->path() + "out/demo").toStdString()}));
 
         chooseOutputKind(0);
         QVERIFY(numberFiles->isChecked() && saveDamaged->isChecked());
@@ -559,7 +568,7 @@ class TapeWindowTest : public QObject {
         dialogs_->answerFile(tools_->path() + QStringLiteral("all.t64"));
         start();
         QCOMPARE(ranWith(), (Args{"-i:" + input.toStdString(), "-y", "-s:1.0", "-e",
-                                  "-ot:" + tools_->path().toStdString() + "all.t64"}));
+                                  "-ot:" + native(tools_->path() + "all.t64").toStdString()}));
 
         // The folder picker opens with the folder chosen last; cancelled, the
         // command runs without an output option.
@@ -752,7 +761,7 @@ class TapeWindowTest : public QObject {
         const QString chosen = tools_->writeFile(QStringLiteral("chosen.wav"), "RIFF");
         dialogs_->answerFile(chosen);
         click("SpeedButton1");
-        QCOMPARE(input->text(), chosen);
+        QCOMPARE(input->text(), native(chosen));
         QCOMPARE(dialogs_->fileRequests[1].filter,
                  QStringLiteral("WAVe|*.WAV|TAP|*.TAP|All files|*.*"));
 

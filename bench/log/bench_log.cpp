@@ -20,12 +20,39 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 
+#ifdef _WIN32
+#include <windows.h>
+// psapi.h needs windows.h first.
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+#ifdef _WIN32
+
+double cpuSeconds() {
+    FILETIME created, ended, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    auto ticks = [](const FILETIME& t) {  // 100 ns each
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                                   t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 1e7;
+}
+
+long peakMegabytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<long>(counters.PeakWorkingSetSize >> 20);
+}
+
+#else
 
 double cpuSeconds() {
     rusage usage{};
@@ -33,6 +60,14 @@ double cpuSeconds() {
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+long peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+#endif
 
 // Quarnel's window with a tool that prints 1 to `count` as `seq 1 count`
 // does: every number is a short line, joined onto the command line. Timed
@@ -176,22 +211,20 @@ int main(int argc, char** argv) {
     const auto counter =
         QObject::connect(&runner, &c64::ConsoleRunner::newLine, &runner,
                          [&](const QByteArray& line, c64::OutputType) { logBytes += line.size(); });
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
+    const long peakBefore = peakMegabytes();
     QElapsedTimer unterminatedClock;
     unterminatedClock.start();
     c64::runToolAndWait(runner, command, done);
     log.flush();
     QCoreApplication::processEvents();
     const double unterminatedWall = static_cast<double>(unterminatedClock.nsecsElapsed()) / 1e9;
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
+    const long peakAfter = peakMegabytes();
     QObject::disconnect(counter);
     std::printf(
         "%ld MB, no line end: %.3f s, %d log lines, %.1f MB raised, peak memory "
         "%ld MB (before %ld MB)\n",
         unterminatedMb, unterminatedWall, log.lineCount(), static_cast<double>(logBytes) / 1e6,
-        after.ru_maxrss / 1024, before.ru_maxrss / 1024);
+        peakAfter, peakBefore);
 
     const bool joinedIntact = shortLines(shortLineTotal);
     return intact && joinedIntact ? 0 : 1;

@@ -25,6 +25,13 @@
 //   ignoreterm           ignore SIGTERM from now on (only a kill ends the tool)
 //   onterm PATH          on SIGTERM, create PATH holding "terminated" and end
 //                        with exit code 143
+//   startinfo PATH       write how the tool was started to PATH: "show N", the
+//                        window show state its starter asked for on Windows
+//                        (-1: none, and always elsewhere)
+//
+// On Windows a console program gets no SIGTERM (a polite stop reaches only
+// programs with windows), so ignoreterm and onterm do nothing there, and crash
+// ends the process with an exception status, as a crash would.
 //
 // Any other command ends the tool with exit code 99 and a message on standard
 // error naming it, so a mistyped script cannot pass for one that ran.
@@ -32,12 +39,19 @@
 // TEXT takes the escapes \n \r \t \0 \\ and \xHH. Before escapes are read,
 // $1 to $9 are replaced by that argument and $opt(P) by the rest of the first
 // argument that starts with P.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -53,6 +67,14 @@
 namespace {
 
 std::vector<std::string> g_args;
+
+#ifdef _WIN32
+
+// The grandchild: this program started again with this argument and a time.
+constexpr const char* kGrandchildArgument = "--fake-tool-grandchild";
+
+#else
+
 std::string g_termMarker;  // for onterm; set before the handler is installed
 
 void onTerm(int) {
@@ -65,6 +87,8 @@ void onTerm(int) {
     }
     _exit(143);
 }
+
+#endif
 
 std::string substitute(const std::string& s) {
     std::string out;
@@ -167,6 +191,17 @@ void writeFile(const std::string& path, const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    if (argc == 3 && std::string(argv[1]) == kGrandchildArgument) {
+        Sleep(static_cast<DWORD>(std::stol(argv[2])));
+        return 0;
+    }
+#endif
+#ifdef _WIN32
+    // The bytes as the script gives them: no CR added before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     g_args.assign(argv, argv + argc);
     const std::string self = argv[0];
     {
@@ -246,10 +281,19 @@ int main(int argc, char** argv) {
             writeAll(stdout, "stdin closed\n");
         } else if (cmd == "grandchild") {
             const long ms = std::stol(rest);
+#ifdef _WIN32
+            // The child inherits the standard handles, so it keeps the output open.
+            // The arguments are joined with blanks: the program's own is quoted.
+            const std::string time = std::to_string(ms);
+            const std::string quotedSelf = "\"" + self + "\"";
+            _spawnl(_P_NOWAIT, self.c_str(), quotedSelf.c_str(), kGrandchildArgument, time.c_str(),
+                    nullptr);
+#else
             if (fork() == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                 _exit(0);
             }
+#endif
         } else if (cmd == "exitifexists") {
             const auto parts = splitBar(rest);
             if (std::ifstream(parts.at(0)).good()) {
@@ -265,6 +309,10 @@ int main(int argc, char** argv) {
             }
         } else if (cmd == "crash" || cmd == "segfault") {
             std::fflush(nullptr);
+#ifdef _WIN32
+            // The status an access violation ends a process with.
+            TerminateProcess(GetCurrentProcess(), 0xC0000005);
+#else
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);  // no core file in the test's folder
             if (cmd == "segfault") {
@@ -272,14 +320,33 @@ int main(int argc, char** argv) {
                 ::raise(SIGSEGV);
             }
             std::abort();
+#endif
         } else if (cmd == "ignoreterm") {
+#ifndef _WIN32
             ::signal(SIGTERM, SIG_IGN);
+#endif
         } else if (cmd == "onterm") {
+#ifndef _WIN32
             g_termMarker = rest;
             ::signal(SIGTERM, onTerm);
+#endif
+        } else if (cmd == "startinfo") {
+#ifdef _WIN32
+            STARTUPINFOA info{};
+            info.cb = sizeof info;
+            GetStartupInfoA(&info);
+            const int show = (info.dwFlags & STARTF_USESHOWWINDOW) ? info.wShowWindow : -1;
+            writeFile(rest, "show " + std::to_string(show));
+#else
+            writeFile(rest, "show -1");
+#endif
         } else if (cmd == "hang") {
             for (;;) {
+#ifdef _WIN32
+                Sleep(INFINITE);
+#else
                 pause();
+#endif
             }
         } else if (!cmd.empty()) {
             std::fprintf(stderr, "fake_tool: unknown script command \"%s\" in line: %s\n",

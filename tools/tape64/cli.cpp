@@ -7,6 +7,7 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "p00_writer.h"
+#include "path_text.h"
 #include "report.h"
 #include "rom_tape_decoder.h"
 #include "t64_writer.h"
@@ -104,7 +105,7 @@ class Run {
 
 LoadedInput Run::load() const {
     auto failed = [](std::string error) { return LoadedInput{std::nullopt, std::move(error)}; };
-    InputFile file = openInputFile(fs::path(o_.input));
+    InputFile file = openInputFile(pathFromText(o_.input));
     if (!file.stream) {
         return failed(file.error);
     }
@@ -218,7 +219,7 @@ LoadedInput Run::load() const {
 
 ExitStatus Run::convert() {
     const std::string target = tap::tapOutputName(*o_.tapOutput);
-    if (!o_.overwrite && pathExists(target)) {
+    if (!o_.overwrite && pathExists(pathFromText(target))) {
         return exists(target);
     }
     LoadedInput loaded = load();
@@ -256,7 +257,7 @@ ExitStatus Run::convertTap(Input& input) {
     // Which side stopped the copy: the output's reason is in `written`.
     bool readFailed = false;
     const WriteResult written = writeFileInPieces(
-        target,
+        pathFromText(target),
         [&](const PieceWriter& write) {
             if (!write(tap::header(static_cast<std::uint32_t>(length), 1, header.machine,
                                    header.video))) {
@@ -277,8 +278,8 @@ ExitStatus Run::convertPulses(const Pulses& pulses) {
     }
     const std::vector<std::uint8_t> data = version1Data(pulses);
     const std::string target = tap::tapOutputName(*o_.tapOutput);
-    return outcome(target, writeFileSafely(target, tapFile(data), o_.overwrite), data.size(),
-                   false);
+    return outcome(target, writeFileSafely(pathFromText(target), tapFile(data), o_.overwrite),
+                   data.size(), false);
 }
 
 ExitStatus Run::tooLong(std::uint64_t length) const {
@@ -312,13 +313,13 @@ std::optional<CompactPulses> Run::tapPulses(Input& input) const {
 
 ExitStatus Run::analyse() {
     std::optional<P00Target> p00;
-    if (o_.t64Output && !o_.overwrite && pathExists(*o_.t64Output)) {
+    if (o_.t64Output && !o_.overwrite && pathExists(pathFromText(*o_.t64Output))) {
         return exists(*o_.t64Output);
     }
     if (o_.p00Output) {
         p00 = splitP00Target(*o_.p00Output);
         std::error_code code;
-        if (!fs::is_directory(fs::path(p00->folder), code)) {
+        if (!fs::is_directory(pathFromText(p00->folder), code)) {
             return fail("the P00 folder " + inQuotes(p00->folder) + " does not exist");
         }
     }
@@ -447,8 +448,9 @@ ExitStatus Run::writeT64(const std::vector<ProgramImage>& programs,
     if (const std::optional<std::string> refusal = t64Refusal(programs)) {
         return fail(*refusal + "; nothing written");
     }
-    const std::vector<std::uint8_t> image = t64Image(programs, fs::path(target).stem().string());
-    const WriteResult written = writeFileSafely(target, image, o_.overwrite);
+    const std::vector<std::uint8_t> image =
+        t64Image(programs, pathText(pathFromText(target).stem()));
+    const WriteResult written = writeFileSafely(pathFromText(target), image, o_.overwrite);
     if (written.outcome == WriteOutcome::Exists) {
         return exists(target);
     }
@@ -481,13 +483,13 @@ ExitStatus Run::writeP00(const std::vector<ProgramImage>& programs,
                         " (the P00 extensions end at \".p" + std::to_string(kLastP00Extension) +
                         "\"); give -n to number the files; no P00 file written");
         }
-        paths.push_back(fs::path(target.folder) / *name);
+        paths.push_back(pathFromText(target.folder) / pathFromText(*name));
     }
     if (!o_.overwrite) {
         std::vector<std::string> existing;
         for (const fs::path& p : paths) {
             if (pathExists(p)) {
-                existing.push_back(p.string());
+                existing.push_back(pathText(p));
             }
         }
         if (!existing.empty()) {
@@ -501,7 +503,7 @@ ExitStatus Run::writeP00(const std::vector<ProgramImage>& programs,
         }
     }
     for (std::size_t i = 0; i < programs.size(); ++i) {
-        const std::string path = paths[i].string();
+        const std::string path = pathText(paths[i]);
         const WriteResult written = writeFileSafely(paths[i], p00Image(programs[i]), o_.overwrite);
         if (written.outcome == WriteOutcome::Exists) {
             return exists(path);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "input_file.h"
 
+#include "path_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <streambuf>
@@ -19,7 +21,7 @@ namespace c64::tape64 {
 namespace {
 
 std::string quoted(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
+    return "\"" + pathText(path) + "\"";
 }
 
 std::string cannotOpen(const std::filesystem::path& path, const std::string& reason) {

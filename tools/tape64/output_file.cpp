@@ -450,8 +450,9 @@ WriteResult writeNamed(const fs::path& target, const Producer& produce, bool ove
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = names.next();
-        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             removal.watch(&temporary);
         } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -461,6 +462,13 @@ WriteResult writeNamed(const fs::path& target, const Producer& produce, bool ove
     if (file == INVALID_HANDLE_VALUE) {
         return failed("no temporary file can be created beside it");
     }
+    // Until it is complete the file is marked for deletion: the system
+    // removes it when its handle goes, also when the process is killed. Where
+    // the file system cannot mark it, the console handler and the failure
+    // paths below are what removes it.
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool marked =
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     DWORD error = 0;
     const bool produced = produce([&](std::span<const std::uint8_t> bytes) {
         for (std::size_t done = 0; done < bytes.size() && error == 0;) {
@@ -480,16 +488,26 @@ WriteResult writeNamed(const fs::path& target, const Producer& produce, bool ove
     if (error == 0 && !unproduced && !FlushFileBuffers(file)) {
         error = GetLastError();
     }
-    if (!CloseHandle(file) && error == 0) {
-        error = GetLastError();
+    if (error == 0 && !unproduced) {
+        // Kept from here on: unmarked, then moved into place while still open
+        // (the handle shares deletion, so the move may rename it).
+        disposition.DeleteFile = FALSE;
+        if (marked && !SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                                  sizeof disposition)) {
+            error = GetLastError();
+        }
     }
     if (error == 0 && !unproduced) {
         // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target.
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0);
         if (MoveFileExW(temporary.c_str(), target.c_str(), flags)) {
             removal.watch(nullptr);
+            CloseHandle(file);  // the data are on disk already
             return {};
         }
+        error = GetLastError();
+    }
+    if (!CloseHandle(file) && error == 0) {
         error = GetLastError();
     }
     DeleteFileW(temporary.c_str());

@@ -4,12 +4,16 @@
 // a TAP version 1 image or a WAV recording of it, made through a model of a
 // real tape deck and sound card whose faults can be dialled in.
 #include "output_file.h"
+#include "path_text.h"
 #include "tap_image.h"
 #include "tap_pulses.h"
 #include "tape_channel.h"
 #include "tape_samples.h"
 #include "tapegen_usage.h"
 #include "turbo_tape_encoder.h"
+#ifdef _WIN32
+#include "console_text.h"
+#endif
 
 #include <charconv>
 #include <cmath>
@@ -77,9 +81,7 @@ bool endsWithWav(std::string_view path) {
     return end == ".wav";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int generate(const std::vector<std::string>& arguments) {
     std::optional<std::string> output;
     // PRG files, each with whether it goes on tape as a Turbo Tape file.
     std::vector<std::pair<std::string, bool>> prgs;
@@ -88,8 +90,7 @@ int main(int argc, char** argv) {
     bool overwrite = false;
     double pause = 2.0;
     ChannelOptions wav;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (const std::string& arg : arguments) {
         const std::size_t colon = arg.find(':');
         const std::string name = arg.substr(0, colon);
         const std::string value = colon == std::string::npos ? "" : arg.substr(colon + 1);
@@ -169,12 +170,11 @@ int main(int argc, char** argv) {
         turboFlags.assign(programs.size(), false);
     }
     for (const auto& [path, isTurbo] : prgs) {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(pathFromText(path), std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                               std::istreambuf_iterator<char>());
         std::optional<TapeProgram> p =
-            in.bad() ? std::nullopt
-                     : programFromPrg(bytes, std::filesystem::path(path).stem().string());
+            in.bad() ? std::nullopt : programFromPrg(bytes, pathText(pathFromText(path).stem()));
         if (!in.is_open() || !p) {
             return fail("cannot read \"" + path + "\" as a PRG file", 1);
         }
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     const bool isWav = endsWithWav(*output);
     const std::vector<std::uint8_t> file =
         isWav ? channelWav(encoder.pulses(), wav) : tapFile(version1Data(encoder.pulses()));
-    const WriteResult written = writeFileSafely(*output, file, overwrite);
+    const WriteResult written = writeFileSafely(pathFromText(*output), file, overwrite);
     if (written.outcome == WriteOutcome::Exists) {
         return fail("\"" + *output + "\" already exists; give -y to overwrite it", 1);
     }
@@ -224,3 +224,17 @@ int main(int argc, char** argv) {
     say("Wrote \"" + *output + "\" (" + detail + "): " + names);
     return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as Windows gives them, wide, so that any file name arrives.
+int wmain(int argc, wchar_t** argv) {
+    const Utf8Console console;
+    return generate(utf8Arguments(argc, argv));
+}
+#else
+int main(int argc, char** argv) {
+    return generate(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+}
+#endif
