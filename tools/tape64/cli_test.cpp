@@ -3,6 +3,7 @@
 
 #include "options.h"
 
+#include "file_size_limit.h"
 #include "tap_pulses.h"
 #include "tape64_testing.h"
 #include "tape_files.h"
@@ -13,11 +14,9 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #endif
 
@@ -30,6 +29,9 @@
 namespace c64::tape64 {
 namespace {
 
+#ifndef _WIN32
+using c64::testing::FileSizeLimit;
+#endif
 using c64::testing::readFile;
 using c64::testing::TapBytes;
 using c64::testing::TempDir;
@@ -213,28 +215,6 @@ TEST(Cli, NamingRuleInARealRun) {
 }
 
 #ifndef _WIN32
-// While alive, no file of this process grows beyond `bytes`: a write there
-// fails with EFBIG, as a full disk makes it fail with ENOSPC.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
-
 // A write that fails while TAP data are copied is reported as the output's
 // failure, with the system's reason, never as a read error of the input; the
 // target stays as it was. Version 0 data with many zero bytes grow while they
