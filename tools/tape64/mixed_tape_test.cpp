@@ -24,6 +24,7 @@ using c64::testing::readFile;
 using c64::testing::TempDir;
 using c64::testing::writeFile;
 using testing::imageOf;
+using testing::prgOf;
 using testing::readT64;
 using testing::runProgram;
 using testing::testProgram;
@@ -32,13 +33,6 @@ using Lines = std::vector<std::string>;
 
 const std::filesystem::path kTape64 = TAPE64_BINARY;
 const std::filesystem::path kTapegen = TAPEGEN_BINARY;
-
-Bytes prg(const TapeProgram& p) {
-    const ProgramImage image = imageOf(p);
-    Bytes b = {static_cast<std::uint8_t>(image.load), static_cast<std::uint8_t>(image.load >> 8)};
-    b.insert(b.end(), image.data.begin(), image.data.end());
-    return b;
-}
 
 std::string joined(const Lines& lines) {
     std::string all;
@@ -90,9 +84,9 @@ TEST_P(MixedTapeTest, EveryProgramComesBackThroughT64AndP00) {
     std::vector<Bytes> expected;
     for (std::size_t i = 0; i < programs.size(); ++i) {
         const std::string file = std::string(1, static_cast<char>('a' + i)) + ".prg";
-        writeFile(dir / file, prg(programs[i]));
+        writeFile(dir / file, prgOf(programs[i]));
         gen.push_back((i == 0 ? "-p:" : "-tp:") + file);
-        expected.push_back(prg(programs[i]));
+        expected.push_back(prgOf(programs[i]));
     }
     gen.insert(gen.end(), GetParam().options.begin(), GetParam().options.end());
     testing::ProcessResult r = runProgram(kTapegen, gen, dir.path());
