@@ -3,6 +3,7 @@
 
 #include "options.h"
 
+#include "cli_run.h"
 #include "file_size_limit.h"
 #include "tap_pulses.h"
 #include "tape64_testing.h"
@@ -37,24 +38,16 @@ using c64::testing::TapBytes;
 using c64::testing::TempDir;
 using c64::testing::writeFile;
 using testing::encodeTape;
+using testing::hasLine;
 using testing::imageOf;
+using testing::Outcome;
 using testing::readP00;
 using testing::readT64;
+using testing::runTool;
 using testing::tapOf;
 using testing::testProgram;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
-
-struct Outcome {
-    ExitStatus code = ExitStatus::Failed;
-    Lines lines;
-};
-
-Outcome runTool(const Lines& args) {
-    Outcome o;
-    o.code = run(args, [&o](std::string_view line) { o.lines.emplace_back(line); });
-    return o;
-}
 
 std::string arg(const std::string& option, const std::filesystem::path& path) {
     return option + path.string();
@@ -67,10 +60,6 @@ Bytes cut(Bytes b, std::size_t size) {
 
 Bytes after(Bytes b, std::size_t offset) {
     return Bytes(b.begin() + static_cast<std::ptrdiff_t>(offset), b.end());
-}
-
-bool hasLine(const Outcome& o, const std::string& line) {
-    return std::find(o.lines.begin(), o.lines.end(), line) != o.lines.end();
 }
 
 // ---- The command line.

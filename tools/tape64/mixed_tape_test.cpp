@@ -4,6 +4,7 @@
 // with cbmconvert as an independent reader of the T64 and P00 files; damage
 // in a turbo block; the ROM program read as on a tape of its own.
 #include "cli.h"
+#include "cli_run.h"
 #include "tape64_testing.h"
 #include "tape_channel.h"
 #include "tape_files.h"
@@ -23,10 +24,13 @@ namespace {
 using c64::testing::readFile;
 using c64::testing::TempDir;
 using c64::testing::writeFile;
+using testing::hasLine;
 using testing::imageOf;
+using testing::Outcome;
 using testing::prgOf;
 using testing::readT64;
 using testing::runProgram;
+using testing::runTool;
 using testing::testProgram;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
@@ -133,21 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '.', '_');
         return name;
     });
-
-struct Outcome {
-    ExitStatus code = ExitStatus::Failed;
-    Lines lines;
-};
-
-Outcome runTool(const Lines& args) {
-    Outcome o;
-    o.code = run(args, [&o](std::string_view line) { o.lines.emplace_back(line); });
-    return o;
-}
-
-bool hasLine(const Outcome& o, const std::string& line) {
-    return std::find(o.lines.begin(), o.lines.end(), line) != o.lines.end();
-}
 
 const std::string* lineStarting(const Outcome& o, const std::string& start) {
     for (const std::string& l : o.lines) {
