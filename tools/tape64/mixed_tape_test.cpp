@@ -266,21 +266,35 @@ TEST(MixedTape, PolarityIsChosenByTurboTapeBytesToo) {
               readT64(readFile(dir / "t.t64")));
 }
 
+// A loader in the ROM format, then a second's pause.
+RomTapeEncoder loaderThenPause(const TapeProgram& loader) {
+    RomTapeEncoder rom({1500, 500, 79, 78});
+    rom.addProgram(loader);
+    rom.addPause(1.0);
+    return rom;
+}
+
+// `count` pulses of another format, each of two lengths in a fixed
+// pseudo-random order from `seed`: one in `oneIn` is `rare`, the others are
+// `common`.
+Pulses otherPulses(std::uint32_t seed, int count, std::uint32_t oneIn, std::uint32_t rare,
+                   std::uint32_t common) {
+    Pulses pulses;
+    std::uint32_t x = seed;
+    for (int i = 0; i < count; ++i) {
+        x = x * 1103515245u + 12345u;
+        pulses.push_back((x >> 16) % oneIn == 0 ? rare : common);
+    }
+    return pulses;
+}
+
 TEST(MixedTape, RomClassesAreTheOnesThatRead) {
     // Pulses of another format, a third shorter than the ROM's short ones and
     // far more of them: with the ROM's short and medium pulses they make
     // peaks in the format's proportions too.
     const std::vector<TapeProgram> programs = tapePrograms();
-    RomTapeEncoder rom({1500, 500, 79, 78});
-    rom.addProgram(programs[0]);
-    rom.addPause(1.0);
-    Pulses other;
-    std::uint32_t x = 5;
-    for (int i = 0; i < 60000; ++i) {
-        x = x * 1103515245u + 12345u;
-        other.push_back((x >> 16) % 4 == 0 ? 0x18 * 8 : 0x23 * 8);
-    }
-    rom.addPulses(other);
+    RomTapeEncoder rom = loaderThenPause(programs[0]);
+    rom.addPulses(otherPulses(5, 60000, 4, 0x18 * 8, 0x23 * 8));
     TempDir dir;
     writeFile(dir / "in.tap", testing::tapOf(rom.pulses()));
     const Outcome o =
@@ -295,15 +309,8 @@ TEST(MixedTape, OtherTurboPulsesStayUnrecognised) {
     // Between the loader and a Turbo Tape file, the pulses of another turbo
     // format (one pulse per bit, but no pilot of $02 bytes).
     const std::vector<TapeProgram> programs = tapePrograms();
-    RomTapeEncoder rom({1500, 500, 79, 78});
-    rom.addProgram(programs[0]);
-    rom.addPause(1.0);
-    Pulses other;
-    std::uint32_t x = 99;
-    for (int i = 0; i < 4000; ++i) {
-        x = x * 1103515245u + 12345u;
-        other.push_back((x >> 16) % 2 ? 0x3A * 8 : 0x20 * 8);
-    }
+    RomTapeEncoder rom = loaderThenPause(programs[0]);
+    Pulses other = otherPulses(99, 4000, 2, 0x20 * 8, 0x3A * 8);
     rom.addPulses(other);
     TurboTapeEncoder turbo;
     turbo.addPause(1.0);
