@@ -33,6 +33,16 @@ void append(OutputLog& log, const Lines& lines) {
     }
 }
 
+// Makes the pane editable and shows it holding the line "tool line", the
+// cursor at the end, where a user types.
+void showEditableWithToolLine(OutputLog& log) {
+    log.setReadOnly(false);
+    log.show();
+    append(log, {"tool line"});
+    log.flush();
+    log.moveCursor(QTextCursor::End);
+}
+
 // Selects the pane's text from one position to another, as a user would.
 void select(OutputLog& log, int from, int to) {
     QTextCursor cursor = log.textCursor();
@@ -130,11 +140,7 @@ TEST(OutputLogTest, ExtendingTheLastLine) {
 
 TEST(OutputLogTest, TypingComesAfterTheAdditionsBeforeIt) {
     OutputLog log;
-    log.setReadOnly(false);
-    log.show();
-    append(log, {"tool line"});
-    log.flush();
-    log.moveCursor(QTextCursor::End);
+    showEditableWithToolLine(log);
     log.extendLastLine("..1");
     QTest::keyClicks(&log, QStringLiteral("typed"));
     EXPECT_EQ(linesOf(log), (Lines{"tool line..1", "typed"}));
@@ -216,11 +222,7 @@ TEST(OutputLogTest, EmptySelectionCopiesEmptyTextOrTheWholeLog) {
 
 TEST(OutputLogTest, EditablePaneCountsWhatTheUserTyped) {
     OutputLog log;
-    log.setReadOnly(false);
-    log.show();
-    append(log, {"tool line"});
-    log.flush();
-    log.moveCursor(QTextCursor::End);
+    showEditableWithToolLine(log);
     QTest::keyClicks(&log, QStringLiteral("typed"));
     // A last line typed without its newline is a line.
     EXPECT_EQ(linesOf(log), (Lines{"tool line", "typed"}));

@@ -2,6 +2,7 @@
 #include "link_job.h"
 
 #include "fake_tool_dir.h"
+#include "file_size_limit.h"
 #include "playlist.h"
 #include "test_files.h"
 
@@ -14,12 +15,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <sys/resource.h>
 #endif
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include <chrono>
@@ -602,28 +600,7 @@ TEST_F(LinkFailure, WriteThatFailsPartWayLeavesTheExistingFile) {
 
 #ifndef _WIN32  // a file size limit per process is POSIX
 
-// Limits the size of every file this process writes, so that a write across
-// the limit stops short and the next one fails with the system's error
-// (EFBIG), as on a full disk; the signal such a write raises is ignored.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
+using testing::FileSizeLimit;
 
 TEST_F(LinkFailure, ShortWriteReportsTheSystemsReasonAndTheFile) {
     const QString a = file("A.tap", image(3000, 1, 1));

@@ -3,6 +3,8 @@
 
 #include "options.h"
 
+#include "cli_run.h"
+#include "file_size_limit.h"
 #include "tap_pulses.h"
 #include "tape64_testing.h"
 #include "tape_files.h"
@@ -13,11 +15,9 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #endif
 
@@ -30,29 +30,24 @@
 namespace c64::tape64 {
 namespace {
 
+#ifndef _WIN32
+using c64::testing::FileSizeLimit;
+#endif
 using c64::testing::readFile;
 using c64::testing::TapBytes;
 using c64::testing::TempDir;
 using c64::testing::writeFile;
 using testing::encodeTape;
+using testing::hasLine;
 using testing::imageOf;
+using testing::Outcome;
 using testing::readP00;
 using testing::readT64;
+using testing::runTool;
 using testing::tapOf;
 using testing::testProgram;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
-
-struct Outcome {
-    ExitStatus code = ExitStatus::Failed;
-    Lines lines;
-};
-
-Outcome runTool(const Lines& args) {
-    Outcome o;
-    o.code = run(args, [&o](std::string_view line) { o.lines.emplace_back(line); });
-    return o;
-}
 
 std::string arg(const std::string& option, const std::filesystem::path& path) {
     return option + path.string();
@@ -65,10 +60,6 @@ Bytes cut(Bytes b, std::size_t size) {
 
 Bytes after(Bytes b, std::size_t offset) {
     return Bytes(b.begin() + static_cast<std::ptrdiff_t>(offset), b.end());
-}
-
-bool hasLine(const Outcome& o, const std::string& line) {
-    return std::find(o.lines.begin(), o.lines.end(), line) != o.lines.end();
 }
 
 // ---- The command line.
@@ -213,28 +204,6 @@ TEST(Cli, NamingRuleInARealRun) {
 }
 
 #ifndef _WIN32
-// While alive, no file of this process grows beyond `bytes`: a write there
-// fails with EFBIG, as a full disk makes it fail with ENOSPC.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
-
 // A write that fails while TAP data are copied is reported as the output's
 // failure, with the system's reason, never as a read error of the input; the
 // target stays as it was. Version 0 data with many zero bytes grow while they

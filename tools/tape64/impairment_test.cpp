@@ -24,7 +24,7 @@ namespace {
 using c64::testing::readFile;
 using c64::testing::TempDir;
 using c64::testing::writeFile;
-using testing::imageOf;
+using testing::prgOf;
 using testing::runProgram;
 using testing::testProgram;
 using Bytes = std::vector<std::uint8_t>;
@@ -63,13 +63,6 @@ TurboOptions turboForm(std::size_t row) {
     return o;
 }
 
-Bytes prg(const TapeProgram& p) {
-    const ProgramImage image = imageOf(p);
-    Bytes b = {static_cast<std::uint8_t>(image.load), static_cast<std::uint8_t>(image.load >> 8)};
-    b.insert(b.end(), image.data.begin(), image.data.end());
-    return b;
-}
-
 class ImpairmentTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(ImpairmentTest, DefaultsReadTheOriginalPrograms) {
@@ -100,7 +93,7 @@ TEST_P(ImpairmentTest, DefaultsReadTheOriginalPrograms) {
     ASSERT_EQ(0, c.exitCode);
     std::vector<Bytes> expected;
     for (const TapeProgram& p : programs) {
-        expected.push_back(prg(p));
+        expected.push_back(prgOf(p));
     }
     std::vector<Bytes> got;
     for (const std::string& name : out.fileNames()) {

@@ -4,6 +4,7 @@
 // with cbmconvert as an independent reader of the T64 and P00 files; damage
 // in a turbo block; the ROM program read as on a tape of its own.
 #include "cli.h"
+#include "cli_run.h"
 #include "tape64_testing.h"
 #include "tape_channel.h"
 #include "tape_files.h"
@@ -23,22 +24,19 @@ namespace {
 using c64::testing::readFile;
 using c64::testing::TempDir;
 using c64::testing::writeFile;
+using testing::hasLine;
 using testing::imageOf;
+using testing::Outcome;
+using testing::prgOf;
 using testing::readT64;
 using testing::runProgram;
+using testing::runTool;
 using testing::testProgram;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
 const std::filesystem::path kTape64 = TAPE64_BINARY;
 const std::filesystem::path kTapegen = TAPEGEN_BINARY;
-
-Bytes prg(const TapeProgram& p) {
-    const ProgramImage image = imageOf(p);
-    Bytes b = {static_cast<std::uint8_t>(image.load), static_cast<std::uint8_t>(image.load >> 8)};
-    b.insert(b.end(), image.data.begin(), image.data.end());
-    return b;
-}
 
 std::string joined(const Lines& lines) {
     std::string all;
@@ -90,9 +88,9 @@ TEST_P(MixedTapeTest, EveryProgramComesBackThroughT64AndP00) {
     std::vector<Bytes> expected;
     for (std::size_t i = 0; i < programs.size(); ++i) {
         const std::string file = std::string(1, static_cast<char>('a' + i)) + ".prg";
-        writeFile(dir / file, prg(programs[i]));
+        writeFile(dir / file, prgOf(programs[i]));
         gen.push_back((i == 0 ? "-p:" : "-tp:") + file);
-        expected.push_back(prg(programs[i]));
+        expected.push_back(prgOf(programs[i]));
     }
     gen.insert(gen.end(), GetParam().options.begin(), GetParam().options.end());
     testing::ProcessResult r = runProgram(kTapegen, gen, dir.path());
@@ -139,21 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '.', '_');
         return name;
     });
-
-struct Outcome {
-    ExitStatus code = ExitStatus::Failed;
-    Lines lines;
-};
-
-Outcome runTool(const Lines& args) {
-    Outcome o;
-    o.code = run(args, [&o](std::string_view line) { o.lines.emplace_back(line); });
-    return o;
-}
-
-bool hasLine(const Outcome& o, const std::string& line) {
-    return std::find(o.lines.begin(), o.lines.end(), line) != o.lines.end();
-}
 
 const std::string* lineStarting(const Outcome& o, const std::string& start) {
     for (const std::string& l : o.lines) {
@@ -283,21 +266,35 @@ TEST(MixedTape, PolarityIsChosenByTurboTapeBytesToo) {
               readT64(readFile(dir / "t.t64")));
 }
 
+// A loader in the ROM format, then a second's pause.
+RomTapeEncoder loaderThenPause(const TapeProgram& loader) {
+    RomTapeEncoder rom({1500, 500, 79, 78});
+    rom.addProgram(loader);
+    rom.addPause(1.0);
+    return rom;
+}
+
+// `count` pulses of another format, each of two lengths in a fixed
+// pseudo-random order from `seed`: one in `oneIn` is `rare`, the others are
+// `common`.
+Pulses otherPulses(std::uint32_t seed, int count, std::uint32_t oneIn, std::uint32_t rare,
+                   std::uint32_t common) {
+    Pulses pulses;
+    std::uint32_t x = seed;
+    for (int i = 0; i < count; ++i) {
+        x = x * 1103515245u + 12345u;
+        pulses.push_back((x >> 16) % oneIn == 0 ? rare : common);
+    }
+    return pulses;
+}
+
 TEST(MixedTape, RomClassesAreTheOnesThatRead) {
     // Pulses of another format, a third shorter than the ROM's short ones and
     // far more of them: with the ROM's short and medium pulses they make
     // peaks in the format's proportions too.
     const std::vector<TapeProgram> programs = tapePrograms();
-    RomTapeEncoder rom({1500, 500, 79, 78});
-    rom.addProgram(programs[0]);
-    rom.addPause(1.0);
-    Pulses other;
-    std::uint32_t x = 5;
-    for (int i = 0; i < 60000; ++i) {
-        x = x * 1103515245u + 12345u;
-        other.push_back((x >> 16) % 4 == 0 ? 0x18 * 8 : 0x23 * 8);
-    }
-    rom.addPulses(other);
+    RomTapeEncoder rom = loaderThenPause(programs[0]);
+    rom.addPulses(otherPulses(5, 60000, 4, 0x18 * 8, 0x23 * 8));
     TempDir dir;
     writeFile(dir / "in.tap", testing::tapOf(rom.pulses()));
     const Outcome o =
@@ -312,15 +309,8 @@ TEST(MixedTape, OtherTurboPulsesStayUnrecognised) {
     // Between the loader and a Turbo Tape file, the pulses of another turbo
     // format (one pulse per bit, but no pilot of $02 bytes).
     const std::vector<TapeProgram> programs = tapePrograms();
-    RomTapeEncoder rom({1500, 500, 79, 78});
-    rom.addProgram(programs[0]);
-    rom.addPause(1.0);
-    Pulses other;
-    std::uint32_t x = 99;
-    for (int i = 0; i < 4000; ++i) {
-        x = x * 1103515245u + 12345u;
-        other.push_back((x >> 16) % 2 ? 0x3A * 8 : 0x20 * 8);
-    }
+    RomTapeEncoder rom = loaderThenPause(programs[0]);
+    Pulses other = otherPulses(99, 4000, 2, 0x20 * 8, 0x3A * 8);
     rom.addPulses(other);
     TurboTapeEncoder turbo;
     turbo.addPause(1.0);

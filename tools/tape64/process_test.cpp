@@ -34,6 +34,7 @@ using c64::testing::TempDir;
 using c64::testing::writeFile;
 using testing::encodeTape;
 using testing::imageOf;
+using testing::prgOf;
 using testing::ProcessResult;
 using testing::readP00;
 using testing::readT64;
@@ -397,15 +398,6 @@ std::vector<Bytes> extracted(const std::filesystem::path& cbmconvert, const Line
     return files;
 }
 
-Bytes prg(const TapeProgram& p) {
-    const ProgramImage image = imageOf(p);
-    Bytes b(2 + image.data.size());
-    b[0] = static_cast<std::uint8_t>(image.load);
-    b[1] = static_cast<std::uint8_t>(image.load >> 8);
-    std::copy(image.data.begin(), image.data.end(), b.begin() + 2);
-    return b;
-}
-
 TEST(Process, CbmconvertReadsOurT64AndP00Files) {
     const std::optional<std::filesystem::path> cbmconvert = testing::findInPath("cbmconvert");
     if (!cbmconvert) {
@@ -419,7 +411,8 @@ TEST(Process, CbmconvertReadsOurT64AndP00Files) {
     std::filesystem::create_directory(dir / "p");
     ASSERT_EQ(0, runProgram(kTape64, {"-i:in.tap", "-ot:all.t64"}, dir.path()).exitCode);
     ASSERT_EQ(0, runProgram(kTape64, {"-i:in.tap", "-n", "-op:p/x"}, dir.path()).exitCode);
-    const std::vector<Bytes> expected = {prg(programs[0]), prg(programs[1]), prg(programs[2])};
+    const std::vector<Bytes> expected = {prgOf(programs[0]), prgOf(programs[1]),
+                                         prgOf(programs[2])};
 
     // cbmconvert names the files after the C64 names: sorted, alpha, beta, gamma.
     TempDir fromT64;
@@ -445,7 +438,7 @@ TEST(Process, CbmconvertReadsOurT64AndP00Files) {
     TempDir fromTwice;
     const std::vector<Bytes> both =
         extracted(*cbmconvert, {"-N", "-p", (twice / "alpha.p01").string()}, fromTwice);
-    EXPECT_EQ(std::vector<Bytes>{prg(testProgram("ALPHA", 0x1000, 100, 4))}, both);
+    EXPECT_EQ(std::vector<Bytes>{prgOf(testProgram("ALPHA", 0x1000, 100, 4))}, both);
 }
 
 TEST(Process, SampleTapeFromTheGenerator) {

@@ -109,6 +109,14 @@ ProgramImage imageOf(const TapeProgram& program) {
     return image;
 }
 
+std::vector<std::uint8_t> prgOf(const TapeProgram& program) {
+    const ProgramImage image = imageOf(program);
+    std::vector<std::uint8_t> b = {static_cast<std::uint8_t>(image.load),
+                                   static_cast<std::uint8_t>(image.load >> 8)};
+    b.insert(b.end(), image.data.begin(), image.data.end());
+    return b;
+}
+
 namespace {
 unsigned le16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8);

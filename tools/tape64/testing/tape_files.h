@@ -43,6 +43,9 @@ std::vector<std::uint8_t> wholeTapVersion1Data(std::uint8_t version,
 
 // What a program looks like once extracted.
 ProgramImage imageOf(const TapeProgram& program);
+// The bytes of the program as a PRG file: its load address, low byte first,
+// then its data.
+std::vector<std::uint8_t> prgOf(const TapeProgram& program);
 
 // Reads the programs of a T64 file: directory entries and their data. Nothing
 // when the layout is broken.
