@@ -165,8 +165,9 @@ pack() {
 step "Release zip"
 zip_file="$out/c64prep-windows.zip"
 pack "$bin" "$zip_file"
-# The same zip from a second build in another folder.
+# The same zip from a second build, from nothing, in another folder.
 again_start=$SECONDS
+rm -rf "$out/mingw-again"
 configure_windows "$out/mingw-again"
 cmake --build "$out/mingw-again" -j "$jobs" --target "${programs[@]}" >/dev/null
 pack "$out/mingw-again/bin" "$out/c64prep-windows-again.zip"
