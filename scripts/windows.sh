@@ -165,8 +165,9 @@ pack() {
 step "Release zip"
 zip_file="$out/c64prep-windows.zip"
 pack "$bin" "$zip_file"
-# The same zip from a second build in another folder.
+# The same zip from a second build, from nothing, in another folder.
 again_start=$SECONDS
+rm -rf "$out/mingw-again"
 configure_windows "$out/mingw-again"
 cmake --build "$out/mingw-again" -j "$jobs" --target "${programs[@]}" >/dev/null
 pack "$out/mingw-again/bin" "$out/c64prep-windows-again.zip"
@@ -419,12 +420,14 @@ link_with() {  # link_with COMMAND... ; the input folder and output name come fr
   sleep 1
   click 323 83              # add files
   answer "$link_in/sample.tap"
-  click 323 115             # insert a pause: 1, 2, 4, 5 ... seconds
-  sleep 1.5                 # the menu rolls open
-  xdotool key --delay 200 Down Down Down Down Return
   sleep 1
+  click 323 115             # insert a pause: 1, 2, 4, 5 ... seconds
+  sleep 2.5                 # the menu rolls open
+  xdotool key --delay 300 Down Down Down Down Return
+  sleep 1.5
   click 323 83
   answer "$link_in/hi.tap"
+  sleep 1
   click 323 235             # link
   answer "$link_out"
   neutral=""
