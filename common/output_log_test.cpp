@@ -134,8 +134,9 @@ TEST(OutputLogTest, ExtendingTheLastLine) {
 
     // Without any read, the additions reach the pane on their own.
     log.extendLastLine("..8");
-    QTest::qWait(200);
-    EXPECT_EQ(log.toPlainText(), QStringLiteral("..7..8\n"));
+    const QString expected = QStringLiteral("..7..8\n");
+    QTest::qWaitFor([&] { return log.toPlainText() == expected; }, 5000);
+    EXPECT_EQ(log.toPlainText(), expected);
 }
 
 TEST(OutputLogTest, TypingComesAfterTheAdditionsBeforeIt) {
