@@ -115,6 +115,10 @@ step "Tests under Wine"
 qt_platform offscreen
 tests_start=$SECONDS
 test_log="$out/wine-tests.log"
+# One Wine server for the whole run, started before the tests: parallel
+# programs that each start a server, or come while one is leaving, may fail
+# to start at all.
+wineserver -p
 ctest --test-dir "$out/mingw" -j "$(( jobs < 6 ? jobs : 6 ))" --timeout 300 >"$test_log" 2>&1 || true
 wineserver -k 2>/dev/null || true
 summary="$(grep -E 'tests passed|tests failed' "$test_log" || true)"
