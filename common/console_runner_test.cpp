@@ -2,6 +2,7 @@
 #include "console_runner.h"
 
 #include "fake_tool_dir.h"
+#include "fake_tool_ends.h"
 #include "tool_dir.h"
 #include "tool_run.h"
 
@@ -21,6 +22,7 @@ namespace c64 {
 namespace {
 
 using testing::FakeToolDir;
+using testing::kFakeToolHearsTerminate;
 
 // What a runner raised: 'E' entire line, 'B' beginning of a line, 'T' terminated.
 using Event = std::pair<char, std::string>;
@@ -360,7 +362,8 @@ TEST(ConsoleRunnerEndTest, ToolStillRunningAfterTheLeaveGraceIsStopped) {
         ASSERT_TRUE(runAndWait(runner, recorder));
     }
     QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, 10000);
-    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("terminated")));
+    EXPECT_EQ(QFileInfo::exists(dir.path() + QStringLiteral("terminated")),
+              kFakeToolHearsTerminate);
 }
 
 TEST_F(ConsoleRunnerTest, LimitSinceTheStart) {
@@ -443,7 +446,7 @@ TEST_F(ConsoleRunnerTest, StopEndsTheRunAsAnExit) {
     ASSERT_TRUE(runAndWait(runner, recorder));
     EXPECT_EQ(recorder.events, (Events{entire("working"), kTerminated}));
     EXPECT_EQ(runner.lastEnd().kind, ToolEnd::Kind::Stopped);
-    EXPECT_TRUE(exists("terminated"));
+    EXPECT_EQ(exists("terminated"), kFakeToolHearsTerminate);
 }
 
 TEST_F(ConsoleRunnerTest, EmptyCommandDoesNothing) {

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -321,6 +322,12 @@ class OddNameTest : public DialogFilesTest, public ::testing::WithParamInterface
 // The file chosen or typed is the file given, whatever its name holds.
 TEST_P(OddNameTest, TheNameIsTakenWhole) {
     const OddNameCase& c = GetParam();
+#ifdef _WIN32
+    if (std::any_of(c.files.begin(), c.files.end(),
+                    [](const QString& name) { return name.contains(u'"'); })) {
+        GTEST_SKIP() << "a Windows file name cannot hold a double quote";
+    }
+#endif
     for (const QString& name : c.files) {
         QFile file(dir.path() + QLatin1Char('/') + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -431,6 +438,9 @@ TEST_F(DialogFilesTest, RealSaveDialogTakesATypedPathWithAQuote) {
 // An existing file with a quote, chosen in a save dialog: the question names
 // it whole, and a yes gives it.
 TEST_F(DialogFilesTest, RealSaveDialogAsksAboutTheChosenFileByItsWholeName) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows file name cannot hold a double quote";
+#endif
     const QString name = QStringLiteral("old \"one\".t64");
     {
         QFile file(dir.path() + QLatin1Char('/') + name);

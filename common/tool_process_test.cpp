@@ -2,6 +2,7 @@
 #include "tool_process.h"
 
 #include "fake_tool_dir.h"
+#include "fake_tool_ends.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using testing::FakeToolDir;
+using testing::kFakeToolHearsTerminate;
 
 constexpr int kDeadlineMs = 10000;
 
@@ -83,19 +85,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"exit_0", "out a\\n\nerr b\\n", ToolEnd::Kind::Exited, 0},
                       EndCase{"exit_3", "out a\\n\nerr b\\n\nexit 3", ToolEnd::Kind::Exited, 3},
                       EndCase{"segmentation_fault", "out a\\n\nerr b\\n\nsegfault",
-                              ToolEnd::Kind::Crashed, 11},
-                      EndCase{"abort", "out a\\n\nerr b\\n\ncrash", ToolEnd::Kind::Crashed, 6},
+                              ToolEnd::Kind::Crashed, C64_FAKE_SEGFAULT_CODE},
+                      EndCase{"abort", "out a\\n\nerr b\\n\ncrash", ToolEnd::Kind::Crashed,
+                              C64_FAKE_ABORT_CODE},
                       EndCase{"missing", nullptr, ToolEnd::Kind::NotStarted, 0}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 TEST(CrashDescription, NamesTheSignal) {
+#ifdef _WIN32
+    EXPECT_EQ(crashDescription(static_cast<int>(0xC0000005)),
+              QStringLiteral("exception 0xC0000005"));
+    EXPECT_EQ(crashDescription(static_cast<int>(0xC0000409)),
+              QStringLiteral("exception 0xC0000409"));
+#else
     EXPECT_EQ(crashDescription(11), QStringLiteral("signal 11: Segmentation fault"));
     EXPECT_EQ(crashDescription(6), QStringLiteral("signal 6: Aborted"));
+#endif
 }
 
 TEST_F(ToolProcessTest, NotStartedSaysWhy) {
     install({});
+#ifdef _WIN32
+    // Windows has no execute permission: a file that is no program does not start.
+    dir.writeFile(QStringLiteral("tool.exe"), QByteArrayLiteral("not a program\n"));
+#else
     QFile::setPermissions(dir.path() + QStringLiteral("tool"), QFile::ReadOwner);
+#endif
     ToolProcess process;
     QSignalSpy ended(&process, &ToolProcess::ended);
     process.start(call());
@@ -135,7 +150,8 @@ TEST_P(ToolProcessStop, TerminatesThenKills) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolProcessStop,
-    ::testing::Values(StopCase{"asked", "onterm @terminated\nwrite @ready|\nhang", true},
+    ::testing::Values(StopCase{"asked", "onterm @terminated\nwrite @ready|\nhang",
+                               kFakeToolHearsTerminate},
                       StopCase{"killed", "ignoreterm\nwrite @ready|\nhang", false}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
@@ -212,7 +228,8 @@ TEST_P(ToolProcessReap, ToolStillRunningAfterTheLeaveGraceIsStopped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolProcessReap,
-    ::testing::Values(ReapCase{"asked", "onterm @terminated\nwrite @ready|\nhang", true},
+    ::testing::Values(ReapCase{"asked", "onterm @terminated\nwrite @ready|\nhang",
+                               kFakeToolHearsTerminate},
                       ReapCase{"killed", "ignoreterm\nwrite @ready|\nhang", false}),
     [](const ::testing::TestParamInfo<ReapCase>& info) { return info.param.name; });
 

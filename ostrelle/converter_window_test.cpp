@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "converter_window.h"
 
+#include "fake_tool_ends.h"
 #include "fake_tool_dir.h"
 #include "output_types.h"
 #include "scripted_dialogs.h"
@@ -510,9 +511,9 @@ void ConverterWindowTest::abnormalEndIsLogged_data() {
 
     QTest::newRow("segmentation fault")
         << QStringLiteral("out converting\\n\nsegfault\n")
-        << QStringList{"converting", "CARTCONV.EXE crashed (signal 11: Segmentation fault)"};
+        << QStringList{"converting", "CARTCONV.EXE crashed (" C64_FAKE_SEGFAULT_TEXT ")"};
     QTest::newRow("abort") << QStringLiteral("crash\n")
-                           << QStringList{"CARTCONV.EXE crashed (signal 6: Aborted)"};
+                           << QStringList{"CARTCONV.EXE crashed (" C64_FAKE_ABORT_TEXT ")"};
     QTest::newRow("exit status 2")
         << QStringLiteral("err cannot open\\n\nexit 2\n") << QStringList{"cannot open"};
 }

@@ -2,6 +2,7 @@
 #include "cruncher_window.h"
 
 #include "cruncher_command.h"
+#include "fake_tool_ends.h"
 #include "fake_tool_dir.h"
 #include "output_log.h"
 #include "radio_group.h"
@@ -469,10 +470,11 @@ void CruncherWindowTest::runLog_data() {
     QTest::newRow("segmentation fault")
         << QStringLiteral("err Crunching a program\\n\nsegfault\n")
         << QByteArrayList({"<cmd>", "Crunching a program",
-                           "PUCRUNCH.EXE crashed (signal 11: Segmentation fault)",
+                           "PUCRUNCH.EXE crashed (" C64_FAKE_SEGFAULT_TEXT ")",
                            "Finished compressing", ""});
     QTest::newRow("abort") << QStringLiteral("crash\n")
-                           << QByteArrayList({"<cmd>", "PUCRUNCH.EXE crashed (signal 6: Aborted)",
+                           << QByteArrayList({"<cmd>",
+                                              "PUCRUNCH.EXE crashed (" C64_FAKE_ABORT_TEXT ")",
                                               "Finished compressing", ""});
     QTest::newRow("exit status 1")
         << QStringLiteral("err Error: no such file\\n\nexit 1\n")

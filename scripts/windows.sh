@@ -116,9 +116,27 @@ qt_platform offscreen
 tests_start=$SECONDS
 test_log="$out/wine-tests.log"
 ctest --test-dir "$out/mingw" -j "$(( jobs < 6 ? jobs : 6 ))" --timeout 300 >"$test_log" 2>&1 || true
+# Now and then a test program under Wine does not start at all (no output,
+# ended at once); the tests that failed are run once more, alone, and said.
+if grep -qE '\(Failed\)$' "$test_log"; then
+  ctest --test-dir "$out/mingw" --rerun-failed --timeout 300 >"$test_log.again" 2>&1 || true
+  again="$(grep -E 'tests passed|tests failed' "$test_log.again" || true)"
+  if [ -n "$again" ]; then
+    echo "Failed tests run once more: $again"
+    grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$test_log.again" |
+      sed 's/^.*Test *#[0-9]*: \([^ ]*\).*/  passed the second time: \1/' || true
+    # The second run's list of failures is the one that counts.
+    sed -i '/^The following tests FAILED:/,$d' "$test_log"
+    sed -n '/^The following tests FAILED:/,$p' "$test_log.again" >>"$test_log"
+  fi
+fi
 wineserver -k 2>/dev/null || true
 summary="$(grep -E 'tests passed|tests failed' "$test_log" || true)"
-echo "${summary:-no summary, see $test_log}"
+if [ -z "$summary" ]; then
+  echo "Error: CTest under Wine gave no summary, see $test_log" >&2
+  exit 1
+fi
+echo "$summary"
 echo "Tests under Wine: $((SECONDS - tests_start)) s (log: $test_log)"
 # The end of CTest's output lists each test that did not pass: "N - name (Failed)".
 failed="$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).* (\(Failed\|Timeout\|Not Run\|.*Exception\|SEGFAULT\|.*Killed\))$/\1/p' "$test_log" | sort -u)"

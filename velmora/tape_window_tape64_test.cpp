@@ -240,10 +240,11 @@ class TapeWindowTape64Test : public QObject {
                  QStringLiteral("Summary: 1 file found, 0 saved, 1 damaged"));
         QVERIFY(!QFile::exists(t64));
 
+        const QString shownT64 = QDir::toNativeSeparators(t64);  // as the save dialog gives it
         const QStringList arguments{QStringLiteral("-i:") + input, QStringLiteral("-y"),
-                                    QStringLiteral("-s:1.0"), QStringLiteral("-ot:") + t64};
+                                    QStringLiteral("-s:1.0"), QStringLiteral("-ot:") + shownT64};
         QCOMPARE(toolExitCode(arguments), 1);
-        verifyLog(QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 -ot:\"%2\"").arg(input, t64),
+        verifyLog(QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 -ot:\"%2\"").arg(input, shownT64),
                   arguments);
     }
 

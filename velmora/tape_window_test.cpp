@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tape_window.h"
+#include "fake_tool_ends.h"
 #include "fake_tool_dir.h"
 #include "output_log.h"
 #include "scripted_dialogs.h"
@@ -416,9 +417,9 @@ class TapeWindowTest : public QObject {
 
         QTest::newRow("segmentation fault")
             << QStringLiteral("out Pulses: 100\\n\nsegfault\n")
-            << QStringList{"Pulses: 100", "TAPE64.EXE crashed (signal 11: Segmentation fault)"};
+            << QStringList{"Pulses: 100", "TAPE64.EXE crashed (" C64_FAKE_SEGFAULT_TEXT ")"};
         QTest::newRow("abort") << QStringLiteral("crash\n")
-                               << QStringList{"TAPE64.EXE crashed (signal 6: Aborted)"};
+                               << QStringList{"TAPE64.EXE crashed (" C64_FAKE_ABORT_TEXT ")"};
         QTest::newRow("exit status 1")
             << QStringLiteral("err Error: bad file\\n\nexit 1\n") << QStringList{"Error: bad file"};
     }

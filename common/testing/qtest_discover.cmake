@@ -7,8 +7,9 @@
 #   TEST_ENVIRONMENT  the entries' environment, entries separated by "|"
 #   TEST_TIMEOUT seconds per entry
 #   OUTPUT       the CTest file to write
+#   TEST_EMULATOR  what runs the binary in a cross-build (Wine), or empty
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${TEST_BINARY} -functions
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${TEST_EMULATOR} ${TEST_BINARY} -functions
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${TEST_BINARY} -functions failed (${status}): ${errors}")
@@ -16,6 +17,10 @@ endif()
 
 string(REPLACE "|" ";" environment "${TEST_ENVIRONMENT}")
 string(REPLACE "\n" ";" lines "${listing}")
+set(run "")
+foreach(word IN LISTS TEST_EMULATOR ITEMS "${TEST_BINARY}")
+  string(APPEND run "[=[${word}]=] ")
+endforeach()
 set(content "")
 set(count 0)
 foreach(line IN LISTS lines)
@@ -25,7 +30,7 @@ foreach(line IN LISTS lines)
     # The guard against a QProcess destroyed while running: the binary's exit
     # status, and the warning in its output.
     string(APPEND content
-      "add_test([=[${entry}]=] [=[${TEST_BINARY}]=] [=[${CMAKE_MATCH_1}]=])\n"
+      "add_test([=[${entry}]=] ${run} [=[${CMAKE_MATCH_1}]=])\n"
       "set_tests_properties([=[${entry}]=] PROPERTIES ENVIRONMENT [=[${environment}]=]\n"
       "  TIMEOUT ${TEST_TIMEOUT} FAIL_REGULAR_EXPRESSION [=[Destroyed while process]=])\n")
     math(EXPR count "${count} + 1")
