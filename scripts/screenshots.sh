@@ -30,20 +30,7 @@ trap cleanup EXIT
 # --- sample inputs -----------------------------------------------------------
 samples="$work/samples"
 mkdir -p "$samples" "$work/home" "$work/tools"
-"$bin/tapegen" -o:"$samples/sample.wav" >/dev/null
-"$bin/tapegen" -o:"$samples/sample.tap" >/dev/null
-# A small BASIC program, 10 PRINT "HI", loaded at $0801.
-printf '\x01\x08\x0b\x08\x0a\x00\x99\x22\x48\x49\x22\x00\x00\x00' >"$samples/hi.prg"
-"$bin/tapegen" -o:"$samples/hi.tap" -p:"$samples/hi.prg" >/dev/null
-# A generic 8 KiB cartridge as a CRT image: header, one CHIP packet at $8000
-# whose ROM starts with the reset vectors and the "CBM80" signature.
-{
-  printf 'C64 CARTRIDGE   \x00\x00\x00\x40\x01\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00'
-  printf 'SAMPLE'; head -c 26 /dev/zero
-  printf 'CHIP\x00\x00\x20\x10\x00\x00\x00\x00\x80\x00\x20\x00'
-  printf '\x09\x80\x09\x80\xc3\xc2\xcd\x38\x30'
-  head -c 8183 /dev/zero | tr '\0' '\352'
-} >"$samples/sample.crt"
+"$root/scripts/make-samples.sh" "$bin" "$samples"
 
 for tool in cartconv pucrunch; do
   if ! command -v "$tool" >/dev/null; then

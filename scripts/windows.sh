@@ -319,18 +319,7 @@ echo "All six carry a version resource (product, version, licence), the icon and
 step "End to end under Wine on a virtual display"
 gui="$check/gui"
 rm -rf "$gui" && mkdir -p "$gui/samples" "$gui/home" "$gui/linux"
-"$linux/tapegen" -o:"$gui/samples/sample.wav" >/dev/null
-"$linux/tapegen" -o:"$gui/samples/sample.tap" >/dev/null
-printf '\x01\x08\x0b\x08\x0a\x00\x99\x22\x48\x49\x22\x00\x00\x00' >"$gui/samples/hi.prg"
-"$linux/tapegen" -o:"$gui/samples/hi.tap" -p:"$gui/samples/hi.prg" >/dev/null
-# The same sample cartridge image as scripts/screenshots.sh makes.
-{
-  printf 'C64 CARTRIDGE   \x00\x00\x00\x40\x01\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00'
-  printf 'SAMPLE'; head -c 26 /dev/zero
-  printf 'CHIP\x00\x00\x20\x10\x00\x00\x00\x00\x80\x00\x20\x00'
-  printf '\x09\x80\x09\x80\xc3\xc2\xcd\x38\x30'
-  head -c 8183 /dev/zero | tr '\0' '\352'
-} >"$gui/samples/sample.crt"
+"$root/scripts/make-samples.sh" "$linux" "$gui/samples"
 # Each program in a folder of its own with the tool it starts: tape64.exe
 # from the zip; for cartconv and pucrunch the test stand-in (fake_tool.exe),
 # which prints what its script says and records its arguments.
