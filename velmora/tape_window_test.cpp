@@ -408,6 +408,12 @@ class TapeWindowTest : public QObject {
         openForKeys(true, QStringLiteral("out Converted\\n\n"));
         const QString input = tools_->writeFile(QStringLiteral("in.wav"), "RIFF");
         const QString output = tools_->path() + QStringLiteral("out");
+        // Ctrl+Tab switches the page from within it; so do the arrows on the tabs.
+        QVERIFY(c64::testing::tabTo(QStringLiteral("Edit3")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(child<QTabWidget>("PageControl1")->currentIndex(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(child<QTabWidget>("PageControl1")->currentIndex(), 1);
         QVERIFY(c64::testing::tabTo(QStringLiteral("qt_tabwidget_tabbar")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QCOMPARE(child<QTabWidget>("PageControl1")->currentIndex(), 0);
