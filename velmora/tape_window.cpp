@@ -310,6 +310,11 @@ void TForm5::describeControls() {
     describe(saveDamaged_, QStringLiteral("Zapisuj pliki uszkodzone"));
     describe(volumeSlider_, QStringLiteral("Różnica głośności"));
     describe(volumeSpin_, QStringLiteral("Różnica głośności"));
+    // The labels beside the fields name them to assistive tools too.
+    zeroLengthLabel_->setBuddy(zeroLength_);
+    inputLabel_->setBuddy(input_);
+    speedLabel_->setBuddy(speed_);
+    volumeLabel_->setBuddy(volumeSlider_);
 }
 
 void TForm5::acceptDroppedInput() {
