@@ -81,6 +81,8 @@ class FileDialog {
     void setFilterIndex(int index) { request_.filterIndex = index; }
     int filterIndex() const { return request_.filterIndex; }
     QString lastPath() const { return request_.initialPath; }
+    // A file chosen another way (dropped on the window): the dialog opens with it next.
+    void setLastPath(const QString& path) { request_.initialPath = path; }
 
   private:
     FileDialogRequest request_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "linker_window.h"
 
+#include "file_drop.h"
+#include "keyboard_access.h"
 #include "link_job.h"
 #include "pictures.h"
 #include "playlist.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -18,6 +21,7 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <climits>
 
 namespace c64::drunvik {
@@ -212,6 +216,17 @@ TForm6::TForm6(const WindowContext& context, QWidget* parent)
         // the display at once, not at the next input event.
         pauseMenu_->update();
     });
+    QWidget::setTabOrder(list_, upButton_);
+    QWidget::setTabOrder(upButton_, removeButton_);
+    QWidget::setTabOrder(removeButton_, addButton_);
+    QWidget::setTabOrder(addButton_, pauseButton_);
+    QWidget::setTabOrder(pauseButton_, downButton_);
+    QWidget::setTabOrder(downButton_, linkButton_);
+    QWidget::setTabOrder(linkButton_, clearButton_);
+    list_->installEventFilter(this);
+    describeControls();
+    acceptDroppedFiles();
+
     connect(menuRoll_, &QVariantAnimation::finished, this, [this] { pauseMenu_->clearMask(); });
     connect(pauseMenu_, &QMenu::aboutToHide, this, [this] {
         menuRoll_->stop();
@@ -233,8 +248,96 @@ QToolButton* TForm6::pictureButton(const char* name, const QRect& place, const Q
     button->setIconSize(picture.size());
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(false);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus on the list.
+    button->setFocusPolicy(Qt::TabFocus);
+    clickOnReturn(button);
     return button;
+}
+
+void TForm6::describeControls() {
+    describe(list_, QStringLiteral("Playlist"),
+             QStringLiteral("TAP files and pauses, linked in this order. Insert adds files, "
+                            "Delete removes, Ctrl+Up and Ctrl+Down move, Ctrl+L links."));
+    describe(upButton_, QStringLiteral("Move up"),
+             QStringLiteral("Moves the selected entry one place up (Ctrl+Up)"));
+    describe(removeButton_, QStringLiteral("Remove"),
+             QStringLiteral("Removes the selected entry (Delete)"));
+    describe(addButton_, QStringLiteral("Add files"),
+             QStringLiteral("Adds TAP files after the selected entry (Insert)"));
+    describe(pauseButton_, QStringLiteral("Insert a pause"),
+             QStringLiteral("Opens the menu of pauses to insert after the selected entry"));
+    describe(downButton_, QStringLiteral("Move down"),
+             QStringLiteral("Moves the selected entry one place down (Ctrl+Down)"));
+    describe(linkButton_, QStringLiteral("Link"),
+             QStringLiteral("Links the playlist into one TAP file (Ctrl+L)"));
+    describe(clearButton_, QStringLiteral("Clear list"),
+             QStringLiteral("Removes every entry after asking"));
+    describe(progressBar_, QStringLiteral("Link progress"));
+}
+
+void TForm6::acceptDroppedFiles() {
+    const auto accepts = [this](const QStringList& files) {
+        if (busy() || !addButton_->isEnabled()) {
+            return false;
+        }
+        // Only TAP images: any other file would only fail the link later.
+        return std::all_of(files.begin(), files.end(), [](const QString& file) {
+            return file.endsWith(QStringLiteral(".tap"), Qt::CaseInsensitive);
+        });
+    };
+    auto* drop = new FileDrop(this, accepts,
+                              [this](const QStringList& files, QWidget* target, QPoint position) {
+                                  insertDropped(files, target, position);
+                              });
+    drop->watch(this);
+    drop->watch(list_->viewport());
+}
+
+void TForm6::insertDropped(const QStringList& files, QWidget* target, QPoint position) {
+    int row = list_->count();
+    if (target == list_->viewport()) {
+        // Before the line under the point, or after it in its lower half.
+        const QModelIndex line = list_->indexAt(position);
+        if (line.isValid()) {
+            row = line.row() + (position.y() > list_->visualRect(line).center().y() ? 1 : 0);
+        }
+    }
+    QStringList paths;
+    for (const QString& file : files) {
+        paths << QDir::toNativeSeparators(file);
+    }
+    ListItems items(list_);
+    insertFiles(items, row, paths);
+}
+
+bool TForm6::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != list_ || event->type() != QEvent::KeyPress) {
+        return WindowBase::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    QToolButton* button = nullptr;
+    if (modifiers == Qt::NoModifier) {
+        button = key->key() == Qt::Key_Insert   ? addButton_
+                 : key->key() == Qt::Key_Delete ? removeButton_
+                                                : nullptr;
+    } else if (modifiers == Qt::ControlModifier) {
+        button = key->key() == Qt::Key_O      ? addButton_
+                 : key->key() == Qt::Key_Up   ? upButton_
+                 : key->key() == Qt::Key_Down ? downButton_
+                 : key->key() == Qt::Key_L    ? linkButton_
+                                              : nullptr;
+    }
+    if (button == nullptr) {
+        return false;
+    }
+    // The keys do what their buttons do, and nothing where those are out of
+    // use; only the moves repeat while their key is held.
+    const bool repeats = button == upButton_ || button == downButton_;
+    if (button->isEnabled() && (repeats || !key->isAutoRepeat())) {
+        button->click();
+    }
+    return true;
 }
 
 void TForm6::firstShow() {

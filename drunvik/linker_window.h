@@ -43,6 +43,9 @@ class TForm6 : public WindowBase {
 
   protected:
     void firstShow() override;
+    // The list's keys: Insert or Ctrl+O add files, Delete removes,
+    // Ctrl+Up and Ctrl+Down move, Ctrl+L links.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class ListItems;
@@ -53,6 +56,11 @@ class TForm6 : public WindowBase {
     void rollOpenPauseMenu(const QPoint& corner);
     void insertPause(int seconds);
     QToolButton* pictureButton(const char* name, const QRect& place, const QPixmap& picture);
+    void describeControls();
+    // TAP files dropped on the list go in at the drop point; dropped
+    // elsewhere on the window, at the end.
+    void acceptDroppedFiles();
+    void insertDropped(const QStringList& files, QWidget* target, QPoint position);
 
     QListWidget* list_ = nullptr;
     QToolButton* addButton_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -81,6 +82,13 @@ class LinkerWindowTest : public QObject {
         const auto rows = list()->selectionModel()->selectedIndexes();
         return rows.isEmpty() ? -1 : rows.front().row();
     }
+    // Opens the window with the focus on the list, for a user without a mouse.
+    void openForKeys(bool withTool = true) {
+        open(withTool);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        list()->setFocus();
+    }
     void setItems(const QStringList& texts, int select) {
         list()->clear();
         list()->addItems(texts);
@@ -136,7 +144,7 @@ class LinkerWindowTest : public QObject {
             QCOMPARE(button->iconSize(), QSize(b.picture, b.picture));
             QCOMPARE(button->icon().availableSizes().value(0), QSize(b.picture, b.picture));
             QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(button->focusPolicy(), Qt::TabFocus);
             QVERIFY(!button->autoRaise());
             QVERIFY(button->isEnabled());
         }
@@ -151,6 +159,239 @@ class LinkerWindowTest : public QObject {
         QCOMPARE(names, (QStringList{"N1s1", "N2s1", "N4s1", "N5s1", "N10s1", "N20s1", "N40s1"}));
         QCOMPARE(captions, (QStringList{"1s", "2s", "4s", "5s", "10s", "20s", "40s"}));
         QVERIFY(dialogs->boxes.empty());
+    }
+
+    // Tab goes down the list and then the button column, top to bottom.
+    void tabOrderFollowsTheLayout() {
+        openForKeys();
+        QCOMPARE(
+            c64::testing::tabWalk(list(), 9),
+            (QStringList{"ListBox1", "SpeedButton2", "SpeedButton4", "SpeedButton1", "SpeedButton5",
+                         "SpeedButton3", "SpeedButton6", "SpeedButton7", "ListBox1"}));
+    }
+
+    // The list's own keys do what the buttons do.
+    void listKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("select");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("expectedSelected");
+        const QStringList abc = {"A", "B", "C"};
+        const int ctrl = int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << ctrl << 1 << QStringList{"B", "A", "C"} << 0;
+        QTest::newRow("Ctrl+Up on the first") << int(Qt::Key_Up) << ctrl << 0 << abc << 0;
+        QTest::newRow("Ctrl+Down")
+            << int(Qt::Key_Down) << ctrl << 1 << QStringList{"A", "C", "B"} << 2;
+        QTest::newRow("Ctrl+Down on the last") << int(Qt::Key_Down) << ctrl << 2 << abc << 2;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << 1 << QStringList{"A", "C"} << -1;
+        QTest::newRow("Delete without selection") << int(Qt::Key_Delete) << 0 << -1 << abc << -1;
+        QTest::newRow("Up alone moves the selection") << int(Qt::Key_Up) << 0 << 1 << abc << 0;
+    }
+    void listKeys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, select);
+        QFETCH(QStringList, expected);
+        QFETCH(int, expectedSelected);
+        openForKeys();
+        setItems({"A", "B", "C"}, select);
+        QTest::keyClick(list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(items(), expected);
+        QCOMPARE(selected(), expectedSelected);
+    }
+
+    // Insert (or Ctrl+O) adds files after the selection, as the add button does.
+    void insertKeyAddsFiles() {
+        openForKeys();
+        const QString a = tools->writeFile(QStringLiteral("a.tap"), image(30, 1));
+        const QString b = tools->writeFile(QStringLiteral("b.tap"), image(30, 1));
+        dialogs->fileAnswers.push_back({a});
+        QTest::keyClick(list(), Qt::Key_Insert);
+        QCOMPARE(items(), (QStringList{a}));
+        dialogs->fileAnswers.push_back({b});
+        QTest::keyClick(list(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(items(), (QStringList{a, b}));
+        QCOMPARE(selected(), 1);
+        QCOMPARE(dialogs->fileRequests.size(), std::size_t{2});
+        QCOMPARE(dialogs->fileRequests[0].kind, FileDialogRequest::Kind::OpenMany);
+    }
+
+    // Every button from the keyboard: Tab to it, then Space or Return.
+    void buttonsFromTheKeyboard() {
+        openForKeys();
+        const QString a = tools->writeFile(QStringLiteral("a.tap"), image(30, 1));
+        const QString output = tools->path() + QStringLiteral("linked.tap");
+        const auto press = [](const char* name, Qt::Key key) {
+            QVERIFY2(c64::testing::tabTo(QString::fromLatin1(name)), name);
+            QTest::keyClick(QApplication::focusWidget(), key);
+        };
+        dialogs->fileAnswers.push_back({a});
+        press("SpeedButton1", Qt::Key_Space);
+        QCOMPARE(items(), (QStringList{a}));
+
+        // The pause menu opens from its button and is worked with the arrows.
+        press("SpeedButton5", Qt::Key_Return);
+        auto* menu = child<QMenu>("PopupMenu1");
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(items(), (QStringList{a, ":  2s break"}));
+        QCOMPARE(selected(), 1);
+
+        press("SpeedButton2", Qt::Key_Space);
+        QCOMPARE(items(), (QStringList{":  2s break", a}));
+        QCOMPARE(selected(), 0);
+        press("SpeedButton3", Qt::Key_Return);
+        QCOMPARE(items(), (QStringList{a, ":  2s break"}));
+
+        dialogs->answerFile(output);
+        press("SpeedButton6", Qt::Key_Space);
+        QCOMPARE(QFileInfo(output).size(), 20 + 10 + 4);
+
+        press("SpeedButton4", Qt::Key_Return);  // the pause, still selected
+        QCOMPARE(items(), (QStringList{a}));
+    }
+
+    void linkAndClearKeys() {
+        openForKeys();
+        const QString a = tools->writeFile(QStringLiteral("a.tap"), image(30, 1));
+        const QString output = tools->path() + QStringLiteral("linked.tap");
+        setItems({a, ":  1s break"}, 0);
+        dialogs->answerFile(output);
+        QTest::keyClick(list(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(dialogs->fileRequests.size(), std::size_t{1});
+        QCOMPARE(dialogs->fileRequests[0].kind, FileDialogRequest::Kind::Save);
+        QVERIFY(QFileInfo(output).size() > 20 + 10);
+
+        dialogs->confirmAnswers = {Answer::Yes};
+        QVERIFY(c64::testing::tabTo(QStringLiteral("SpeedButton7")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(items(), QStringList{});
+    }
+
+    // With the tool missing, the keys do nothing, as the buttons do.
+    void keysDoNothingWithoutTheTool() {
+        openForKeys(false);
+        setItems({"A", "B"}, 1);
+        QTest::keyClick(list(), Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QTest::keyClick(list(), Qt::Key_Insert);
+        QTest::keyClick(list(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(items(), (QStringList{"A", "B"}));
+        QVERIFY(dialogs->fileRequests.empty());
+        QCOMPARE(c64::testing::tabWalk(list(), 2), (QStringList{"ListBox1", "ListBox1"}));
+    }
+
+    void accessibleNames() {
+        open();
+        struct Named {
+            const char* control;
+            const char* name;
+        };
+        const Named named[] = {
+            {"ListBox1", "Playlist"},           {"SpeedButton2", "Move up"},
+            {"SpeedButton4", "Remove"},         {"SpeedButton1", "Add files"},
+            {"SpeedButton5", "Insert a pause"}, {"SpeedButton3", "Move down"},
+            {"SpeedButton6", "Link"},           {"SpeedButton7", "Clear list"},
+            {"ProgressBar1", "Link progress"},
+        };
+        for (const Named& n : named) {
+            QWidget* widget = child<QWidget>(n.control);
+            QCOMPARE(c64::testing::accessibleName(widget), QString::fromLatin1(n.name));
+            if (n.control != QLatin1String("ProgressBar1")) {
+                QVERIFY2(!c64::testing::accessibleDescription(widget).isEmpty(), n.control);
+            }
+        }
+        for (QAction* action : child<QMenu>("PopupMenu1")->actions()) {
+            QVERIFY(!action->text().isEmpty());
+        }
+    }
+
+    // TAP files dropped on the list go in at the drop point, several at once,
+    // in their order; the first of them is selected.
+    void dropsOnTheList_data() {
+        QTest::addColumn<int>("line");  // the line under the drop, -1 below the lines
+        QTest::addColumn<bool>("lowerHalf");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("on the first line, upper half")
+            << 0 << false << QStringList{"D1", "D2", "A", "B"};
+        QTest::newRow("on the first line, lower half")
+            << 0 << true << QStringList{"A", "D1", "D2", "B"};
+        QTest::newRow("on the last line, lower half")
+            << 1 << true << QStringList{"A", "B", "D1", "D2"};
+        QTest::newRow("below the lines") << -1 << false << QStringList{"A", "B", "D1", "D2"};
+    }
+    void dropsOnTheList() {
+        QFETCH(int, line);
+        QFETCH(bool, lowerHalf);
+        QFETCH(QStringList, expected);
+        open();
+        const QString d1 = tools->writeFile(QStringLiteral("d1.tap"), image(30, 1));
+        const QString d2 = tools->writeFile(QStringLiteral("D2.TAP"), image(30, 1));
+        setItems({"A", "B"}, -1);
+        QPoint point(40, 100);
+        if (line >= 0) {
+            const QRect rect = list()->visualItemRect(list()->item(line));
+            point = QPoint(rect.center().x(), lowerHalf ? rect.bottom() : rect.top());
+        }
+        point = list()->viewport()->mapTo(window.get(), point);
+        const auto data = c64::testing::droppedFiles({d1, d2});
+        const c64::testing::DropOutcome outcome = c64::testing::dropAt(window.get(), point, *data);
+        QCOMPARE(outcome.target, QStringLiteral("qt_scrollarea_viewport"));
+        QVERIFY(outcome.accepted);
+        expected.replaceInStrings(QStringLiteral("D1"), d1);
+        expected.replaceInStrings(QStringLiteral("D2"), d2);
+        QCOMPARE(items(), expected);
+        QCOMPARE(selected(), static_cast<int>(expected.indexOf(d1)));
+    }
+
+    void refusedDrops_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("text") << "text";
+        QTest::newRow("a file that is no TAP image") << "wav";
+        QTest::newRow("a TAP file beside another file") << "tap and wav";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("without the tool") << "no tool";
+    }
+    void refusedDrops() {
+        QFETCH(QString, what);
+        open(what != QLatin1String("no tool"));
+        const QString tap = tools->writeFile(QStringLiteral("a.tap"), image(30, 1));
+        const QString wav = tools->writeFile(QStringLiteral("a.wav"), "RIFF");
+        std::unique_ptr<QMimeData> data;
+        if (what == QLatin1String("text")) {
+            data = c64::testing::droppedText(tap);
+        } else if (what == QLatin1String("wav")) {
+            data = c64::testing::droppedFiles({wav});
+        } else if (what == QLatin1String("tap and wav")) {
+            data = c64::testing::droppedFiles({tap, wav});
+        } else if (what == QLatin1String("folder")) {
+            data = c64::testing::droppedFiles({tools->path()});
+        } else {
+            data = c64::testing::droppedFiles({tap});
+        }
+        setItems({"A"}, 0);
+        const QPoint onList = list()->mapTo(window.get(), QPoint(40, 40));
+        QVERIFY(!c64::testing::dropAt(window.get(), onList, *data).accepted);
+        QVERIFY(!c64::testing::dropAt(window.get(), QPoint(323, 190), *data).accepted);
+        QCOMPARE(items(), (QStringList{"A"}));
+    }
+
+    // Dropped beside the list (on the button column), files go at the end.
+    void dropBesideTheList() {
+        open();
+        const QString tap = tools->writeFile(QStringLiteral("a.tap"), image(30, 1));
+        setItems({"A", "B"}, 0);
+        const auto data = c64::testing::droppedFiles({tap});
+        const c64::testing::DropOutcome outcome =
+            c64::testing::dropAt(window.get(), QPoint(323, 190), *data);
+        QCOMPARE(outcome.target, QStringLiteral("Form6"));
+        QVERIFY(outcome.accepted);
+        QCOMPARE(items(), (QStringList{"A", "B", tap}));
+        QCOMPARE(selected(), 2);
     }
 
     void drawnPictures() {

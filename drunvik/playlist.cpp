@@ -95,6 +95,19 @@ void addFiles(PlaylistItems& items, const QStringList& chosen) {
     }
 }
 
+void insertFiles(PlaylistItems& items, int position, const QStringList& files) {
+    if (files.isEmpty()) {
+        return;
+    }
+    if (position < 0 || position > items.count()) {
+        position = items.count();
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        items.insert(position + static_cast<int>(i), withTapExtension(files[i]));
+    }
+    items.select(position);
+}
+
 void insertPause(PlaylistItems& items, int seconds) {
     const QString text = pauseEntryText(seconds);
     if (text.isEmpty()) {

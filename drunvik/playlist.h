@@ -108,6 +108,9 @@ QString withTapExtension(const QString& path);
 // selected at s, the last one added moves to s + 1. Selects s + 1, or the
 // first item when nothing was selected. Nothing happens for an empty list.
 void addFiles(PlaylistItems& items, const QStringList& chosen);
+// Inserts dropped files (each through withTapExtension) in their order before
+// `position` (the end when it is out of the list) and selects the first of them.
+void insertFiles(PlaylistItems& items, int position, const QStringList& files);
 // Inserts a pause entry after the selected item (or at the end) and selects
 // it; with nothing selected the first item is selected instead.
 void insertPause(PlaylistItems& items, int seconds);

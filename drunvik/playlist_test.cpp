@@ -170,6 +170,9 @@ auto add(QStringList files) {
 auto pause(int seconds) {
     return [seconds](PlaylistItems& items) { insertPause(items, seconds); };
 }
+auto drop(int position, QStringList files) {
+    return [position, files](PlaylistItems& items) { insertFiles(items, position, files); };
+}
 const auto up = [](PlaylistItems& items) { moveSelectedUp(items); };
 const auto down = [](PlaylistItems& items) { moveSelectedDown(items); };
 const auto removeOne = [](PlaylistItems& items) { removeSelected(items); };
@@ -221,6 +224,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {"A", "B", ": 40s break"},
                  0},
         EditCase{"BehindSelection", {"A", "B"}, 0, pause(10), {"A", ": 10s break", "B"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    DroppedFiles, Editing,
+    ::testing::Values(
+        EditCase{"IntoEmpty", {}, -1, drop(0, {"a.tap", "b.tap"}), {"a.tap", "b.tap"}, 0},
+        EditCase{"BeforeAnItemWhateverIsSelected",
+                 {"X", "Y"},
+                 1,
+                 drop(1, {"a.tap", "b.tap"}),
+                 {"X", "a.tap", "b.tap", "Y"},
+                 1},
+        EditCase{"AtTheEnd", {"X"}, 0, drop(1, {"a.TAP"}), {"X", "a.TAP"}, 1},
+        EditCase{"BeyondTheEndAppends", {"X"}, -1, drop(7, {"a.tap"}), {"X", "a.tap"}, 1},
+        EditCase{"NamesThroughTheTapRule", {}, -1, drop(0, {"/t/game"}), {"/t/game.tap"}, 0},
+        EditCase{"NothingDroppedChangesNothing", {"X"}, 0, drop(0, {}), {"X"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

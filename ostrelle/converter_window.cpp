@@ -2,6 +2,8 @@
 #include "converter_window.h"
 
 #include "cartconv_command.h"
+#include "file_drop.h"
+#include "keyboard_access.h"
 #include "local_8bit.h"
 #include "output_types.h"
 #include "tool_dir.h"
@@ -17,11 +19,51 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace c64::ostrelle {
 
 namespace {
 
 const char kDedication[] = "Made for everyone who keeps C64 cartridges alive.";
+
+// The output type box. Its labels are wider than the box: whatever the focus
+// did (Tab selects the whole text and leaves it scrolled to its end), a
+// label shows from its start, selected while the box has the focus; the
+// box keeps its design width, and its drop-down list is as wide as its
+// longest label in the list's own font and style, beside the scroll bar.
+class TypeBox : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        int widest = 0;
+        for (int row = 0; row < count(); ++row) {
+            widest = std::max(widest, list->sizeHintForIndex(model()->index(row, 0)).width());
+        }
+        list->setMinimumWidth(
+            widest + 2 * list->frameWidth() +
+            list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+        QComboBox::showPopup();
+    }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QComboBox::focusInEvent(event);
+        QLineEdit* line = lineEdit();
+        if (line != nullptr && line->hasSelectedText() && line->selectedText() == line->text()) {
+            const int length = static_cast<int>(line->text().size());
+            line->setSelection(length, -length);
+        }
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QComboBox::focusOutEvent(event);
+        if (QLineEdit* line = lineEdit()) {
+            line->home(false);
+        }
+    }
+};
 
 }  // namespace
 
@@ -69,6 +111,8 @@ void TForm4::buildControls() {
     log_->setObjectName(QStringLiteral("Memo1"));
     log_->setGeometry(0, 8, 425, 233);
     log_->setReadOnly(true);
+    // Read-only, but a selection can be made from the keyboard for Copy.
+    log_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     log_->setFont(designFont(QStringLiteral("Small Fonts"), 9));
     log_->setPlainText(QStringLiteral("Memo1"));
 
@@ -87,7 +131,7 @@ void TForm4::buildControls() {
     destinationLabel_->setObjectName(QStringLiteral("Label1"));
     destinationLabel_->setGeometry(16, 296, 56, 13);
 
-    typeBox_ = new QComboBox(this);
+    typeBox_ = new TypeBox(this);
     typeBox_->setObjectName(QStringLiteral("ComboBox1"));
     typeBox_->setGeometry(80, 296, 209, 21);
     typeBox_->setEditable(true);
@@ -101,11 +145,6 @@ void TForm4::buildControls() {
         typeBox_->addItem(
             QString::fromLocal8Bit(row.label.data(), static_cast<qsizetype>(row.label.size())));
     }
-    // The box keeps its design width; its drop-down list is as wide as its
-    // longest label, beside the scroll bar that eight of 28 rows need.
-    QAbstractItemView* list = typeBox_->view();
-    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
-                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
     typeBox_->setCurrentIndex(1);
     typeBox_->lineEdit()->home(false);
 
@@ -136,6 +175,11 @@ void TForm4::buildControls() {
     setTabOrder(loadAddressOn_, loadAddress_);
     setTabOrder(loadAddress_, cartridgeNameOn_);
     setTabOrder(cartridgeNameOn_, cartridgeName_);
+    for (QPushButton* b : {clearButton_, copyButton_, startButton_, closeButton_}) {
+        clickOnReturn(b);
+    }
+    describeControls();
+    acceptDroppedInput();
 
     // Connected after the list is filled, so filling it is no type change.
     connect(typeBox_, &QComboBox::currentIndexChanged, this, &TForm4::typeChanged);
@@ -151,6 +195,46 @@ void TForm4::buildControls() {
             [this](const QByteArray& line, OutputType) { onRunnerLine(line); });
     connect(&typeQuery_, &TypeCodeQuery::answered, this,
             [this] { toolCodes_ = typeQuery_.codes(); });
+}
+
+void TForm4::describeControls() {
+    describe(log_, QStringLiteral("Log"), QStringLiteral("Output of CARTCONV.EXE"));
+    describe(clearButton_, QStringLiteral("Clear"), QStringLiteral("Clears the log"));
+    describe(copyButton_, QStringLiteral("Copy"),
+             QStringLiteral("Copies the text selected in the log"));
+    describe(startButton_, QStringLiteral("Start"),
+             QStringLiteral("Asks for the input and output files and runs CARTCONV.EXE; "
+                            "a file dropped on the window is taken as the input"));
+    describe(closeButton_, QStringLiteral("Close"), QStringLiteral("Closes the window"));
+    describe(typeBox_, QStringLiteral("Destination"), QStringLiteral("Type of the output file"));
+    // Where a box's accessible name is its value (Linux), its label names it.
+    destinationLabel_->setBuddy(typeBox_);
+    describe(loadAddressOn_, QStringLiteral("Load address"));
+    describe(loadAddress_, QStringLiteral("Load address"));
+    describe(cartridgeNameOn_, QStringLiteral("Cart name"));
+    describe(cartridgeName_, QStringLiteral("Cart name"));
+}
+
+void TForm4::acceptDroppedInput() {
+    // A file dropped on the window is the input file, as if chosen in the
+    // open dialog: Start goes on with the output file. The log and the
+    // fields take no file.
+    auto* drop = new FileDrop(
+        this,
+        [this](const QStringList& files) {
+            return files.size() == 1 && startButton_->isEnabled() && !busy();
+        },
+        [this](const QStringList& files, QWidget*, QPoint) {
+            // After the drop has ended, so that the source is not held by the dialogs and the
+            // run.
+            QMetaObject::invokeMethod(
+                this, [this, file = files.front()] { startWith(file); }, Qt::QueuedConnection);
+        });
+    log_->setAcceptDrops(false);
+    drop->watch(this);
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        drop->watch(field, FileDrop::OtherDrops::Keep);
+    }
 }
 
 void TForm4::checkTool() {
@@ -201,6 +285,10 @@ void TForm4::copyLog() {
 }
 
 void TForm4::start() {
+    startWith(QString());
+}
+
+void TForm4::startWith(const QString& droppedInput) {
     StartScope scope(*this);
     if (!scope.active()) {
         return;
@@ -213,7 +301,12 @@ void TForm4::start() {
     if (cartridgeName_->text().isEmpty()) {
         cartridgeNameOn_->setChecked(false);
     }
-    const QString input = inputDialog_.execOne(dialogs(), this);
+    QString input = droppedInput;
+    if (input.isEmpty()) {
+        input = inputDialog_.execOne(dialogs(), this);
+    } else {
+        inputDialog_.setLastPath(input);
+    }
     if (input.isEmpty()) {
         return;
     }

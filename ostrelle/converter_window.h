@@ -48,6 +48,11 @@ class TForm4 : public ToolWindow {
     void clearLog();
     void copyLog();
     void start();
+    // Start with the input file given (dropped on the window) instead of
+    // asked for; an empty one is asked for.
+    void startWith(const QString& droppedInput);
+    void describeControls();
+    void acceptDroppedInput();
     void closeWindow();
     void onRunnerLine(const QByteArray& line);
 

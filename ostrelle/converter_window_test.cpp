@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "converter_window.h"
 
-#include "fake_tool_ends.h"
 #include "fake_tool_dir.h"
+#include "fake_tool_ends.h"
 #include "output_types.h"
 #include "scripted_dialogs.h"
 #include "tool_process.h"
 #include "window_probe.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -87,6 +89,17 @@ struct Fixture {
         }
         return args;
     }
+    // Gives the window the focus, on the log, for a user without a mouse.
+    void focusForKeys() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        log()->setFocus();
+    }
+    // Tabs to the control and presses `key` there.
+    static void pressOn(const char* name, Qt::Key key) {
+        QVERIFY2(c64::testing::tabTo(QString::fromLatin1(name)), name);
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
     // Presses Start with both files chosen.
     void startWithFiles() {
         dialogs.answerFile(kIn);
@@ -130,6 +143,11 @@ class ConverterWindowTest : public QObject {
     void existingFileWithTheExtension_data();
     void existingFileWithTheExtension();
     void dropDownShowsWholeLabels();
+    void typeBoxShowsTheLabelsStartWhateverTheFocusDid();
+    void everyActionFromTheKeyboard();
+    void accessibleNames();
+    void drops_data();
+    void drops();
     void destructionReachesNoHandler();
 };
 
@@ -761,11 +779,170 @@ void ConverterWindowTest::dropDownShowsWholeLabels() {
     const QFontMetrics metrics(list->font());
     for (int i = 0; i < f.types()->count(); ++i) {
         const QString label = f.types()->itemText(i);
-        const QRect item = list->visualRect(list->model()->index(i, 0));
-        QVERIFY2(metrics.horizontalAdvance(label) < item.width(), qPrintable(label));
-        QVERIFY2(item.width() <= list->viewport()->width(), qPrintable(label));
+        const QModelIndex row = list->model()->index(i, 0);
+        // The whole label with the item's own margins, as its delegate draws it.
+        QVERIFY2(metrics.horizontalAdvance(label) < list->sizeHintForIndex(row).width(),
+                 qPrintable(label));
+        QVERIFY2(list->sizeHintForIndex(row).width() <= list->viewport()->width(),
+                 qPrintable(label));
+        QVERIFY2(list->visualRect(row).width() <= list->viewport()->width(), qPrintable(label));
     }
     f.types()->hidePopup();
+}
+
+// Tab selects the whole label and would leave it scrolled to its end; the box
+// shows its start while it has the focus and after the focus has gone on.
+void ConverterWindowTest::typeBoxShowsTheLabelsStartWhateverTheFocusDid() {
+    Fixture f;
+    f.focusForKeys();
+    QLineEdit* line = f.types()->lineEdit();
+    QVERIFY(c64::testing::tabTo(QStringLiteral("ComboBox1")));
+    QCOMPARE(line->selectedText(), QStringLiteral("Binary C64 .PRG file with load-address"));
+    QCOMPARE(line->cursorPosition(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("CheckBox1"));
+    QCOMPARE(line->cursorPosition(), 0);
+    QVERIFY(!line->hasSelectedText());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(line->cursorPosition(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Button4"));
+    QCOMPARE(line->cursorPosition(), 0);
+}
+
+void ConverterWindowTest::everyActionFromTheKeyboard() {
+    Fixture f(true, QStringLiteral("out converting\\n\n"));
+    f.focusForKeys();
+    // The type from the keyboard: the arrows step through the rows.
+    QVERIFY(c64::testing::tabTo(QStringLiteral("ComboBox1")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(f.window->selectedTypeIndex(), 2);
+    QVERIFY(f.check(2)->isEnabled());
+    Fixture::pressOn("CheckBox2", Qt::Key_Space);
+    QVERIFY(f.check(2)->isChecked());
+
+    f.dialogs.answerFile(kIn);
+    f.dialogs.answerFile(kOut);
+    Fixture::pressOn("Button3", Qt::Key_Return);
+    QCOMPARE(f.dialogs.fileRequests.size(), std::size_t{2});
+    QCOMPARE(f.logLines().size(), 4);  // the command and the tool's line
+    QCOMPARE(f.logLines().last(), QStringLiteral("converting"));
+    f.dialogs.cancelFile();
+    Fixture::pressOn("Button3", Qt::Key_Space);
+    QCOMPARE(f.dialogs.fileRequests.size(), std::size_t{3});
+
+    // Copy takes what is selected in the log, selected from the keyboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    QVERIFY(c64::testing::tabTo(QStringLiteral("Memo1")));
+    QTest::keyClick(f.log(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(f.log(), Qt::Key_End, Qt::ShiftModifier);
+    Fixture::pressOn("Button2", Qt::Key_Return);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("CartConv.exe OK"));
+    Fixture::pressOn("Button1", Qt::Key_Space);
+    QCOMPARE(f.log()->lineCount(), 0);
+    Fixture::pressOn("Button4", Qt::Key_Return);
+    QVERIFY(!f.window->isVisible());
+}
+
+void ConverterWindowTest::accessibleNames() {
+    Fixture f;
+    struct Named {
+        const char* control;
+        const char* name;
+        bool described;
+    };
+    const Named named[] = {
+        {"Memo1", "Log", true},
+        {"Button1", "Clear", true},
+        {"Button2", "Copy", true},
+        {"Button3", "Start", true},
+        {"Button4", "Close", true},
+        {"ComboBox1", "Destination", true},
+        {"CheckBox1", "Load address", false},
+        {"Edit1", "Load address", false},
+        {"CheckBox2", "Cart name", false},
+        {"Edit2", "Cart name", false},
+    };
+    for (const Named& n : named) {
+        QWidget* widget = f.find<QWidget>(n.control);
+        if (widget == f.types()) {
+            // On Linux Qt gives an editable box its text as its name, and
+            // the label it is labelled by; elsewhere the name it was given.
+            QCOMPARE(widget->accessibleName(), QStringLiteral("Destination"));
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(widget);
+            const auto labels = box->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels.front().first->object(), f.find<QObject>("Label1"));
+        } else {
+            QCOMPARE(c64::testing::accessibleName(widget), QString::fromLatin1(n.name));
+        }
+        if (n.described) {
+            QVERIFY2(!c64::testing::accessibleDescription(widget).isEmpty(), n.control);
+        }
+    }
+}
+
+// A file dropped on the window is the input of a Start: only the output is
+// asked for. Text, several files and the log's own drops are refused.
+void ConverterWindowTest::drops_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("withTool");
+    QTest::addColumn<QString>("target");  // the widget offered the drop
+    QTest::addColumn<bool>("taken");
+    const QString form = QStringLiteral("Form4");
+    QTest::newRow("file on the log") << "Memo1"
+                                     << "file" << true << form << true;
+    QTest::newRow("file on the type box") << "ComboBox1"
+                                          << "file" << true << "" << true;
+    QTest::newRow("file on the load address") << "Edit1"
+                                              << "file" << true << "Edit1" << true;
+    QTest::newRow("file on a label") << "Label1"
+                                     << "file" << true << form << true;
+    QTest::newRow("text on the log") << "Memo1"
+                                     << "text" << true << form << false;
+    QTest::newRow("two files") << "Memo1"
+                               << "two files" << true << form << false;
+    QTest::newRow("without the tool") << "Memo1"
+                                      << "file" << false << form << false;
+}
+
+void ConverterWindowTest::drops() {
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    QFETCH(bool, withTool);
+    QFETCH(QString, target);
+    QFETCH(bool, taken);
+    Fixture f(withTool, QStringLiteral("out converting\\n\n"));
+    const QString input = f.dir.writeFile(QStringLiteral("dropped cart.crt"), "C64 CARTRIDGE");
+    const QString other = f.dir.writeFile(QStringLiteral("other.bin"), "x");
+    const auto data = what == QLatin1String("text") ? c64::testing::droppedText(input)
+                      : what == QLatin1String("two files")
+                          ? c64::testing::droppedFiles({input, other})
+                          : c64::testing::droppedFiles({input});
+    const int linesBefore = f.log()->lineCount();
+    QWidget* control = f.find<QWidget>(where.toLatin1().constData());
+    f.dialogs.answerFile(kOut);
+    const c64::testing::DropOutcome outcome = c64::testing::dropAt(
+        f.window.get(), control->mapTo(f.window.get(), control->rect().center()), *data);
+    QCOMPARE(outcome.target, target);
+    QCOMPARE(outcome.accepted, taken);
+    QCOMPARE(f.edit(1)->text(), QString());
+    if (!taken) {
+        QTest::qWait(20);  // a start would be on its way by now
+        QVERIFY(f.dialogs.fileRequests.empty());
+        QCOMPARE(f.log()->lineCount(), linesBefore);
+        return;
+    }
+    QTRY_COMPARE(f.log()->lineCount(), linesBefore + 2);
+    QCOMPARE(f.dialogs.fileRequests.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.fileRequests[0].kind, c64::FileDialogRequest::Kind::Save);
+    QCOMPARE(f.logLines()[linesBefore], QStringLiteral("cartconv -t prg  -i \"%1\" -o \"%2.PRG\"")
+                                            .arg(QDir::toNativeSeparators(input), kOutShown));
+    // The open dialog opens with the dropped file next.
+    f.dialogs.cancelFile();
+    f.button(3)->click();
+    QCOMPARE(f.dialogs.fileRequests.back().initialPath, input);
 }
 
 // Closing the window takes the focus from the type box, whose line edit then

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "cruncher_window.h"
 
+#include "file_drop.h"
+#include "keyboard_access.h"
 #include "local_8bit.h"
 #include "output_log.h"
 #include "radio_group.h"
@@ -143,23 +145,28 @@ TForm3::TForm3(const WindowContext& context, QWidget* parent)
     missingToolText_->setGeometry(344, 216, 475, 13);
     missingToolText_->hide();
 
-    // Keyboard focus order; a radio group takes focus through its buttons.
-    QList<QWidget*> order{log_, clearButton_, copyButton_};
+    // Keyboard focus order, as the window reads: the log, the row of buttons,
+    // then the options column by column, each from top to bottom. A radio
+    // group takes the focus through its buttons.
+    QList<QWidget*> order{log_, clearButton_, copyButton_, runButton_, exitButton_};
     const auto addGroup = [&order](RadioGroup* group) {
         for (int i = 0; i < group->count(); ++i) {
             order.append(group->button(i));
         }
     };
     addGroup(machine_);
-    order << avoidVideoMatrix_ << defaultLoadAddress_ << loadAddress_ << defaultExecutionAddress_
-          << executionAddress_ << disableFastMode_;
-    addGroup(decompressor_);
-    order << deltaMatching_ << pOptionWanted_ << pOption_;
     addGroup(maxLength_);
-    order << runButton_ << exitButton_;
+    addGroup(decompressor_);
+    order << deltaMatching_ << pOptionWanted_ << pOption_ << avoidVideoMatrix_ << disableFastMode_
+          << defaultExecutionAddress_ << executionAddress_ << defaultLoadAddress_ << loadAddress_;
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
+    for (QPushButton* b : {clearButton_, copyButton_, runButton_, exitButton_}) {
+        clickOnReturn(b);
+    }
+    describeControls();
+    acceptDroppedInput();
 
     connect(clearButton_, &QPushButton::clicked, this, &TForm3::clearLog);
     connect(copyButton_, &QPushButton::clicked, this, &TForm3::copyLog);
@@ -176,6 +183,52 @@ TForm3::TForm3(const WindowContext& context, QWidget* parent)
     connect(runner(), &ConsoleRunner::newLine, this, &TForm3::onRunnerLine);
 
     checkMarker();
+}
+
+void TForm3::describeControls() {
+    describe(log_, QStringLiteral("Log"),
+             QStringLiteral("Output of PUCRUNCH.EXE; it can be edited"));
+    describe(clearButton_, QStringLiteral("Clear"), QStringLiteral("Clears the log"));
+    describe(copyButton_, QStringLiteral("Copy selected"),
+             QStringLiteral("Copies the text selected in the log"));
+    describe(runButton_, QStringLiteral("Run"),
+             QStringLiteral("Asks for the program file and the output file and runs "
+                            "PUCRUNCH.EXE; a file dropped on the window is taken as the input"));
+    describe(exitButton_, QStringLiteral("Exit"), QStringLiteral("Closes the window"));
+    describe(machine_, QStringLiteral("Machine"));
+    describe(decompressor_, QStringLiteral("Decompressor"));
+    describe(maxLength_, QStringLiteral("-m option (max len)"));
+    describe(deltaMatching_, QStringLiteral("Delta Matching (better compression longer time)"));
+    describe(pOptionWanted_, QStringLiteral("-P option"));
+    describe(pOption_, QStringLiteral("-P option value"));
+    describe(avoidVideoMatrix_, QStringLiteral("Avoid video matrix in VIC20 mode"));
+    describe(disableFastMode_, QStringLiteral("Disable 2MHz mode (C128) / 2X Mode (C16/+4)"));
+    describe(defaultExecutionAddress_, QStringLiteral("Default Execution address"));
+    describe(executionAddress_, QStringLiteral("Execution address"));
+    describe(defaultLoadAddress_, QStringLiteral("Default load address"));
+    describe(loadAddress_, QStringLiteral("Load address"));
+}
+
+void TForm3::acceptDroppedInput() {
+    // A file dropped on the window is the program to crunch, as if chosen in
+    // the open dialog: Run goes on with the output file. The log and the
+    // fields take no file, and the log no dropped text either.
+    auto* drop = new FileDrop(
+        this,
+        [this](const QStringList& files) {
+            return files.size() == 1 && runButton_->isEnabled() && !busy();
+        },
+        [this](const QStringList& files, QWidget*, QPoint) {
+            // After the drop has ended, so that the source is not held by the dialogs and the
+            // run.
+            QMetaObject::invokeMethod(
+                this, [this, file = files.front()] { startWith(file); }, Qt::QueuedConnection);
+        });
+    log_->setAcceptDrops(false);
+    drop->watch(this);
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        drop->watch(field, FileDrop::OtherDrops::Keep);
+    }
 }
 
 void TForm3::checkMarker() {
@@ -223,11 +276,20 @@ void TForm3::copyLog() {
 }
 
 void TForm3::start() {
+    startWith(QString());
+}
+
+void TForm3::startWith(const QString& droppedInput) {
     StartScope scope(*this);
     if (!scope.active()) {
         return;
     }
-    const QString input = inputDialog_.execOne(dialogs(), this);
+    QString input = droppedInput;
+    if (input.isEmpty()) {
+        input = inputDialog_.execOne(dialogs(), this);
+    } else {
+        inputDialog_.setLastPath(input);
+    }
     if (input.isEmpty()) {
         return;
     }

@@ -46,6 +46,11 @@ class TForm3 : public ToolWindow {
     void clearLog();
     void copyLog();
     void start();
+    // Run with the input file given (dropped on the window) instead of asked
+    // for; an empty one is asked for.
+    void startWith(const QString& droppedInput);
+    void describeControls();
+    void acceptDroppedInput();
     void closeWindow();
     void defaultLoadAddressToggled();
     void defaultExecutionAddressToggled();

@@ -2,8 +2,8 @@
 #include "cruncher_window.h"
 
 #include "cruncher_command.h"
-#include "fake_tool_ends.h"
 #include "fake_tool_dir.h"
+#include "fake_tool_ends.h"
 #include "output_log.h"
 #include "radio_group.h"
 #include "scripted_dialogs.h"
@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -75,6 +76,19 @@ struct Setup {
 
     QString input() const { return dir.path() + QStringLiteral("my game.prg"); }
     QString output() const { return dir.path() + QStringLiteral("packed.prg"); }
+
+    // Shows the window with the focus on the log, for a user without a mouse.
+    void showForKeys() const {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        log()->setFocus();
+    }
+    // Tabs to the control and presses `key` there.
+    static void pressOn(const char* name, Qt::Key key) {
+        QVERIFY2(c64::testing::tabTo(QString::fromLatin1(name)), name);
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
 
     // Answers both dialogs and presses Run; returns when the run has ended.
     void run() {
@@ -151,6 +165,10 @@ class CruncherWindowTest : public QObject {
     void joiningWorksOnWhatThePaneShows_data();
     void joiningWorksOnWhatThePaneShows();
     void runAndExitDuringARun();
+    void everyActionFromTheKeyboard();
+    void accessibleNames();
+    void drops_data();
+    void drops();
 };
 
 void CruncherWindowTest::window() {
@@ -279,17 +297,21 @@ void CruncherWindowTest::tabOrder_data() {
     QTest::addColumn<bool>("editsInUse");
     QTest::addColumn<QStringList>("order");  // one full round, back to Memo1
 
-    // A radio group is one stop, at its checked button; disabled edits are skipped.
+    // The layout's order: the log, the buttons' row, then the left column
+    // and the right one, each from top to bottom. A radio group is one stop,
+    // at its checked button; disabled edits are skipped.
     QTest::newRow("start state") << false
-                                 << QStringList({"Memo1", "Button1", "Button2", "RadioGroup1_0",
-                                                 "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",
+                                 << QStringList({"Memo1", "Button1", "Button2", "Button5",
+                                                 "Button6", "RadioGroup1_0", "RadioGroup3_0",
                                                  "RadioGroup2_2", "CheckBox6", "CheckBox7",
-                                                 "RadioGroup3_0", "Button5", "Button6", "Memo1"});
+                                                 "CheckBox2", "CheckBox5", "CheckBox4", "CheckBox3",
+                                                 "Memo1"});
     QTest::newRow("other choices, edits in use")
         << true
-        << QStringList({"Memo1", "Button1", "Button2", "RadioGroup1_3", "CheckBox2", "CheckBox3",
-                        "Edit1", "CheckBox4", "Edit2", "CheckBox5", "RadioGroup2_2", "CheckBox6",
-                        "CheckBox7", "Edit3", "RadioGroup3_2", "Button5", "Button6", "Memo1"});
+        << QStringList({"Memo1", "Button1", "Button2", "Button5", "Button6", "RadioGroup1_3",
+                        "RadioGroup3_2", "RadioGroup2_2", "CheckBox6", "CheckBox7", "Edit3",
+                        "CheckBox2", "CheckBox5", "CheckBox4", "Edit2", "CheckBox3", "Edit1",
+                        "Memo1"});
 }
 
 // The Tab key walks the controls in their order, leaving the log's text alone.
@@ -688,6 +710,156 @@ void CruncherWindowTest::runAndExitDuringARun() {
     QCOMPARE(s.lines(), QByteArrayList({"PUCrunch.exe OK", s.defaultCommandLine(), "working on it",
                                         "done with it", "Finished compressing", ""}));
     QTRY_VERIFY(!s.window->isVisible());
+}
+
+void CruncherWindowTest::everyActionFromTheKeyboard() {
+    Setup s(true, true, QStringLiteral("out Runnable on Commodore 64\\n\n"));
+    s.showForKeys();
+    // Options: the arrows choose in a group, Space checks, typing fills an edit.
+    QVERIFY(c64::testing::tabTo(QStringLiteral("RadioGroup1_0")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QVERIFY(s.child<QRadioButton>(QStringLiteral("RadioGroup1_1"))->isChecked());
+    Setup::pressOn("CheckBox7", Qt::Key_Space);
+    QVERIFY(c64::testing::tabTo(QStringLiteral("Edit3")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    Setup::pressOn("CheckBox3", Qt::Key_Space);
+    QVERIFY(c64::testing::tabTo(QStringLiteral("Edit1")));
+
+    s.dialogs.answerFile(s.input());
+    s.dialogs.answerFile(s.output());
+    Setup::pressOn("Button5", Qt::Key_Return);
+    QCOMPARE(s.dialogs.fileRequests.size(), std::size_t{2});
+    c64::quarnel::CruncherOptions chosen;
+    chosen.machine = c64::quarnel::Machine::C128;
+    chosen.pOptionWanted = true;
+    chosen.pOption = "7";
+    chosen.defaultLoadAddress = false;
+    const std::string command =
+        c64::quarnel::composeCommand(chosen, QDir::toNativeSeparators(s.input()).toStdString(),
+                                     QDir::toNativeSeparators(s.output()).toStdString())
+            .line();
+    QCOMPARE(s.lines(),
+             (QByteArrayList{"PUCrunch.exe OK", QByteArray::fromStdString(command),
+                             "Runnable on Commodore 64", "", "Finished compressing", ""}));
+
+    s.dialogs.cancelFile();
+    Setup::pressOn("Button5", Qt::Key_Space);
+    QCOMPARE(s.dialogs.fileRequests.size(), std::size_t{3});
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    QVERIFY(c64::testing::tabTo(QStringLiteral("Memo1")));
+    QTest::keyClick(s.log(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(s.log(), Qt::Key_End, Qt::ShiftModifier);
+    Setup::pressOn("Button2", Qt::Key_Return);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("PUCrunch.exe OK"));
+    Setup::pressOn("Button1", Qt::Key_Space);
+    QCOMPARE(s.log()->lineCount(), 0);
+    Setup::pressOn("Button6", Qt::Key_Return);
+    QVERIFY(!s.window->isVisible());
+}
+
+void CruncherWindowTest::accessibleNames() {
+    Setup s;
+    s.window->show();
+    const QList<std::pair<const char*, const char*>> named = {
+        {"Memo1", "Log"},
+        {"Button1", "Clear"},
+        {"Button2", "Copy selected"},
+        {"Button5", "Run"},
+        {"Button6", "Exit"},
+        {"RadioGroup1", "Machine"},
+        {"RadioGroup1_4", "Stand-alone"},
+        {"RadioGroup2", "Decompressor"},
+        {"RadioGroup2_0", "Basic (not in v. 2k3)"},
+        {"RadioGroup3", "-m option (max len)"},
+        {"RadioGroup3_1", "6 (128)"},
+        {"CheckBox6", "Delta Matching (better compression longer time)"},
+        {"CheckBox7", "-P option"},
+        {"Edit3", "-P option value"},
+        {"CheckBox2", "Avoid video matrix in VIC20 mode"},
+        {"CheckBox5", "Disable 2MHz mode (C128) / 2X Mode (C16/+4)"},
+        {"CheckBox4", "Default Execution address"},
+        {"Edit2", "Execution address"},
+        {"CheckBox3", "Default load address"},
+        {"Edit1", "Load address"},
+    };
+    for (const auto& [control, name] : named) {
+        QCOMPARE(c64::testing::accessibleName(s.control(QLatin1String(control))),
+                 QString::fromLatin1(name));
+    }
+    for (const char* described : {"Memo1", "Button1", "Button2", "Button5", "Button6"}) {
+        QVERIFY2(
+            !c64::testing::accessibleDescription(s.control(QLatin1String(described))).isEmpty(),
+            described);
+    }
+}
+
+// A file dropped on the window is the program to crunch: only the output is
+// asked for. The editable log takes neither the file nor dropped text.
+void CruncherWindowTest::drops_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("target");  // the widget offered the drop
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("file on the log") << "Memo1"
+                                     << "file"
+                                     << "Form3" << true;
+    QTest::newRow("file on the load address") << "Edit1"
+                                              << "file"
+                                              << "Edit1" << true;
+    QTest::newRow("file on a group") << "RadioGroup1"
+                                     << "file"
+                                     << "Form3" << true;
+    QTest::newRow("text on the log") << "Memo1"
+                                     << "text"
+                                     << "Form3" << false;
+    QTest::newRow("a web address") << "Memo1"
+                                   << "web"
+                                   << "Form3" << false;
+}
+
+void CruncherWindowTest::drops() {
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    QFETCH(QString, target);
+    QFETCH(bool, taken);
+    Setup s;
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    const QString input = s.dir.writeFile(QStringLiteral("dropped game.prg"), "\x01\x08");
+    std::unique_ptr<QMimeData> data;
+    if (what == QLatin1String("file")) {
+        data = c64::testing::droppedFiles({input});
+    } else if (what == QLatin1String("web")) {
+        data = std::make_unique<QMimeData>();
+        data->setUrls({QUrl(QStringLiteral("https://example.org/game.prg"))});
+    } else {
+        data = c64::testing::droppedText(input);
+    }
+    QWidget* control = s.control(where);
+    s.dialogs.answerFile(s.output());
+    const c64::testing::DropOutcome outcome = c64::testing::dropAt(
+        s.window.get(), control->mapTo(s.window.get(), control->rect().center()), *data);
+    QCOMPARE(outcome.target, target);
+    QCOMPARE(outcome.accepted, taken);
+    QCOMPARE(s.child<QLineEdit>(QStringLiteral("Edit1"))->text(), QStringLiteral("0x258"));
+    if (!taken) {
+        QTest::qWait(20);  // a run would be on its way by now
+        QVERIFY(s.dialogs.fileRequests.empty());
+        QCOMPARE(s.lines(), QByteArrayList({"PUCrunch.exe OK"}));
+        return;
+    }
+    QTRY_COMPARE(s.lines().size(), 4);
+    QCOMPARE(s.dialogs.fileRequests.size(), std::size_t{1});
+    QCOMPARE(s.dialogs.fileRequests[0].kind, c64::FileDialogRequest::Kind::Save);
+    QCOMPARE(s.lines()[1],
+             QByteArray::fromStdString(
+                 c64::quarnel::composeCommand({}, QDir::toNativeSeparators(input).toStdString(),
+                                              QDir::toNativeSeparators(s.output()).toStdString())
+                     .line()));
+    s.dialogs.cancelFile();
+    QTest::mouseClick(s.child<QPushButton>(QStringLiteral("Button5")), Qt::LeftButton);
+    QCOMPARE(s.dialogs.fileRequests.back().initialPath, input);
 }
 
 QTEST_MAIN(CruncherWindowTest)

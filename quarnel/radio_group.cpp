@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "radio_group.h"
 
+#include "keyboard_access.h"
+
 #include <QGridLayout>
 #include <QRadioButton>
 
@@ -24,22 +26,7 @@ RadioGroup::RadioGroup(const QString& objectName, const QString& title, const QS
         grid->addWidget(button, i % perColumn, i / perColumn);
         buttons_.append(button);
     }
-    connect(&group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked) {
-            updateTabStop();
-        }
-    });
-    updateTabStop();
-}
-
-void RadioGroup::updateTabStop() {
-    const int checked = itemIndex();
-    for (int i = 0; i < buttons_.size(); ++i) {
-        QRadioButton* b = buttons_[i];
-        // With nothing checked the first button is the stop.
-        const bool stop = checked >= 0 ? i == checked : i == 0;
-        b->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
-    }
+    tabStopAtChecked(&group_);
 }
 
 int RadioGroup::itemIndex() const {

@@ -13,7 +13,8 @@ namespace c64::quarnel {
 // A titled group of mutually exclusive choices laid out in columns, filled
 // column by column like a designer radio group. Owns its buttons; exactly one
 // is checked once an index has been set, and that one is the group's tab
-// stop. The buttons are named after the group: "<group>_0", "<group>_1", ...
+// stop, so Tab lands on the current choice and the arrow keys move from there. The buttons are
+// named after the group: "<group>_0", "<group>_1", ...
 class RadioGroup : public QGroupBox {
     Q_OBJECT
   public:
@@ -28,10 +29,6 @@ class RadioGroup : public QGroupBox {
     QRadioButton* button(int index) const { return buttons_.value(index); }
 
   private:
-    // Tab stops at the checked button only, so Tab lands on the current choice
-    // and the arrow keys move from there.
-    void updateTabStop();
-
     QButtonGroup group_;
     QList<QRadioButton*> buttons_;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tape_window.h"
 
+#include "file_drop.h"
+#include "keyboard_access.h"
 #include "local_8bit.h"
 #include "output_log.h"
 #include "speed_text.h"
@@ -161,6 +163,12 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     missingToolText_->hide();
 
     applyTabOrder();
+    describeControls();
+    acceptDroppedInput();
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{speedUpButton_, speedDownButton_, browseButton_}) {
+        clickOnReturn(button);
+    }
 
     connect(frequencyWanted_, &QCheckBox::toggled, this, &TForm5::frequencyWantedChanged);
     connect(outputItems_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -177,6 +185,8 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     connect(copyButton_, &TextButton::clicked, this, &TForm5::copyLog);
     connect(startButton_, &TextButton::clicked, this, &TForm5::start);
     connect(closeButton_, &TextButton::clicked, this, &TForm5::closeWindow);
+    // Return in the input field is Start, with the text button's own checks.
+    connect(input_, &QLineEdit::returnPressed, startButton_, &TextButton::click);
     connect(runner(), &ConsoleRunner::newLine, this, &TForm5::onRunnerLine);
 
     syncGuard_ = false;
@@ -231,6 +241,7 @@ void TForm5::buildAnalysisPage() {
         outputItems_->addButton(item, i);
     }
     outputItems_->button(0)->setChecked(true);
+    tabStopAtChecked(outputItems_);
 
     volumeSlider_ =
         place(new QSlider(Qt::Horizontal, page), QStringLiteral("TrackBar1"), 104, 89, 361, 25);
@@ -249,23 +260,82 @@ void TForm5::buildAnalysisPage() {
     inputLabel_ = makeLabel(QStringLiteral("Label5"), QStringLiteral("Wejście:"), page, 0, 5);
     browseButton_ = place(new QToolButton(page), QStringLiteral("SpeedButton1"), 216, 5, 23, 22);
     browseButton_->setText(QStringLiteral("..."));
-    browseButton_->setFocusPolicy(Qt::NoFocus);
+    browseButton_->setFocusPolicy(Qt::TabFocus);
     speedLabel_ = makeLabel(QStringLiteral("Label3"), QStringLiteral("  Prędkość:"), page, 160, 64);
     volumeLabel_ =
         makeLabel(QStringLiteral("Label2"), QStringLiteral("Różnica głośności: "), page, 0, 96);
 }
 
 void TForm5::applyTabOrder() {
-    QList<QWidget*> order{log_,       pages_,         zeroLength_,     frequencyWanted_,
-                          frequency_, invertSignal_,  numberFiles_,    saveDamaged_,
-                          speed_,     speedUpButton_, speedDownButton_};
+    // The layout's reading order: the log, the row of the tabs and the text
+    // buttons, then each page from top to bottom, left to right.
+    QList<QWidget*> order{log_,          pages_,           clearButton_, copyButton_,
+                          startButton_,  closeButton_,     zeroLength_,  input_,
+                          browseButton_, frequencyWanted_, frequency_};
     for (QAbstractButton* item : outputItems_->buttons()) {
         order << item;
     }
-    order << volumeSlider_ << volumeSpin_ << namePrefix_ << input_;
+    order << invertSignal_ << numberFiles_ << namePrefix_ << speed_ << speedUpButton_
+          << speedDownButton_ << saveDamaged_ << volumeSlider_ << volumeSpin_;
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         QWidget::setTabOrder(order[i], order[i + 1]);
     }
+}
+
+void TForm5::describeControls() {
+    describe(log_, QStringLiteral("Dziennik"), QStringLiteral("Wyjście programu TAPE64.EXE"));
+    describe(pages_, QStringLiteral("Rodzaj pracy"));
+    describe(clearButton_, QStringLiteral("Wyczyść"), QStringLiteral("Czyści dziennik"));
+    describe(copyButton_, QStringLiteral("Kopiuj"),
+             QStringLiteral("Kopiuje zaznaczony tekst albo cały dziennik do schowka"));
+    describe(startButton_, QStringLiteral("Start"),
+             QStringLiteral("Uruchamia TAPE64.EXE z ustawieniami pokazanej strony"));
+    describe(closeButton_, QStringLiteral("Zamknij"), QStringLiteral("Zamyka okno"));
+    describe(zeroLength_, QStringLiteral("Czas wartości $00 w TAP v.0 (ms)"));
+    describe(input_, QStringLiteral("Wejście"),
+             QStringLiteral("Plik WAV albo TAP do analizy; można go tu upuścić"));
+    describe(browseButton_, QStringLiteral("Wybierz plik wejściowy"),
+             QStringLiteral("Otwiera okno wyboru pliku wejściowego"));
+    describe(frequencyWanted_, QStringLiteral("Częstotliwość"));
+    describe(frequency_, QStringLiteral("Częstotliwość (Hz)"));
+    describe(outputGroup_, QStringLiteral("Wyjście"));
+    describe(invertSignal_, QStringLiteral("Odwróć Sygnał"));
+    describe(numberFiles_, QStringLiteral("Numeruj pliki P0x"));
+    describe(namePrefix_, QStringLiteral("Prefiks"), QStringLiteral("Początek nazw plików P00"));
+    describe(speed_, QStringLiteral("Prędkość"));
+    describe(speedUpButton_, QStringLiteral("Zwiększ prędkość"),
+             QStringLiteral("Dodaje 0,1 do prędkości"));
+    describe(speedDownButton_, QStringLiteral("Zmniejsz prędkość"),
+             QStringLiteral("Odejmuje 0,1 od prędkości"));
+    describe(saveDamaged_, QStringLiteral("Zapisuj pliki uszkodzone"));
+    describe(volumeSlider_, QStringLiteral("Różnica głośności"));
+    describe(volumeSpin_, QStringLiteral("Różnica głośności"));
+    // The labels beside the fields name them to assistive tools too.
+    zeroLengthLabel_->setBuddy(zeroLength_);
+    inputLabel_->setBuddy(input_);
+    speedLabel_->setBuddy(speed_);
+    volumeLabel_->setBuddy(volumeSlider_);
+}
+
+void TForm5::acceptDroppedInput() {
+    // A file dropped on the window, or on a field of it, becomes the input as
+    // the "..." dialog would make it; the log and other texts take none.
+    auto* drop = new FileDrop(
+        this, [this](const QStringList& files) { return files.size() == 1 && input_->isEnabled(); },
+        [this](const QStringList& files, QWidget*, QPoint) { takeInput(files.front()); });
+    log_->setAcceptDrops(false);
+    drop->watch(this);
+    drop->watch(input_);
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        if (field != input_) {
+            drop->watch(field, FileDrop::OtherDrops::Keep);
+        }
+    }
+}
+
+void TForm5::takeInput(const QString& path) {
+    input_->setText(QDir::toNativeSeparators(path));
+    inputDialog_.setLastPath(path);
 }
 
 void TForm5::firstShow() {
@@ -354,7 +424,7 @@ void TForm5::volumeSpinChanged() {
 void TForm5::browseInput() {
     const QString path = inputDialog_.execOne(dialogs(), this);
     if (!path.isEmpty()) {
-        input_->setText(QDir::toNativeSeparators(path));
+        takeInput(path);
     }
 }
 

@@ -59,6 +59,12 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     void buildConversionPage();
     void buildAnalysisPage();
     void applyTabOrder();
+    void describeControls();
+    // Files dropped on the window or its fields set the analysis input.
+    void acceptDroppedInput();
+    // The input chosen in the dialog or dropped: the field shows it, the
+    // dialog opens with it next.
+    void takeInput(const QString& path);
 
     // Handlers.
     void frequencyWantedChanged();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tape_window.h"
-#include "fake_tool_ends.h"
 #include "fake_tool_dir.h"
+#include "fake_tool_ends.h"
 #include "output_log.h"
 #include "scripted_dialogs.h"
 #include "spin_edit.h"
@@ -11,6 +11,9 @@
 #include "window_probe.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDate>
@@ -20,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -32,6 +36,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -139,6 +144,27 @@ class TapeWindowTest : public QObject {
         QCOMPARE(lines.last(), QString());
     }
 
+    // Opens the window and gives it the focus, on the log, as a user who
+    // goes on with the keyboard alone.
+    void openForKeys(bool withTool = true, const QString& script = {}) {
+        open(withTool, script);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        child<QWidget>("Memo1")->setFocus();
+    }
+
+    // Tabs to the control and presses `key` there.
+    void pressOn(const char* name, Qt::Key key) {
+        QVERIFY2(c64::testing::tabTo(QString::fromLatin1(name)), name);
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+
+    // The centre of a control in the window's coordinates.
+    QPoint centreOf(const char* name) {
+        QWidget* widget = child<QWidget>(name);
+        return widget->mapTo(window_.get(), widget->rect().center());
+    }
+
   private slots:
     void cleanup() {
         window_.reset();
@@ -204,7 +230,7 @@ class TapeWindowTest : public QObject {
         }
         for (const char* name : {"StaticText1", "StaticText2", "StaticText3", "StaticText4"}) {
             QCOMPARE(child<TextButton>(name)->look(), TextButton::Look::Flat);
-            QCOMPARE(child<TextButton>(name)->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(child<TextButton>(name)->focusPolicy(), Qt::TabFocus);
         }
     }
 
@@ -271,7 +297,6 @@ class TapeWindowTest : public QObject {
             QCOMPARE(label->text(), QString::fromUtf8(l.text));
             QCOMPARE(label->pos(), l.position);
         }
-        QCOMPARE(child<QToolButton>("SpeedButton1")->focusPolicy(), Qt::NoFocus);
     }
 
     // Captions end before the control to their right, whatever face stands in
@@ -312,35 +337,293 @@ class TapeWindowTest : public QObject {
         }
     }
 
-    void tabOrderFollowsTheDesign() {
+    // Tab goes through the layout in reading order, skipping what is out of
+    // use; one round of each page comes back to the log.
+    void tabOrderFollowsTheLayout_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("outputItem");
+        QTest::addColumn<QStringList>("order");
+        const QStringList head{"Memo1",       "qt_tabwidget_tabbar", "StaticText1",
+                               "StaticText2", "StaticText3",         "StaticText4"};
+        QTest::newRow("conversion") << 0 << 0 << head + QStringList{"SpinEdit1", "Memo1"};
+        QTest::newRow("analysis") << 1 << 0 << head + QStringList{"Edit3",     "SpeedButton1",
+                                                                  "CheckBox1", "RadioGroup1Item0",
+                                                                  "CheckBox2", "Edit1",
+                                                                  "Button5",   "Button6",
+                                                                  "TrackBar1", "SpinEdit3",
+                                                                  "Memo1"};
+        QTest::newRow("analysis, P00 and a frequency")
+            << 1 << 2
+            << head + QStringList{
+                          "Edit3",     "SpeedButton1", "CheckBox1", "SpinEdit2", "RadioGroup1Item2",
+                          "CheckBox2", "CheckBox3",    "Edit2",     "Edit1",     "Button5",
+                          "Button6",   "CheckBox4",    "TrackBar1", "SpinEdit3", "Memo1"};
+    }
+
+    void tabOrderFollowsTheLayout() {
+        QFETCH(int, page);
+        QFETCH(int, outputItem);
+        QFETCH(QStringList, order);
         open();
-        const QStringList expected{"Memo1",
-                                   "PageControl1",
-                                   "SpinEdit1",
-                                   "CheckBox1",
-                                   "SpinEdit2",
-                                   "CheckBox2",
-                                   "CheckBox3",
-                                   "CheckBox4",
-                                   "Edit1",
-                                   "Button5",
-                                   "Button6",
-                                   "RadioGroup1Item0",
-                                   "RadioGroup1Item1",
-                                   "RadioGroup1Item2",
-                                   "TrackBar1",
-                                   "SpinEdit3",
-                                   "Edit2",
-                                   "Edit3"};
-        QStringList chain;
-        QWidget* w = child<QWidget>("Memo1");
-        for (int guard = 0; guard < 500 && chain.size() < expected.size(); ++guard) {
-            if (expected.contains(w->objectName()) && !chain.contains(w->objectName())) {
-                chain << w->objectName();
-            }
-            w = w->nextInFocusChain();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        child<QTabWidget>("PageControl1")->setCurrentIndex(page);
+        chooseOutputKind(outputItem);
+        if (outputItem == 2) {
+            child<QCheckBox>("CheckBox1")->setChecked(true);
         }
-        QCOMPARE(chain, expected);
+        const QStringList walked =
+            c64::testing::tabWalk(child<QWidget>("Memo1"), static_cast<int>(order.size()));
+        QCOMPARE(walked, order);
+    }
+
+    // Everything the mouse does, from the keyboard alone.
+    void analysisRunsFromTheKeyboard_data() {
+        QTest::addColumn<QString>("control");  // where the run is started
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return in the input field")
+            << QStringLiteral("Edit3") << int(Qt::Key_Return);
+        QTest::newRow("Space on Start") << QStringLiteral("StaticText3") << int(Qt::Key_Space);
+        QTest::newRow("Return on Start") << QStringLiteral("StaticText3") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter on Start")
+            << QStringLiteral("StaticText3") << int(Qt::Key_Enter);
+    }
+
+    void analysisRunsFromTheKeyboard() {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        openForKeys(true, QStringLiteral("out Done\\n\n"));
+        const QString input = tools_->writeFile(QStringLiteral("game.wav"), "RIFF");
+        QVERIFY(c64::testing::tabTo(QStringLiteral("Edit3")));
+        QTest::keyClicks(QApplication::focusWidget(), native(input));
+        QVERIFY(c64::testing::tabTo(control));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        verifyRun(log(), 1, QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 ").arg(native(input)),
+                  {"Done"});
+        QCOMPARE(child<TextButton>("StaticText3")->look(), TextButton::Look::Flat);
+    }
+
+    void conversionRunsFromTheKeyboard() {
+        openForKeys(true, QStringLiteral("out Converted\\n\n"));
+        const QString input = tools_->writeFile(QStringLiteral("in.wav"), "RIFF");
+        const QString output = tools_->path() + QStringLiteral("out");
+        // Ctrl+Tab switches the page from within it; so do the arrows on the tabs.
+        QVERIFY(c64::testing::tabTo(QStringLiteral("Edit3")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(child<QTabWidget>("PageControl1")->currentIndex(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(child<QTabWidget>("PageControl1")->currentIndex(), 1);
+        QVERIFY(c64::testing::tabTo(QStringLiteral("qt_tabwidget_tabbar")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(child<QTabWidget>("PageControl1")->currentIndex(), 0);
+        QVERIFY(c64::testing::tabTo(QStringLiteral("SpinEdit1")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);  // 101 ms
+        dialogs_->answerFile(input);
+        dialogs_->answerFile(output);
+        pressOn("StaticText3", Qt::Key_Return);
+        verifyRun(log(), 1,
+                  QStringLiteral("tape64 -i:\"%1\" -v0:101 -y -or:\"%2\"")
+                      .arg(native(input), native(output)),
+                  {"Converted"});
+    }
+
+    void buttonsFromTheKeyboard() {
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        openForKeys();
+        // Space holds the pressed look until it comes up; the click comes then.
+        QVERIFY(c64::testing::tabTo(QStringLiteral("StaticText2")));
+        auto* copy = child<TextButton>("StaticText2");
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyPress(copy, Qt::Key_Space);
+        QCOMPARE(copy->look(), TextButton::Look::Pressed);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QTest::keyRelease(copy, Qt::Key_Space);
+        QCOMPARE(copy->look(), TextButton::Look::Flat);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Tape64.exe OK")));
+
+        pressOn("StaticText1", Qt::Key_Return);
+        QCOMPARE(log(), QStringList());
+
+        const QString chosen = tools_->writeFile(QStringLiteral("tape.tap"), "C64");
+        dialogs_->answerFile(chosen);
+        pressOn("SpeedButton1", Qt::Key_Space);
+        QCOMPARE(child<QLineEdit>("Edit3")->text(), native(chosen));
+        dialogs_->answerFile(chosen);
+        pressOn("SpeedButton1", Qt::Key_Return);
+        QCOMPARE(dialogs_->fileRequests.size(), std::size_t(2));
+
+        pressOn("Button5", Qt::Key_Return);
+        QCOMPARE(child<QLineEdit>("Edit1")->text(), QStringLiteral("1,1"));
+        pressOn("Button6", Qt::Key_Space);
+        QCOMPARE(child<QLineEdit>("Edit1")->text(), QStringLiteral("1,0"));
+
+        pressOn("RadioGroup1Item0", Qt::Key_Down);
+        QVERIFY(child<QRadioButton>("RadioGroup1Item1")->isChecked());
+        QVERIFY(child<QCheckBox>("CheckBox4")->isEnabled());
+        pressOn("CheckBox4", Qt::Key_Space);
+        QVERIFY(child<QCheckBox>("CheckBox4")->isChecked());
+        pressOn("TrackBar1", Qt::Key_Right);
+        QCOMPARE(child<SpinEdit>("SpinEdit3")->textValue(), 15);
+
+        pressOn("StaticText4", Qt::Key_Return);
+        QVERIFY(!window_->isVisible());
+    }
+
+    // With the tool missing, the dead text buttons are no Tab stops and
+    // their keys do nothing; Close still works.
+    void deadTextButtonsTakeNoKeys() {
+        openForKeys(false);
+        const QStringList walked = c64::testing::tabWalk(child<QWidget>("Memo1"), 4);
+        QCOMPARE(walked, (QStringList{"Memo1", "qt_tabwidget_tabbar", "StaticText4", "Memo1"}));
+        auto* start = child<TextButton>("StaticText3");
+        QSignalSpy clicks(start, &TextButton::clicked);
+        QTest::keyClick(start, Qt::Key_Return);
+        QTest::keyClick(start, Qt::Key_Space);
+        QCOMPARE(clicks.size(), 0);
+        QCOMPARE(start->look(), TextButton::Look::Flat);
+    }
+
+    // Screen readers get a name for every control, and what the buttons do.
+    void accessibleNames() {
+        open();
+        struct Named {
+            const char* control;
+            const char* name;
+            bool described;
+        };
+        const Named named[] = {
+            {"Memo1", "Dziennik", true},
+            {"PageControl1", "Rodzaj pracy", false},
+            {"StaticText1", "Wyczyść", true},
+            {"StaticText2", "Kopiuj", true},
+            {"StaticText3", "Start", true},
+            {"StaticText4", "Zamknij", true},
+            {"SpinEdit1", "Czas wartości $00 w TAP v.0 (ms)", false},
+            {"Edit3", "Wejście", true},
+            {"SpeedButton1", "Wybierz plik wejściowy", true},
+            {"CheckBox1", "Częstotliwość", false},
+            {"SpinEdit2", "Częstotliwość (Hz)", false},
+            {"RadioGroup1", "Wyjście", false},
+            {"RadioGroup1Item0", "Brak - analiza pliku", false},
+            {"RadioGroup1Item1", "T64", false},
+            {"RadioGroup1Item2", "P00", false},
+            {"CheckBox2", "Odwróć Sygnał", false},
+            {"CheckBox3", "Numeruj pliki P0x", false},
+            {"Edit2", "Prefiks", true},
+            {"Edit1", "Prędkość", false},
+            {"Button5", "Zwiększ prędkość", true},
+            {"Button6", "Zmniejsz prędkość", true},
+            {"CheckBox4", "Zapisuj pliki uszkodzone", false},
+            {"TrackBar1", "Różnica głośności", false},
+            {"SpinEdit3", "Różnica głośności", false},
+        };
+        QStringList covered;
+        for (const Named& n : named) {
+            QWidget* widget = child<QWidget>(n.control);
+            QCOMPARE(c64::testing::accessibleName(widget), QString::fromUtf8(n.name));
+            if (n.described) {
+                QVERIFY2(!c64::testing::accessibleDescription(widget).isEmpty(), n.control);
+            }
+            covered << QString::fromLatin1(n.control);
+        }
+        // The text buttons are buttons to a screen reader, and can be pressed.
+        QAccessibleInterface* start =
+            QAccessible::queryAccessibleInterface(child<QWidget>("StaticText3"));
+        QCOMPARE(start->role(), QAccessible::Button);
+        QVERIFY(start->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        // No control that takes the focus is left out of the table.
+        for (QWidget* widget : window_->findChildren<QWidget*>()) {
+            if (widget->focusPolicy() != Qt::NoFocus && !widget->objectName().startsWith("qt_") &&
+                !qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) &&
+                !qobject_cast<QTabBar*>(widget->parentWidget())) {
+                QVERIFY2(covered.contains(widget->objectName()), qPrintable(widget->objectName()));
+            }
+        }
+    }
+
+    void pressingThroughTheAccessibleInterface() {
+        open();
+        child<OutputLog>("Memo1")->appendLine("second");
+        QAccessibleInterface* clear =
+            QAccessible::queryAccessibleInterface(child<QWidget>("StaticText1"));
+        clear->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(log(), QStringList());
+    }
+
+    // A file dropped on the window or on one of its fields becomes the input,
+    // as the "..." dialog would make it; nothing else is taken.
+    void drops_data() {
+        QTest::addColumn<QString>("where");  // the control under the drop
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("target");  // the widget offered the drop
+        QTest::addColumn<bool>("taken");
+        const auto row = [](const char* tag, const char* where, const char* what,
+                            const char* target, bool taken) {
+            QTest::newRow(tag) << QString::fromLatin1(where) << QString::fromLatin1(what)
+                               << QString::fromLatin1(target) << taken;
+        };
+        row("file on the input field", "Edit3", "file", "Edit3", true);
+        row("file on the log", "Memo1", "file", "Form5", true);
+        row("file on the speed field", "Edit1", "file", "Edit1", true);
+        row("file on a spin edit", "SpinEdit3", "file", "qt_spinbox_lineedit", true);
+        row("file on the page", "Label2", "file", "Form5", true);
+        row("text on the input field", "Edit3", "text", "Edit3", false);
+        row("text on the log", "Memo1", "text", "Form5", false);
+        row("two files", "Edit3", "two files", "Edit3", false);
+        row("a folder", "Edit3", "folder", "Edit3", false);
+        row("a missing file", "Edit3", "missing", "Edit3", false);
+        row("a web address", "Edit3", "web", "Edit3", false);
+    }
+
+    void drops() {
+        QFETCH(QString, where);
+        QFETCH(QString, what);
+        QFETCH(QString, target);
+        QFETCH(bool, taken);
+        open();
+        const QString file = tools_->writeFile(QStringLiteral("dropped tape.tap"), "C64");
+        const QString other = tools_->writeFile(QStringLiteral("other.wav"), "RIFF");
+        std::unique_ptr<QMimeData> data;
+        if (what == QLatin1String("file")) {
+            data = c64::testing::droppedFiles({file});
+        } else if (what == QLatin1String("two files")) {
+            data = c64::testing::droppedFiles({file, other});
+        } else if (what == QLatin1String("folder")) {
+            data = c64::testing::droppedFiles({tools_->path()});
+        } else if (what == QLatin1String("missing")) {
+            data = c64::testing::droppedFiles({tools_->path() + QStringLiteral("gone.wav")});
+        } else if (what == QLatin1String("web")) {
+            data = std::make_unique<QMimeData>();
+            data->setUrls({QUrl(QStringLiteral("https://example.org/game.tap"))});
+        } else {
+            data = c64::testing::droppedText(QStringLiteral("game.wav"));
+        }
+        auto* input = child<QLineEdit>("Edit3");
+        input->setText(QStringLiteral("before"));
+        const QString speed = child<QLineEdit>("Edit1")->text();
+
+        const c64::testing::DropOutcome outcome =
+            c64::testing::dropAt(window_.get(), centreOf(where.toLatin1().constData()), *data);
+        QCOMPARE(outcome.target, target);
+        QCOMPARE(outcome.accepted, taken);
+        QCOMPARE(input->text(), taken ? native(file) : QStringLiteral("before"));
+        QCOMPARE(child<QLineEdit>("Edit1")->text(), speed);
+        QCOMPARE(log(), QStringList{"Tape64.exe OK"});
+        if (taken) {
+            // The dialog that "..." and the conversion page share opens with it next.
+            click("SpeedButton1");
+            QCOMPARE(dialogs_->fileRequests.back().initialPath, file);
+        }
+    }
+
+    void noDropsWithoutTheTool() {
+        open(false);
+        const QString file = tools_->writeFile(QStringLiteral("game.wav"), "RIFF");
+        const auto data = c64::testing::droppedFiles({file});
+        QVERIFY(!c64::testing::dropAt(window_.get(), centreOf("Memo1"), *data).accepted);
+        QVERIFY(child<QLineEdit>("Edit3")->text().isEmpty());
     }
 
     void foundLineFirst() {

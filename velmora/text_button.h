@@ -9,7 +9,9 @@ namespace c64::velmora {
 // looks flat at rest and pressed while a mouse button is held on it. A click
 // is raised when the left button is released over it, before the flat look
 // comes back, so the pressed look lasts as long as the click's action. It
-// takes no keyboard focus.
+// takes the focus from the keyboard only (Tab), shows it with a focus frame
+// inside the bevel, and is pressed there with Space (click on release) or
+// Return; screen readers see a button.
 class TextButton : public QLabel {
     Q_OBJECT
   public:
@@ -19,14 +21,18 @@ class TextButton : public QLabel {
 
     Look look() const { return look_; }
 
-    // Takes away the click and the pressed look for good; releasing still
-    // brings back the flat look.
-    void detachActions() { detached_ = true; }
+    // Takes away the click, the pressed look and the focus for good;
+    // releasing still brings back the flat look.
+    void detachActions();
     bool actionsDetached() const { return detached_; }
 
     // While held, the pressed look stays whatever the mouse does (a run that
     // one click started is still going on).
     void setHeld(bool held);
+
+    // A click as the keyboard or an assistive tool gives it: the pressed look
+    // for the click's action, then the flat look unless held.
+    void click();
 
   signals:
     void clicked();
@@ -34,6 +40,10 @@ class TextButton : public QLabel {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void setLook(Look look);
@@ -41,6 +51,7 @@ class TextButton : public QLabel {
     Look look_ = Look::Flat;
     bool detached_ = false;
     bool held_ = false;
+    bool spaceDown_ = false;  // Space pressed on the button, not yet released
 };
 
 }  // namespace c64::velmora

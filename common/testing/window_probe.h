@@ -12,6 +12,8 @@
 #include <memory>
 #include <utility>
 
+class QMimeData;
+class QPoint;
 class QWidget;
 
 namespace c64 {
@@ -110,5 +112,28 @@ class EnableRecorder : public QObject {
 // first) and gives the object names of the widgets that held the focus, in
 // order, `start` first.
 QStringList tabWalk(QWidget* start, int steps);
+
+// Presses Tab on whatever has the focus until the control named `name` has
+// it, as a user without a mouse gets there; false when a whole round of at
+// most `limit` presses never reaches it.
+bool tabTo(const QString& name, int limit = 60);
+
+// What a screen reader is told of a control, through Qt's accessibility interface.
+QString accessibleName(QWidget* widget);
+QString accessibleDescription(QWidget* widget);
+
+// A drop at `position` in `window`, delivered as Qt delivers one: to the
+// innermost widget there that takes drops (or one of its parents), as a drag
+// entering, a move, and the drop if both were accepted.
+struct DropOutcome {
+    QString target;  // object name of the widget that was offered the drop
+    bool accepted = false;
+};
+DropOutcome dropAt(QWidget* window, const QPoint& position, const QMimeData& data);
+
+// Drop data as a file manager gives it for local files: their addresses, also as text.
+std::unique_ptr<QMimeData> droppedFiles(const QStringList& paths);
+// Drop data holding only text.
+std::unique_ptr<QMimeData> droppedText(const QString& text);
 
 }  // namespace c64::testing
