@@ -157,7 +157,11 @@ std::string tickText(double at, double step) {
 
 // The input's file name without its folder.
 std::string inputName(const InputFacts& in) {
-    const std::size_t slash = in.path.find_last_of("/\\");
+#ifdef _WIN32
+    const std::size_t slash = in.path.find_last_of("/\\:");
+#else
+    const std::size_t slash = in.path.rfind('/');
+#endif
     const std::string name = slash == std::string::npos ? in.path : in.path.substr(slash + 1);
     return name.empty() ? in.path : name;
 }
