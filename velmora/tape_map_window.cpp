@@ -246,7 +246,8 @@ void TapeMapWindow::drawMapOf(const QString& toolDirectory, const Command& analy
     process_ = nullptr;
     mapPath_ = folder_.isValid() ? folder_.filePath(QStringLiteral("tape-map.svg")) : QString();
     QFile::remove(mapPath_);
-    QString input;
+    QString& input = input_;
+    input.clear();
     for (const std::string& argument : analysis.arguments()) {
         if (argument.starts_with("-i:")) {
             input = QFileInfo(fromLocal8Bit(argument.substr(3))).fileName();
@@ -320,8 +321,7 @@ void TapeMapWindow::runEnded() {
         return;
     }
     view_->setPicture(std::move(picture));
-    status_->setText(windowTitle() +
-                     QStringLiteral(" (tape64 -map:, the same picture as an SVG file)"));
+    status_->setText(QStringLiteral("The tape map of %1, as tape64 -map: draws it").arg(input_));
     emit drawn();
 }
 

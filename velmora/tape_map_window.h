@@ -118,6 +118,7 @@ class TapeMapWindow : public QWidget {
     QTemporaryDir folder_;
     ToolProcess* process_ = nullptr;
     QString mapPath_;
+    QString input_;  // the input's file name
 };
 
 }  // namespace c64::velmora
