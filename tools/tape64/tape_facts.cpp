@@ -85,7 +85,13 @@ void addRepairs(ItemFacts& item, const MergedBlock& block) {
     item.unreadableBytes += block.unreadable;
 }
 
+void addBlock(ItemFacts& item, const char* name, const MergedBlock& block) {
+    item.blocks.push_back(BlockFacts{name, block.payload.size(), block.expected, block.unreadable,
+                                     block.checksumOk, merged(block), block.ok()});
+}
+
 void addCopies(ItemFacts& item, const char* name, const MergedBlock& block) {
+    addBlock(item, name, block);
     for (int c = 0; c < 2; ++c) {
         if (block.copies[c] == CopyState::Missing) {
             continue;
@@ -165,8 +171,24 @@ ItemFacts romItem(const TapeEntry& e, std::size_t fileNumber) {
     return item;
 }
 
+std::string turboStateName(TurboDataState state) {
+    switch (state) {
+        case TurboDataState::Ok:
+            return "ok";
+        case TurboDataState::Damaged:
+            return "damaged";
+        case TurboDataState::CutShort:
+            return "cut-short";
+        case TurboDataState::Missing:
+            return "missing";
+    }
+    return "missing";
+}
+
 ItemFacts turboItem(const TurboFile& f, std::size_t fileNumber) {
     ItemFacts item;
+    item.headerChecksum = f.headerChecksum;
+    item.turboData = TurboDataFacts{turboStateName(f.state), f.data.size(), f.blockLength};
     item.firstPulse = f.firstPulse;
     item.endPulse = std::max(f.endPulse, f.firstPulse);
     item.span.start = f.seconds;

@@ -61,6 +61,25 @@ struct BlockCopyFacts {
     double blockStart = 0;  // where the leader ends
 };
 
+// A ROM block as merged from its copies: what the verdict of a report line
+// rests on.
+struct BlockFacts {
+    std::string block;           // "header", "data"
+    std::size_t read = 0;        // payload bytes read
+    std::size_t expected = 0;    // payload bytes the block should have
+    std::size_t unreadable = 0;  // bytes neither copy gave
+    bool checksumOk = false;
+    bool merged = false;  // ok only with bytes from both copies
+    bool ok = false;
+};
+
+// A Turbo Tape file's data block.
+struct TurboDataFacts {
+    std::string state;            // "ok", "damaged", "cut-short", "missing"
+    std::size_t read = 0;         // program bytes read
+    std::size_t blockLength = 0;  // program bytes the block holds by its checksum
+};
+
 // One thing found on the tape, in tape order: a report line.
 struct ItemFacts {
     // "rom-program", "rom-data-file", "rom-end-of-tape", "rom-unknown-header",
@@ -81,7 +100,12 @@ struct ItemFacts {
     std::size_t pulseCount = 0;  // unrecognised stretches: pulses not in a block
     TapeSpan span;
     std::vector<BlockCopyFacts> copies;  // ROM blocks: each copy of the header and data
-    std::size_t dataBlocks = 0;          // data files
+    std::vector<BlockFacts> blocks;      // ROM blocks: the header and data, merged
+    // Turbo Tape files: whether the header ended in a matching checksum, and
+    // the data block.
+    bool headerChecksum = false;
+    std::optional<TurboDataFacts> turboData;
+    std::size_t dataBlocks = 0;  // data files
     std::size_t damagedBlocks = 0;
     // Repairs made: blocks ok only by merging both copies, bytes neither
     // copy gave.

@@ -241,9 +241,32 @@ void item(JsonWriter& w, const ItemFacts& i) {
             w.endObject();
         }
         w.endArray();
+        w.key("blocks").beginArray();
+        for (const BlockFacts& b : i.blocks) {
+            w.beginObject();
+            w.key("block").value(b.block);
+            w.key("read").value(static_cast<std::uint64_t>(b.read));
+            w.key("expected").value(static_cast<std::uint64_t>(b.expected));
+            w.key("unreadable").value(static_cast<std::uint64_t>(b.unreadable));
+            w.key("checksumOk").value(b.checksumOk);
+            w.key("merged").value(b.merged);
+            w.key("ok").value(b.ok);
+            w.endObject();
+        }
+        w.endArray();
         w.key("repairs").beginObject();
         w.key("mergedBlocks").value(static_cast<std::uint64_t>(i.mergedBlocks));
         w.key("unreadableBytes").value(static_cast<std::uint64_t>(i.unreadableBytes));
+        w.endObject();
+    }
+    if (i.turboData) {
+        if (i.kind == "turbo-program") {
+            w.key("headerChecksum").value(i.headerChecksum);
+        }
+        w.key("data").beginObject();
+        w.key("state").value(i.turboData->state);
+        w.key("read").value(static_cast<std::uint64_t>(i.turboData->read));
+        w.key("blockLength").value(static_cast<std::uint64_t>(i.turboData->blockLength));
         w.endObject();
     }
     w.endObject();

@@ -287,6 +287,36 @@ void expectJsonMatchesReport(const std::string& json, const Outcome& o) {
             EXPECT_NE(std::string::npos,
                       line.find(": " + std::to_string(int(e["pulses"].number)) + " pulses"));
         }
+        // The verdict's numbers: from the data block (ROM) or the data (Turbo Tape).
+        std::smatch m;
+        const bool turbo = e["kind"].string.starts_with("turbo");
+        const JsonValue* data = turbo ? &e["data"] : nullptr;
+        for (const JsonValue& b : e["blocks"].array) {
+            data = b["block"].string == "data" ? &b : data;
+        }
+        if (std::regex_search(line, m, std::regex("CUT SHORT, ([0-9]+) of ([0-9]+) bytes"))) {
+            ASSERT_TRUE(data);
+            EXPECT_EQ(m[1].str(), std::to_string(int((*data)["read"].number)));
+            EXPECT_EQ(m[2].str(),
+                      std::to_string(int(turbo ? e["length"].number : (*data)["expected"].number)));
+        }
+        if (std::regex_search(line, m, std::regex("DAMAGED, ([0-9]+) bytes? unreadable"))) {
+            ASSERT_TRUE(data);
+            EXPECT_EQ(m[1].str(), std::to_string(int((*data)["unreadable"].number)));
+        }
+        if (e["kind"].string == "turbo-program") {
+            EXPECT_EQ(line.find("; header checksum ok") != std::string::npos,
+                      e["headerChecksum"].boolean);
+            EXPECT_EQ(line.find("; data block: ok") != std::string::npos,
+                      e["data"]["state"].string == "ok");
+            const bool holds =
+                std::regex_search(line, m, std::regex("it holds ([0-9]+) bytes? where"));
+            EXPECT_EQ(holds, e["data"]["blockLength"].number != e["length"].number &&
+                                 e["data"]["state"].string == "ok");
+            if (holds) {
+                EXPECT_EQ(m[1].str(), std::to_string(int(e["data"]["blockLength"].number)));
+            }
+        }
         if (e["kind"].string == "rom-program") {
             std::vector<std::string> headers;
             std::vector<std::string> data;
@@ -461,7 +491,15 @@ TEST(TapeMap, DamagedCopiesAreDrawnInTheirStates) {
 // Names are escaped for XML and JSON, whatever bytes the input's path holds.
 TEST(TapeMap, OddInputNamesStayWellFormed) {
     TempDir dir;
+#ifdef _WIN32
+    // Windows names hold no quotes, backslashes, angle brackets or control
+    // characters, and are always text.
+    const std::string name = "a&b'c d.tap";
+    const std::string valid = name;
+#else
     const std::string name = "a\"b\\c<d>&e'f\tg\xff.tap";
+    const std::string valid = "a\"b\\c<d>&e'f\tg\xEF\xBF\xBD.tap";
+#endif
     const fs::path input = dir / name;
     writeFile(input, testing::tapOf(testing::encodeTape({programs()[0]}).pulses()));
     const Outcome o = runTool({"-i:" + input.string(), "-map:" + (dir / "m.svg").string(),
@@ -471,7 +509,6 @@ TEST(TapeMap, OddInputNamesStayWellFormed) {
     ASSERT_TRUE(doc.root) << doc.error;
     const auto json = readJson(textOf(dir / "f.json"));
     ASSERT_TRUE(json.value) << json.error;
-    const std::string valid = "a\"b\\c<d>&e'f\tg\xEF\xBF\xBD.tap";
     EXPECT_EQ((dir / valid).string(), (*json.value)["input"]["path"].string);
     EXPECT_TRUE((*json.value)["input"]["lines"].array.at(0).string.starts_with(
         "Input \"" + (dir / valid).string() + "\": TAP version 1, "));
