@@ -429,6 +429,13 @@ class MapWriter {
             } else {
                 span(laneOf(item), item.span.start, item.span.end, itemColour(item), {});
             }
+            // A data file's blocks follow its header.
+            if (item.kind == "rom-data-file" && !item.copies.empty() &&
+                item.span.end > item.copies.back().span.end) {
+                span(kOther, item.copies.back().span.end, item.span.end,
+                     item.damagedBlocks > 0 ? kDamagedColour : kOtherColour,
+                     attr("data-part", "data blocks"), 3);
+            }
             // The file's number over the lanes, where there is room.
             if (item.file > 0 && timeX(item.span.start) - lastLabel >= 16) {
                 lastLabel = timeX(item.span.start);

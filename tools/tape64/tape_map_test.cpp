@@ -269,7 +269,9 @@ void expectJsonMatchesReport(const std::string& json, const Outcome& o) {
             EXPECT_TRUE(line.starts_with("File " + std::to_string(int(e["file"].number)) + " at "));
         }
         if (e.has("name")) {
-            EXPECT_NE(std::string::npos, line.find("\"" + e["name"]["text"].string + "\""));
+            // The end-of-tape marker's line leaves its name out.
+            EXPECT_TRUE(e["kind"].string == "rom-end-of-tape" ||
+                        line.find("\"" + e["name"]["text"].string + "\"") != std::string::npos);
             C64Name name{};
             ASSERT_EQ(name.size(), e["name"]["bytes"].array.size());
             for (std::size_t i = 0; i < name.size(); ++i) {
@@ -341,6 +343,29 @@ std::vector<TapeProgram> programs() {
             testProgram("SCORES", 0xC000, 200, 3)};
 }
 
+// The programs, then a data file of two blocks and an end-of-tape marker,
+// as the C64's own routines write them.
+Pulses romOnly() {
+    RomTapeEncoder rom = testing::encodeTape(programs());
+    auto header = [](std::uint8_t type, const char* name) {
+        std::vector<std::uint8_t> h(rom::kHeaderSize, 0x20);
+        h[0] = type;
+        const std::string n = name;
+        std::copy(n.begin(), n.end(), h.begin() + rom::kHeaderNameOffset);
+        return h;
+    };
+    rom.addPause(0.5);
+    rom.addBlockPair(header(rom::kDataFileHeader, "NOTES"), BlockKind::Header, 5000);
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::uint8_t> block(rom::kHeaderSize, static_cast<std::uint8_t>('a' + i));
+        block[0] = rom::kDataFileBlock;
+        rom.addBlockPair(block, BlockKind::Header, 2000);
+    }
+    rom.addPause(0.5);
+    rom.addBlockPair(header(rom::kEndOfTape, ""), BlockKind::Header, 5000);
+    return rom.pulses();
+}
+
 Pulses loaderAndTurbo() {
     const std::vector<TapeProgram> p = programs();
     RomTapeEncoder rom;
@@ -402,8 +427,7 @@ struct Sample {
 
 const std::vector<Sample>& samples() {
     static const std::vector<Sample> list{
-        {"RomOnly", "rom.tap",
-         [] { return testing::tapOf(testing::encodeTape(programs()).pulses()); }, "File 3 at "},
+        {"RomOnly", "rom.tap", [] { return testing::tapOf(romOnly()); }, "data file \"NOTES\""},
         {"LoaderAndTurboTape", "turbo.tap", [] { return testing::tapOf(loaderAndTurbo()); },
          ": Turbo Tape, "},
         {"LoaderAndTurboTapeRecorded", "turbo.wav",
