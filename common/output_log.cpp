@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "output_log.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -186,6 +189,21 @@ void OutputLog::flush() {
         bar->setValue(bar->maximum());
     }
     flushTimer_.setInterval(interval);
+}
+
+void OutputLog::addContextAction(QAction* action) {
+    contextActions_.append(action);
+}
+
+void OutputLog::contextMenuEvent(QContextMenuEvent* event) {
+    flush();
+    QMenu* menu = createStandardContextMenu(event->pos());
+    if (!contextActions_.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(contextActions_);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void OutputLog::keyPressEvent(QKeyEvent* event) {

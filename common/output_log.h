@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTimer>
+
+class QAction;
 
 namespace c64 {
 
@@ -61,6 +64,10 @@ class OutputLog : public QPlainTextEdit {
     // Writes pending appends to the pane now.
     void flush();
 
+    // Adds `action` to the pane's context menu: the standard entries, a
+    // separator, then the actions added, in order. The caller keeps it.
+    void addContextAction(QAction* action);
+
   protected:
     // Shift+Enter breaks the line as Enter does: a break inside a paragraph
     // would show two lines where the log holds one.
@@ -68,6 +75,7 @@ class OutputLog : public QPlainTextEdit {
     // What the user types or pastes lands after the text that came before it.
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     static QString decode(const QByteArray& bytes);
@@ -88,6 +96,7 @@ class OutputLog : public QPlainTextEdit {
     qsizetype lastLineRun_ = 0;  // -1: not counted since the last line was appended
     bool wrapAnywhere_ = false;
     QTimer flushTimer_;
+    QList<QAction*> contextActions_;
 };
 
 }  // namespace c64

@@ -10,6 +10,8 @@ samples="$2"
 mkdir -p "$samples"
 "$bin/tapegen" -o:"$samples/sample.wav" >/dev/null
 "$bin/tapegen" -o:"$samples/sample.tap" >/dev/null
+# A loader in the ROM format and a Turbo Tape file, a little noisy.
+"$bin/tapegen" -o:"$samples/turbo.wav" -turbo -snr:26 -clicks:4 >/dev/null
 # 10 PRINT "HI", loaded at $0801.
 printf '\x01\x08\x0b\x08\x0a\x00\x99\x22\x48\x49\x22\x00\x00\x00' >"$samples/hi.prg"
 "$bin/tapegen" -o:"$samples/hi.tap" -p:"$samples/hi.prg" >/dev/null

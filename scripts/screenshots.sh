@@ -78,6 +78,23 @@ click 421 378              # Start
 sleep 3
 capture velmora
 
+# Velmora's tape map of a loader with Turbo Tape files, slightly worn: the
+# analysis, then "Show tape map" from the log's context menu (its last entry).
+start velmora Velmora
+click 130 407              # the input box
+type_line "$samples/turbo.wav"
+click 421 378              # Start
+sleep 3
+xdotool mousemove --window "$window" 260 200 click 3
+sleep 0.5
+xdotool key Up Return
+map="$(xdotool search --sync --onlyvisible --name "^Tape map - turbo.wav\$" | head -1)"
+sleep 3
+import -window "$map" "$out/tape-map.png"
+kill "$program_pid" 2>/dev/null || true
+wait "$program_pid" 2>/dev/null || true
+echo "wrote docs/screenshots/tape-map.png"
+
 # Drunvik: the sample tape, a 5 s pause and the tape of the small PRG.
 start drunvik Drunvik
 click 323 83               # add files

@@ -7,10 +7,12 @@
 #include "output_log.h"
 #include "speed_text.h"
 #include "spin_edit.h"
+#include "tape_map_window.h"
 #include "text_button.h"
 #include "tool_dir.h"
 #include "window_look.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -27,6 +30,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QToolButton>
 
 namespace c64::velmora {
@@ -188,6 +192,14 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     // Return in the input field is Start, with the text button's own checks.
     connect(input_, &QLineEdit::returnPressed, startButton_, &TextButton::click);
     connect(runner(), &ConsoleRunner::newLine, this, &TForm5::onRunnerLine);
+
+    // The tape map of the last analysis, from the log.
+    showMapAction_ = new QAction(QStringLiteral("Show tape map"), this);
+    showMapAction_->setObjectName(QStringLiteral("ShowTapeMapAction"));
+    showMapAction_->setEnabled(false);
+    connect(showMapAction_, &QAction::triggered, this, &TForm5::showTapeMap);
+    log_->addContextAction(showMapAction_);
+    log_->viewport()->installEventFilter(this);
 
     syncGuard_ = false;
     log_->clearLog();
@@ -443,8 +455,8 @@ void TForm5::start() {
     }
     // The click's action lasts the whole run; so does the pressed look.
     startButton_->setHeld(true);
-    const Composition composition =
-        compose(operation(), conversionOptions(), analysisOptions(), *this);
+    const Operation page = operation();
+    const Composition composition = compose(page, conversionOptions(), analysisOptions(), *this);
     switch (composition.outcome) {
         case Outcome::Abandoned:
             startButton_->setHeld(false);
@@ -457,6 +469,14 @@ void TForm5::start() {
                 !failure.isEmpty()) {
                 log_->appendLine(failure);
             }
+            if (page == Operation::Analysis) {
+                lastAnalysis_ = composition.command;
+                showMapAction_->setEnabled(true);
+                // An open map follows the analyses.
+                if (mapWindow_ && mapWindow_->isVisible()) {
+                    mapWindow_->drawMapOf(toolDirectory(), *lastAnalysis_);
+                }
+            }
             break;
         case Outcome::NoCommand:
             appendLine(QStringLiteral("No command line - unbelievable error."));
@@ -465,6 +485,31 @@ void TForm5::start() {
     appendLine(banner(QStringLiteral("END"), QLocale()));
     appendLine(QString());
     startButton_->setHeld(false);
+}
+
+void TForm5::showTapeMap() {
+    if (!lastAnalysis_) {
+        return;
+    }
+    if (!mapWindow_) {
+        mapWindow_ = new TapeMapWindow(this);
+    }
+    mapWindow_->drawMapOf(toolDirectory(), *lastAnalysis_);
+    mapWindow_->show();
+    mapWindow_->raise();
+    mapWindow_->activateWindow();
+}
+
+bool TForm5::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == log_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        lastAnalysis_) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        const QString line = log_->cursorForPosition(click->position().toPoint()).block().text();
+        if (line.startsWith(QStringLiteral("File ")) && line.contains(QStringLiteral(" at "))) {
+            showTapeMap();
+        }
+    }
+    return ToolWindow::eventFilter(watched, event);
 }
 
 void TForm5::closeWindow() {

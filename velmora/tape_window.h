@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -31,6 +32,7 @@ class OutputLog;
 namespace c64::velmora {
 
 class SpinEdit;
+class TapeMapWindow;
 class TextButton;
 
 // Velmora's window: the conversion page and the analysis page of tape64, the
@@ -48,9 +50,17 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     ConversionOptions conversionOptions() const;
     AnalysisOptions analysisOptions() const;
 
+    // Opens the tape map window with the map of the last analysed input
+    // (also the log's "Show tape map" and a double click on a file line).
+    void showTapeMap();
+    // The tape map window, once opened.
+    TapeMapWindow* tapeMapWindow() const { return mapWindow_; }
+
   protected:
     // The tool check.
     void firstShow() override;
+    // A double click on a file line of the log shows the tape map.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The window's face at its design size, narrowed where a stand-in face
@@ -136,6 +146,11 @@ class TForm5 : public ToolWindow, private ComposerDialogs {
     FolderDialog p00FolderDialog_;
 
     bool syncGuard_ = false;  // set while one volume control follows the other
+
+    // The last analysis run, for its tape map.
+    std::optional<Command> lastAnalysis_;
+    QAction* showMapAction_;
+    TapeMapWindow* mapWindow_ = nullptr;
 };
 
 // The start and end banners: "=================== START: " (or "END: "),

@@ -10,26 +10,35 @@
 #include "speed_text.h"
 #include "spin_edit.h"
 #include "tap_pulses.h"
+#include "tape_map_window.h"
 #include "tape_samples.h"
 #include "test_files.h"
 #include "tool_dir.h"
 #include "window_probe.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <memory>
 
 using c64::OutputLog;
 using c64::testing::ScriptedDialogs;
 using c64::velmora::SpinEdit;
+using c64::velmora::TapeMapWindow;
 using c64::velmora::TForm5;
 
 namespace {
@@ -104,10 +113,14 @@ class TapeWindowTape64Test : public QObject {
         return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
     }
 
-    // A small version 1 image holding the first sample program.
-    QString writeSampleTape(const QString& name) {
+    // A small version 1 image holding the first sample program (or all).
+    QString writeSampleTape(const QString& name, bool all = false) {
         c64::tape64::RomTapeEncoder encoder;
-        encoder.addProgram(c64::tape64::samplePrograms().front());
+        for (const c64::tape64::TapeProgram& p : c64::tape64::samplePrograms()) {
+            if (all || encoder.pulses().empty()) {
+                encoder.addProgram(p);
+            }
+        }
         const std::vector<std::uint8_t> tap =
             c64::tape64::tapFile(c64::tape64::version1Data(encoder.pulses()));
         const QString path = folder_ + name;
@@ -246,6 +259,96 @@ class TapeWindowTape64Test : public QObject {
         QCOMPARE(toolExitCode(arguments), 1);
         verifyLog(QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 -ot:\"%2\"").arg(input, shownT64),
                   arguments);
+    }
+
+    // Where the log shows its line `index`, in its viewport.
+    QPoint logLinePoint(int index) {
+        auto* memo = child<OutputLog>("Memo1");
+        memo->flush();
+        QTextCursor cursor(memo->document()->findBlockByNumber(index));
+        memo->setTextCursor(cursor);
+        memo->ensureCursorVisible();
+        return memo->cursorRect(cursor).center() + QPoint(4, 0);
+    }
+
+    // Waits until the map window has drawn (or given up) after its run.
+    static bool waitDrawn(QSignalSpy& spy) { return !spy.isEmpty() || spy.wait(60000); }
+
+    // After an analysis the map of its input opens from the log: a double
+    // click on a file line, or "Show tape map" in its context menu. The log
+    // holds what it held; the map follows the next analysis.
+    void tapeMapShowsTheLastAnalysis() {
+        auto* action = window_->findChild<QAction*>(QStringLiteral("ShowTapeMapAction"));
+        QVERIFY(action);
+        QVERIFY(!action->isEnabled());
+        const QString first = writeSampleTape(QStringLiteral("first tape.tap"));
+        const QString second = writeSampleTape(QStringLiteral("second.tap"), true);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+
+        child<QLineEdit>("Edit3")->setText(first);
+        start();
+        const QStringList arguments{QStringLiteral("-i:") + first, QStringLiteral("-y"),
+                                    QStringLiteral("-s:1.0")};
+        verifyLog(QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 ").arg(first), arguments);
+        QVERIFY(action->isEnabled());
+        const QStringList before = log();
+        const int fileLine = static_cast<int>(
+            before.indexOf(QRegularExpression(QStringLiteral("File 1 at .*\"HELLO\".*"))));
+        QVERIFY2(fileLine > 0, qPrintable(before.join(QLatin1Char('\n'))));
+
+        // A double click elsewhere opens nothing.
+        QTest::mouseDClick(child<OutputLog>("Memo1")->viewport(), Qt::LeftButton, {},
+                           logLinePoint(1));
+        QVERIFY(!window_->tapeMapWindow());
+        QTest::mouseDClick(child<OutputLog>("Memo1")->viewport(), Qt::LeftButton, {},
+                           logLinePoint(fileLine));
+        TapeMapWindow* map = window_->tapeMapWindow();
+        QVERIFY(map);
+        QCOMPARE(map->objectName(), QStringLiteral("TapeMapWindow"));
+        QSignalSpy drawn(map, &TapeMapWindow::drawn);
+        QVERIFY(waitDrawn(drawn));
+        QVERIFY(map->isVisible());
+        QVERIFY2(map->picture(), qPrintable(map->statusText()));
+        QStringList texts = map->picture()->texts();
+        QVERIFY2(texts.contains(QStringLiteral("Tape map of first tape.tap")),
+                 qPrintable(texts.join(QLatin1Char('\n'))));
+        QVERIFY(texts.filter(QStringLiteral("\"HELLO\" $0801-")).size() == 1);
+        QCOMPARE(map->windowTitle(), QStringLiteral("Tape map - first tape.tap"));
+        QCOMPARE(log(), before);  // the map's run left the log alone
+
+        // The next analysis redraws the open map.
+        drawn.clear();
+        child<QLineEdit>("Edit3")->setText(second);
+        start();
+        QVERIFY(waitDrawn(drawn));
+        QVERIFY2(map->picture(), qPrintable(map->statusText()));
+        texts = map->picture()->texts();
+        QVERIFY(texts.contains(QStringLiteral("Tape map of second.tap")));
+        QVERIFY(texts.filter(QStringLiteral("\"COLOURS\" $C000-")).size() == 1);
+
+        // The context menu holds the action after the pane's own entries.
+        map->close();
+        auto* memo = child<OutputLog>("Memo1");
+        const QPoint at = logLinePoint(1);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, memo->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(memo->viewport(), &request);
+        QMenu* menu = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) {
+                menu = m;
+            }
+        }
+        QVERIFY(menu);
+        const QList<QAction*> entries = menu->actions();
+        QVERIFY(entries.size() > 2);
+        QCOMPARE(entries.last(), action);
+        QVERIFY(entries[entries.size() - 2]->isSeparator());
+        menu->close();
+        drawn.clear();
+        action->trigger();
+        QVERIFY(map->isVisible());
+        QVERIFY(waitDrawn(drawn));
+        QVERIFY(map->picture());
     }
 
     void conversionMakesAVersion1Image() {

@@ -14,6 +14,9 @@
 #include "tap_image.h"
 #include "tap_pulses.h"
 #include "tape_analysis.h"
+#include "tape_facts.h"
+#include "tape_json.h"
+#include "tape_map_svg.h"
 #include "wav_pulses.h"
 #include "wav_reader.h"
 
@@ -50,6 +53,8 @@ struct Input {
     std::optional<TurboAnalysis> turbo;
     // The file ends before what its header (or its last record) promises.
     bool cutShort = false;
+    // What the report's first lines say about it.
+    InputFacts facts;
 };
 
 // The input, or why it could not be read.
@@ -92,6 +97,10 @@ class Run {
     // The pulses of a TAP image's data, read from the file.
     std::optional<CompactPulses> tapPulses(Input& input) const;
     ExitStatus analyse();
+    // Writes the tape map and the JSON facts asked for.
+    ExitStatus writeDescriptions(const TapeFacts& facts);
+    ExitStatus writeText(const std::string& target, const std::string& text,
+                         const std::string& what);
     ExitStatus writeT64(const std::vector<ProgramImage>& programs,
                         const std::vector<bool>& damaged);
     // Writes the P00 files; `saved` is raised to the number written.
@@ -116,6 +125,12 @@ LoadedInput Run::load() const {
     probe.resize(static_cast<std::size_t>(in.gcount()));
 
     Input input;
+    input.facts.path = o_.input;
+    // A report line about the input, kept for the facts too.
+    auto say = [&](const std::string& text) {
+        input.facts.lines.push_back(text);
+        line(text);
+    };
     if (hasTapSignature(probe)) {
         std::vector<std::uint8_t> header(
             static_cast<std::size_t>(std::min<std::uint64_t>(size, tap::kHeaderSize)));
@@ -130,9 +145,8 @@ LoadedInput Run::load() const {
         if (!tap.header) {
             return failed(inQuotes(o_.input) + ": " + tap.error);
         }
-        line("Input " + inQuotes(o_.input) + ": TAP version " +
-             std::to_string(tap.header->version) + ", " + std::to_string(tap.header->dataSize) +
-             " bytes of pulse data");
+        say("Input " + inQuotes(o_.input) + ": TAP version " + std::to_string(tap.header->version) +
+            ", " + std::to_string(tap.header->dataSize) + " bytes of pulse data");
         if (tap.header->machine != 0 || tap.header->video != 0) {
             warn("the header marks another machine or video standard (bytes 13 and 14: " +
                  std::to_string(tap.header->machine) + ", " + std::to_string(tap.header->video) +
@@ -142,11 +156,13 @@ LoadedInput Run::load() const {
             warn(w);
         }
         if (o_.invert || o_.sampleRate || o_.hysteresis != 0 || o_.speed != 1.0) {
-            line(
-                "Note: -r, -s:, -f: and -t: apply to WAV recordings; this TAP image is read as it "
+            say("Note: -r, -s:, -f: and -t: apply to WAV recordings; this TAP image is read as it "
                 "is");
         }
         input.isTap = true;
+        input.facts.isTap = true;
+        input.facts.tapVersion = tap.header->version;
+        input.facts.dataBytes = tap.header->dataSize;
         input.tap = *tap.header;
         input.cutShort = isCutShort(*tap.header);
         input.file = std::move(file.stream);
@@ -169,7 +185,12 @@ LoadedInput Run::load() const {
     if (rate != f.sampleRate) {
         description += ", read as " + std::to_string(rate) + " Hz";
     }
-    line(description + ", " + secondsText(static_cast<double>(f.frames()) / rate));
+    say(description + ", " + secondsText(static_cast<double>(f.frames()) / rate));
+    input.facts.bitsPerSample = f.bitsPerSample;
+    input.facts.channels = f.channels;
+    input.facts.sampleRate = f.sampleRate;
+    input.facts.readRate = rate;
+    input.facts.recordingSeconds = static_cast<double>(f.frames()) / rate;
     for (const std::string& w : header.warnings) {
         warn(w);
     }
@@ -198,6 +219,9 @@ LoadedInput Run::load() const {
             std::swap(recording.pulses, recording.otherPulses);
         }
         input.turbo = std::move(rising ? otherReading.turbo : fallingReading.turbo);
+        input.facts.edgesChosen = true;
+        input.facts.bytesChosen = std::max(falling, other);
+        input.facts.bytesOther = std::min(falling, other);
         choice = std::string(rising ? "between rising edges" : "between falling edges") +
                  ", chosen automatically (" + std::to_string(std::max(falling, other)) +
                  " bytes read that way, " + std::to_string(std::min(falling, other)) +
@@ -208,11 +232,15 @@ LoadedInput Run::load() const {
                   recording.pulses.size(), choice.c_str(),
                   o_.hysteresis ? (std::to_string(o_.hysteresis) + " steps").c_str() : "automatic",
                   o_.speed);
-    line(settings);
+    say(settings);
+    input.facts.risingEdges = rising;
+    input.facts.smallestSwing = o_.hysteresis;
+    input.facts.speed = o_.speed;
+    input.facts.peakDbfs = peakDbfs(recording.peak);
     char level[80];
     std::snprintf(level, sizeof level, "Level: peak at %.1f dBFS%s", peakDbfs(recording.peak),
                   recording.peak >= 32512 ? ", at full scale: it may clip" : "");
-    line(level);
+    say(level);
     input.pulses = std::move(recording.pulses);
     return {std::move(input), {}};
 }
@@ -313,8 +341,11 @@ std::optional<CompactPulses> Run::tapPulses(Input& input) const {
 
 ExitStatus Run::analyse() {
     std::optional<P00Target> p00;
-    if (o_.t64Output && !o_.overwrite && pathExists(pathFromText(*o_.t64Output))) {
-        return exists(*o_.t64Output);
+    for (const std::optional<std::string>* output :
+         {&o_.t64Output, &o_.mapOutput, &o_.jsonOutput}) {
+        if (*output && !o_.overwrite && pathExists(pathFromText(**output))) {
+            return exists(**output);
+        }
     }
     if (o_.p00Output) {
         p00 = splitP00Target(*o_.p00Output);
@@ -329,16 +360,25 @@ ExitStatus Run::analyse() {
     }
     Input* const input = &*loaded.input;
     MixedAnalysis mixed;
+    // The facts for the tape map and the JSON output, taken while the pulses
+    // are at hand.
+    std::optional<TapeFacts> facts;
+    const bool describe = o_.mapOutput || o_.jsonOutput;
     if (input->isTap) {
         const std::optional<CompactPulses> pulses = tapPulses(*input);
         if (!pulses) {
             return fail(readError());
         }
         mixed = analyseMixedTape(*pulses);
-    } else if (input->turbo) {
-        mixed = analyseMixedTape(input->pulses, std::move(*input->turbo));
+        if (describe) {
+            facts = tapeFacts(*pulses, mixed, kMaxUnrecognisedLines);
+        }
     } else {
-        mixed = analyseMixedTape(input->pulses);
+        mixed = input->turbo ? analyseMixedTape(input->pulses, std::move(*input->turbo))
+                             : analyseMixedTape(input->pulses);
+        if (describe) {
+            facts = tapeFacts(input->pulses, mixed, kMaxUnrecognisedLines);
+        }
     }
     const TapeAnalysis& analysis = mixed.rom;
     line("Tape length: " + tapeTime(static_cast<double>(analysis.totalCycles) / tap::kPalClock));
@@ -436,10 +476,44 @@ ExitStatus Run::analyse() {
             }
         }
     }
-    line("Summary: " + std::to_string(files) + (files == 1 ? " file" : " files") + " found, " +
-         std::to_string(saved) + " saved, " + std::to_string(damaged) + " damaged");
+    const SummaryFacts summary{files, saved, damaged};
+    if (facts && status == ExitStatus::Done) {
+        facts->input = input->facts;
+        facts->input.cutShort = input->cutShort;
+        facts->summary = summary;
+        facts->summaryLine = summaryLine(summary);
+        status = writeDescriptions(*facts);
+    }
+    line(summaryLine(summary));
     return status == ExitStatus::Done && (damaged > 0 || input->cutShort) ? ExitStatus::Damaged
                                                                           : status;
+}
+
+ExitStatus Run::writeDescriptions(const TapeFacts& facts) {
+    if (o_.mapOutput) {
+        const ExitStatus s = writeText(*o_.mapOutput, tapeMapSvg(facts), "the tape map (SVG)");
+        if (s != ExitStatus::Done) {
+            return s;
+        }
+    }
+    if (o_.jsonOutput) {
+        return writeText(*o_.jsonOutput, tapeFactsJson(facts), "the analysis as JSON");
+    }
+    return ExitStatus::Done;
+}
+
+ExitStatus Run::writeText(const std::string& target, const std::string& text,
+                          const std::string& what) {
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    const WriteResult written = writeFileSafely(pathFromText(target), bytes, o_.overwrite);
+    if (written.outcome == WriteOutcome::Exists) {
+        return exists(target);
+    }
+    if (written.outcome == WriteOutcome::Failed) {
+        return fail("cannot write " + inQuotes(target) + ": " + written.message);
+    }
+    line("Wrote " + inQuotes(target) + ": " + what);
+    return ExitStatus::Done;
 }
 
 ExitStatus Run::writeT64(const std::vector<ProgramImage>& programs,

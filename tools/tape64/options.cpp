@@ -98,7 +98,8 @@ ParsedArguments parseArguments(std::span<const std::string> arguments) {
             continue;
         }
         const bool known = name == "i" || name == "or" || name == "v0" || name == "s" ||
-                           name == "f" || name == "t" || name == "ot" || name == "op";
+                           name == "f" || name == "t" || name == "ot" || name == "op" ||
+                           name == "map" || name == "json";
         if (!known) {
             return failWith("unknown option " + inQuotes(arg));
         }
@@ -113,10 +114,13 @@ ParsedArguments parseArguments(std::span<const std::string> arguments) {
             }
             o.input = value;
             haveInput = true;
-        } else if (name == "or" || name == "ot" || name == "op") {
-            std::optional<std::string>& slot = name == "or"   ? o.tapOutput
-                                               : name == "ot" ? o.t64Output
-                                                              : o.p00Output;
+        } else if (name == "or" || name == "ot" || name == "op" || name == "map" ||
+                   name == "json") {
+            std::optional<std::string>& slot = name == "or"    ? o.tapOutput
+                                               : name == "ot"  ? o.t64Output
+                                               : name == "op"  ? o.p00Output
+                                               : name == "map" ? o.mapOutput
+                                                               : o.jsonOutput;
             if (slot) {
                 return twice();
             }
@@ -177,6 +181,9 @@ ParsedArguments parseArguments(std::span<const std::string> arguments) {
     }
     if (o.tapOutput && (o.t64Output || o.p00Output)) {
         return failWith("-or: converts and -ot:/-op: analyse; give one or the other");
+    }
+    if (o.tapOutput && (o.mapOutput || o.jsonOutput)) {
+        return failWith("-map: and -json: describe an analysis; they do not go with -or:");
     }
     result.options = std::move(o);
     return result;

@@ -23,6 +23,8 @@ struct Options {
     int hysteresis = 0;                       // -t:, 0 when not given (automatic)
     std::optional<std::string> t64Output;     // -ot:
     std::optional<std::string> p00Output;     // -op:, folder + separator + prefix
+    std::optional<std::string> mapOutput;     // -map:, the tape map (SVG)
+    std::optional<std::string> jsonOutput;    // -json:, the analysis's facts
     bool numbered = false;                    // -n
     bool saveDamaged = false;                 // -e
     bool help = false;                        // -h

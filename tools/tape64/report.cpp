@@ -99,23 +99,36 @@ std::string tapeTime(double seconds) {
     return format("%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
 }
 
-std::vector<std::string> histogramLines(const Histogram& h) {
-    std::vector<std::string> lines;
-    lines.push_back(format("Pulse histogram (TAP units of 8 cycles, %llu pulses):",
-                           static_cast<unsigned long long>(h.total)));
+std::vector<HistogramBin> histogramBins(const Histogram& h) {
     std::array<std::uint64_t, 27> bins{};
     for (unsigned u = 1; u < 256; ++u) {
         bins[binOf(u)] += h.units[u];
     }
     const auto first = std::find_if(bins.begin(), bins.end(), [](auto c) { return c > 0; });
     const auto last = std::find_if(bins.rbegin(), bins.rend(), [](auto c) { return c > 0; });
-    const std::uint64_t most = std::max(*std::max_element(bins.begin(), bins.end()), h.longer);
+    std::vector<HistogramBin> result;
     if (first != bins.end()) {
         for (auto b = first; b != last.base(); ++b) {
             const unsigned bin = static_cast<unsigned>(b - bins.begin());
-            lines.push_back(format("  0x%02X-0x%02X %7llu%s", binLow(bin), binHigh(bin),
-                                   static_cast<unsigned long long>(*b), bar(*b, most).c_str()));
+            result.push_back({binLow(bin), binHigh(bin), *b});
         }
+    }
+    return result;
+}
+
+std::vector<std::string> histogramLines(const Histogram& h) {
+    std::vector<std::string> lines;
+    lines.push_back(format("Pulse histogram (TAP units of 8 cycles, %llu pulses):",
+                           static_cast<unsigned long long>(h.total)));
+    const std::vector<HistogramBin> bins = histogramBins(h);
+    std::uint64_t most = h.longer;
+    for (const HistogramBin& b : bins) {
+        most = std::max(most, b.count);
+    }
+    for (const HistogramBin& b : bins) {
+        lines.push_back(format("  0x%02X-0x%02X %7llu%s", b.low, b.high,
+                               static_cast<unsigned long long>(b.count),
+                               bar(b.count, most).c_str()));
     }
     if (h.longer > 0) {
         lines.push_back(format("  longer    %7llu%s", static_cast<unsigned long long>(h.longer),

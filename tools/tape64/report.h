@@ -15,6 +15,14 @@ namespace c64::tape64 {
 // the first to the last line with pulses, and one line for longer pulses.
 std::vector<std::string> histogramLines(const Histogram& histogram);
 
+// The ten-unit ranges of those lines (inclusive), with their pulse counts.
+struct HistogramBin {
+    unsigned low = 0;
+    unsigned high = 0;
+    std::uint64_t count = 0;
+};
+std::vector<HistogramBin> histogramBins(const Histogram& histogram);
+
 // Which pulse lengths count as short, medium and long, and where they came
 // from: the histogram of the whole tape, or without the `turboPulses` pulses
 // of Turbo Tape blocks.

@@ -131,6 +131,23 @@ struct BlockPair {
     const RawBlock& any() const { return copies[0] ? *copies[0] : *copies[1]; }
 };
 
+// One past the last pulse of either copy.
+std::size_t pairEnd(const BlockPair& pair) {
+    std::size_t end = 0;
+    for (const RawBlock* c : pair.copies) {
+        end = c ? std::max(end, c->end) : end;
+    }
+    return end;
+}
+
+// A stretch of unrecognised pulses: its first pulse, the pulses in it that
+// no block used, and one past its last such pulse.
+struct Stretch {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::size_t end = 0;
+};
+
 // A merged block with the readable state of each byte.
 struct Merge {
     MergedBlock block;
@@ -304,7 +321,7 @@ class Decoder {
     std::vector<RawBlock> findBlocks();
     // Stretches of pulses outside every leader and block: first pulse and
     // the number of such pulses in the stretch.
-    std::vector<std::pair<std::size_t, std::size_t>> unrecognisedStretches() const;
+    std::vector<Stretch> unrecognisedStretches() const;
 
   private:
     // Leaders of at least kLongLeader pulses end a stretch of unrecognised
@@ -648,15 +665,17 @@ std::vector<RawBlock> Decoder<Sequence>::findBlocks() {
 }
 
 template <typename Sequence>
-std::vector<std::pair<std::size_t, std::size_t>> Decoder<Sequence>::unrecognisedStretches() const {
+std::vector<Stretch> Decoder<Sequence>::unrecognisedStretches() const {
     // A stretch runs over unused pulses and leaders between them; blocks and
-    // pauses end it. Its count is of the unused pulses only.
-    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    // pauses end it. Its count is of the unused pulses only; it ends after
+    // the last of them.
+    std::vector<Stretch> stretches;
     std::size_t first = 0;
     std::size_t count = 0;
+    std::size_t last = 0;
     auto close = [&] {
         if (count >= kMinUnrecognised) {
-            stretches.emplace_back(first, count);
+            stretches.push_back(Stretch{first, count, last + 1});
         }
         count = 0;
     };
@@ -667,6 +686,7 @@ std::vector<std::pair<std::size_t, std::size_t>> Decoder<Sequence>::unrecognised
             if (count == 0) {
                 first = i;
             }
+            last = i;
             ++count;
         }
     }
@@ -744,6 +764,11 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
     }
     Merge m;
     m.block.expected = expected;
+    for (int c = 0; c < 2; ++c) {
+        if (const RawBlock* copy = pair.copies[c]) {
+            m.block.spans[c] = {copy->leaderStart, copy->start, copy->end};
+        }
+    }
     for (int c = 0; c < 2; ++c) {
         m.block.copies[c] = copyState(pair.copies[c], expected);
     }
@@ -933,6 +958,7 @@ TapeAnalysis analyse(const Sequence& pulses, const std::optional<PulseClasses>& 
         e.kind = kind;
         e.firstPulse = pair.any().leaderStart;
         e.seconds = time.seconds(e.firstPulse);
+        e.endPulse = pairEnd(pair);
         entries.push_back(e);
         return entries.back();
     };
@@ -943,6 +969,7 @@ TapeAnalysis analyse(const Sequence& pulses, const std::optional<PulseClasses>& 
             const std::size_t length = rom::programLength(p.start, p.end);
             const bool validAddresses = length > 0 || p.start == p.end;
             if (length == rom::kHeaderSize || !looksLikeHeader(pair)) {
+                p.endPulse = std::max(p.endPulse, pairEnd(pair));
                 p.data =
                     merge(pair, validAddresses ? std::optional<std::size_t>(length) : std::nullopt)
                         .block;
@@ -971,6 +998,7 @@ TapeAnalysis analyse(const Sequence& pulses, const std::optional<PulseClasses>& 
         if (type == rom::kDataFileBlock && dataFile != kNone) {
             TapeEntry& f = entries[dataFile];
             ++f.dataBlocks;
+            f.endPulse = std::max(f.endPulse, pairEnd(pair));
             f.damagedBlocks += header.block.ok() ? 0 : 1;
             continue;
         }
@@ -1012,11 +1040,12 @@ TapeAnalysis analyse(const Sequence& pulses, const std::optional<PulseClasses>& 
         entries[program].dataMissing = true;
     }
 
-    for (const auto& [first, count] : decoder.unrecognisedStretches()) {
+    for (const auto& [first, count, end] : decoder.unrecognisedStretches()) {
         TapeEntry e;
         e.kind = EntryKind::Unrecognised;
         e.firstPulse = first;
         e.pulseCount = count;
+        e.endPulse = end;
         e.seconds = time.seconds(first);
         entries.push_back(e);
     }

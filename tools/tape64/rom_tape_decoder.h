@@ -24,6 +24,14 @@ enum class CopyState {
     Missing,   // the copy was not found
 };
 
+// Where one copy of a block lies on the tape, as pulse indices: its leader's
+// first pulse, its first byte marker, one past its end (all 0 when missing).
+struct CopySpan {
+    std::size_t leader = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
 // A block as read from both copies.
 struct MergedBlock {
     std::vector<std::uint8_t> payload;  // as far as available
@@ -31,6 +39,7 @@ struct MergedBlock {
     std::size_t unreadable = 0;         // payload bytes neither copy gave
     bool checksumOk = false;
     std::array<CopyState, 2> copies{CopyState::Missing, CopyState::Missing};
+    std::array<CopySpan, 2> spans{};  // where each copy lies
     bool ok() const { return checksumOk && unreadable == 0 && payload.size() == expected; }
     bool cutShort() const { return payload.size() < expected; }
 };
@@ -50,8 +59,11 @@ struct TapeEntry {
     EntryKind kind = EntryKind::Unrecognised;
     std::size_t firstPulse = 0;
     std::size_t pulseCount = 0;  // for unrecognised pulses
-    double seconds = 0.0;        // where it starts on the tape
-    std::uint8_t type = 0;       // header type byte
+    // One past the last pulse of the entry's blocks (of the stretch, for
+    // unrecognised pulses).
+    std::size_t endPulse = 0;
+    double seconds = 0.0;   // where it starts on the tape
+    std::uint8_t type = 0;  // header type byte
     C64Name name{};
     std::uint16_t start = 0;  // as the header gives them
     std::uint16_t end = 0;

@@ -41,30 +41,39 @@ PulseClasses romClasses(const Sequence& pulses, const TurboAnalysis& turbo) {
                                                    : pulseHistogram(pulses, turbo.ranges));
 }
 
+// A part of a stretch of unrecognised pulses: its first pulse, its count of
+// unused pulses and one past its end.
+struct StretchPart {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::size_t end = 0;
+};
+
 // The parts of a stretch of unrecognised pulses outside the Turbo Tape
-// blocks. The ROM decoder gives a stretch's first pulse and how many of its
-// pulses it could not use; the pulses a block covers are taken off that
-// count.
-std::vector<std::pair<std::size_t, std::size_t>> outsideTurbo(std::size_t first, std::size_t count,
-                                                              const PulseRanges& ranges) {
-    std::vector<std::pair<std::size_t, std::size_t>> parts;
+// blocks. The ROM decoder gives a stretch's first pulse, how many of its
+// pulses it could not use and where it ends; the pulses a block covers are
+// taken off that count, and a part before a block ends where the block
+// begins.
+std::vector<StretchPart> outsideTurbo(std::size_t first, std::size_t count, std::size_t end,
+                                      const PulseRanges& ranges) {
+    std::vector<StretchPart> parts;
     std::size_t at = first;
     std::size_t left = count;
     auto it = std::upper_bound(ranges.begin(), ranges.end(), at,
                                [](std::size_t p, const auto& r) { return p < r.second; });
     while (left > 0) {
         if (it == ranges.end()) {
-            parts.emplace_back(at, left);
+            parts.push_back({at, left, std::max(end, at)});
             break;
         }
         const auto [a, b] = *it++;
         if (at < a) {
             const std::size_t before = a - at;
             if (before >= left) {
-                parts.emplace_back(at, left);
+                parts.push_back({at, left, std::clamp(end, at, a)});
                 break;
             }
-            parts.emplace_back(at, before);
+            parts.push_back({at, before, a});
             left -= before;
             at = a;
         }
@@ -72,7 +81,7 @@ std::vector<std::pair<std::size_t, std::size_t>> outsideTurbo(std::size_t first,
         left = left > covered ? left - covered : 0;
         at = b;
     }
-    std::erase_if(parts, [](const auto& p) { return p.second < kMinUnrecognised; });
+    std::erase_if(parts, [](const StretchPart& p) { return p.count < kMinUnrecognised; });
     return parts;
 }
 
@@ -93,11 +102,13 @@ MixedAnalysis analyse(const Sequence& pulses, TurboAnalysis turbo) {
                 entries.push_back(std::move(e));
                 continue;
             }
-            for (const auto& [first, count] :
-                 outsideTurbo(e.firstPulse, e.pulseCount, a.turbo.ranges)) {
+            for (const StretchPart& p :
+                 outsideTurbo(e.firstPulse, e.pulseCount, e.endPulse, a.turbo.ranges)) {
                 TapeEntry part = e;
-                part.firstPulse = first;
-                part.pulseCount = count;
+                part.firstPulse = p.first;
+                part.pulseCount = p.count;
+                part.endPulse = p.end;
+                const std::size_t first = p.first;
                 (first == e.firstPulse ? entries : moved).push_back(part);
             }
         }
