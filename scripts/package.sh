@@ -11,7 +11,8 @@
 #     warning; hardening-check on every binary;
 #   - in a second copy of the clean root: the package installs with its
 #     dependencies, each program starts on the offscreen platform, and purging
-#     it (and what it pulled in) leaves no file behind.
+#     it leaves the root as it was before (its dependencies were installed
+#     first; what their own scripts leave is not the package's).
 # Needs root (debootstrap, chroot, mounts) and Debian's mirror.
 # Usage: scripts/package.sh [work folder]   (default: build-package)
 # C64_DEBIAN_MIRROR sets the mirror; C64_DEBOOTSTRAP_CACHE a folder where
@@ -189,10 +190,18 @@ snapshot() {
       -o -path /tmp -o -path /root -o -path /var/cache -o -path /var/log -o -path /var/lib/apt \
       -o -path /var/lib/dpkg \) -prune -o -print | LC_ALL=C sort'
 }
+# What the package depends on and recommends comes first: installing those
+# leaves files of their own (a machine id, system users) that are theirs,
+# not the package's.
+relations="$(dpkg-deb --field "$deb" Depends), $(dpkg-deb --field "$deb" Recommends)"
+in_root "$inst" apt-get -q -y --no-install-recommends satisfy "$relations" >"$log/install.log" 2>&1
 snapshot >"$log/files-before.txt"
 cp "$deb" "$inst/tmp/"
-in_root "$inst" apt-get -q -y install "/tmp/$(basename "$deb")" >"$log/install.log" 2>&1
+in_root "$inst" apt-get -q -y --no-install-recommends install "/tmp/$(basename "$deb")" \
+  >>"$log/install.log" 2>&1
+rm "$inst/tmp/$(basename "$deb")"
 in_root "$inst" dpkg-query -W -f='${Package} ${Version} ${Status}\n' c64prep
+shipped="$(in_root "$inst" dpkg-query -L c64prep)"
 
 step "each program starts"
 for program in velmora drunvik ostrelle quarnel; do
@@ -217,20 +226,30 @@ for program in tape64 tapegen; do
 done
 
 step "purge"
-in_root "$inst" apt-get -q -y purge --autoremove c64prep >>"$log/install.log" 2>&1
+in_root "$inst" apt-get -q -y purge c64prep >>"$log/install.log" 2>&1
 snapshot >"$log/files-after.txt"
 if diff -u "$log/files-before.txt" "$log/files-after.txt" >"$log/files-left.diff"; then
-  echo "purge left nothing: the root holds the same files as before the install"
+  echo "purge left nothing: the root holds the same $(wc -l <"$log/files-after.txt") paths as before the install"
 else
   echo "purge left files behind (or removed some):" >&2
   grep '^[-+]/' "$log/files-left.diff" | head -n 40 >&2
   failed=1
 fi
-left="$(in_root "$inst" sh -c "dpkg-query -W -f='\${db:Status-Abbrev} \${Package}\n' | grep -v '^ii '" || true)"
-if [ -n "$left" ]; then
-  echo "packages not fully purged:" >&2
-  echo "$left" >&2
+status="$(in_root "$inst" dpkg-query -W -f='${db:Status-Status}' c64prep 2>/dev/null || echo not-installed)"
+if [ "$status" != not-installed ]; then
+  echo "c64prep is still $status" >&2
   failed=1
+fi
+# Each file the package shipped is gone (the diff above would show it too).
+left_files=""
+while read -r path; do
+  if [ -e "$inst$path" ] && [ ! -d "$inst$path" ]; then left_files+=" $path"; fi
+done <<<"$shipped"
+if [ -n "$left_files" ]; then
+  echo "files of the package left after the purge:$left_files" >&2
+  failed=1
+else
+  echo "none of the package's $(grep -c . <<<"$shipped") paths is left but shared folders"
 fi
 
 [ "$failed" -eq 0 ] && echo "package: all checks passed; packages in $work/packages"
