@@ -17,7 +17,8 @@
 # Usage: scripts/package.sh [work folder]   (default: build-package)
 # C64_DEBIAN_MIRROR sets the mirror; C64_DEBOOTSTRAP_CACHE a folder where
 # debootstrap keeps the packages it fetched, for the next run. The packages
-# are left in the work folder, with the logs of each step.
+# are left in the work folder, with the logs of each step (and, after a
+# failure, the two roots).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="$(mkdir -p "${1:-$root/build-package}" && cd "${1:-$root/build-package}" && pwd)"
@@ -252,5 +253,11 @@ else
   echo "none of the package's $(grep -c . <<<"$shipped") paths is left but shared folders"
 fi
 
-[ "$failed" -eq 0 ] && echo "package: all checks passed; packages in $work/packages"
+if [ "$failed" -eq 0 ]; then
+  # The two roots (about 3 GB) go; after a failure they stay for a look.
+  rm -rf "$work/root" "$work/install-root"
+  echo "package: all checks passed; packages in $work/packages"
+else
+  echo "package: checks failed; the roots stay in $work/root and $work/install-root" >&2
+fi
 exit "$failed"
