@@ -208,8 +208,8 @@ void typeAndPressEnter(const QString& name, bool* listOpen) {
             QTest::keyClicks(target(), QString(c));
         }
         // The completer fills its list from the file model in the background.
-        QTest::qWaitFor([edit] { return edit->completer()->popup()->isVisible(); }, 5000);
-        *listOpen = edit->completer()->popup()->isVisible();
+        *listOpen =
+            QTest::qWaitFor([edit] { return edit->completer()->popup()->isVisible(); }, 5000);
         QTest::keyClick(target(), Qt::Key_Return);
         if (dialog->isVisible()) {
             ADD_FAILURE() << "Enter left the dialog open, its name field holding \""

@@ -103,7 +103,7 @@ TEST(OutputLogTest, BatchedLinesKeepTheirOrderAndReadsSeeThem) {
     // Without any read, pending lines reach the pane on their own.
     log.appendLine("g");
     const QString expected = QStringLiteral("D\ne\nf\ng\n");
-    QTest::qWaitFor([&] { return log.toPlainText() == expected; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.toPlainText() == expected; }, 5000));
     EXPECT_EQ(log.toPlainText(), expected);
 }
 
@@ -135,7 +135,7 @@ TEST(OutputLogTest, ExtendingTheLastLine) {
     // Without any read, the additions reach the pane on their own.
     log.extendLastLine("..8");
     const QString expected = QStringLiteral("..7..8\n");
-    QTest::qWaitFor([&] { return log.toPlainText() == expected; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.toPlainText() == expected; }, 5000));
     EXPECT_EQ(log.toPlainText(), expected);
 }
 
@@ -291,7 +291,7 @@ TEST(OutputLogTest, LongLinesWrapButStayOneLine) {
     EXPECT_EQ(linesOf(log), (Lines{"short", longLine, "after"}));
     const QTextBlock block = log.document()->findBlockByNumber(1);
     ASSERT_NE(block.layout(), nullptr);
-    QTest::qWaitFor([&] { return block.layout()->lineCount() > 1; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return block.layout()->lineCount() > 1; }, 5000));
     EXPECT_GT(block.layout()->lineCount(), 1);
 }
 
@@ -304,7 +304,8 @@ TEST(OutputLogTest, FollowsTheEndUnlessScrolledAway) {
         log.appendLine(QByteArray::number(i));
     }
     QScrollBar* bar = log.verticalScrollBar();
-    QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 5000));
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
 
@@ -313,7 +314,7 @@ TEST(OutputLogTest, FollowsTheEndUnlessScrolledAway) {
         log.appendLine("more");
     }
     // Once the pane holds them, the view is still where the user left it.
-    QTest::qWaitFor([&] { return log.document()->blockCount() >= 600; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.document()->blockCount() >= 600; }, 5000));
     EXPECT_GE(log.document()->blockCount(), 600);
     EXPECT_EQ(bar->value(), 0);
 }

@@ -187,7 +187,7 @@ TEST_F(ToolWindowTest, CloseDuringARunTakesEffectAfterTheClosingLines) {
     // The handler has written its closing lines with the window still open.
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(logLines(*window.log), (Lines{"tool -i:\"in put\"", "a", "b", "closing", ""}));
-    QTest::qWaitFor([&] { return !window.isVisible(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.closePending());
 }
@@ -237,7 +237,7 @@ TEST_P(StopOnSecondClose, AsksThenStopsOrWaits) {
              << "";
     EXPECT_EQ(logLines(*window.log), expected);
     EXPECT_TRUE(window.isVisible());
-    QTest::qWaitFor([&] { return !window.isVisible(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
     EXPECT_FALSE(window.isVisible());  // every case closes once the run has ended
 }
 

@@ -21,8 +21,8 @@ install_missing "${packages[@]}"
 
 # Optimised builds take the distribution's flags: stack protector, fortified
 # libc calls, read-only relocations and immediate binding (the compiler makes
-# position-independent executables by default). C64_REPRODUCIBLE=1 (the package
-# build) also writes the source and build folders into the binaries as "." and
+# position-independent executables by default). C64_REPRODUCIBLE=1 (a build to
+# compare) also writes the source and build folders into the binaries as "." and
 # "build", so a build in another folder gives the same bytes; other builds keep
 # the real paths for the debugger.
 flags=()

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -99,10 +100,9 @@ TEST_P(ImpairmentTest, DefaultsReadTheOriginalPrograms) {
     for (const std::string& name : out.fileNames()) {
         got.push_back(readFile(out / name));
     }
-    // cbmconvert names its files after the C64 names, sorted.
-    std::sort(expected.begin(), expected.end());
-    std::sort(got.begin(), got.end());
-    EXPECT_TRUE(expected == got) << log;
+    // cbmconvert names its files after the C64 names, in another order.
+    EXPECT_TRUE(std::is_permutation(expected.begin(), expected.end(), got.begin(), got.end()))
+        << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, ImpairmentTest,

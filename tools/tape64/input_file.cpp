@@ -21,7 +21,7 @@ namespace c64::tape64 {
 namespace {
 
 std::string quoted(const std::filesystem::path& path) {
-    return "\"" + pathText(path) + "\"";
+    return '"' + pathText(path) + '"';
 }
 
 std::string cannotOpen(const std::filesystem::path& path, const std::string& reason) {

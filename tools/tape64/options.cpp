@@ -52,7 +52,7 @@ std::optional<double> parseDecimal(std::string_view text) {
 }  // namespace
 
 std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return '"' + std::string(text) + '"';
 }
 
 ParsedArguments parseArguments(std::span<const std::string> arguments) {

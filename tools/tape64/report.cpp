@@ -41,7 +41,7 @@ std::string bar(std::uint64_t count, std::uint64_t most) {
         width = std::max<std::size_t>(
             1, static_cast<std::size_t>((count * kBarWidth + most / 2) / most));
     }
-    return width ? " " + std::string(width, '#') : std::string();
+    return width ? ' ' + std::string(width, '#') : std::string();
 }
 
 const char* copyWord(CopyState state) {
@@ -82,7 +82,7 @@ std::string blockVerdict(const MergedBlock& block) {
 }
 
 std::string quotedName(const C64Name& name) {
-    return "\"" + nameAsAscii(name) + "\"";
+    return '"' + nameAsAscii(name) + '"';
 }
 
 }  // namespace

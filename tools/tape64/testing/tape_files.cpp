@@ -113,7 +113,8 @@ std::vector<std::uint8_t> prgOf(const TapeProgram& program) {
     const ProgramImage image = imageOf(program);
     std::vector<std::uint8_t> b = {static_cast<std::uint8_t>(image.load),
                                    static_cast<std::uint8_t>(image.load >> 8)};
-    b.insert(b.end(), image.data.begin(), image.data.end());
+    b.resize(2 + image.data.size());
+    std::copy(image.data.begin(), image.data.end(), b.begin() + 2);
     return b;
 }
 
