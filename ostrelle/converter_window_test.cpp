@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "converter_window.h"
 
-#include "fake_tool_ends.h"
 #include "fake_tool_dir.h"
+#include "fake_tool_ends.h"
 #include "output_types.h"
 #include "scripted_dialogs.h"
 #include "tool_process.h"
@@ -563,9 +563,9 @@ void ConverterWindowTest::copyAndClear() {
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     f.log()->setTextCursor(cursor);
     f.button(2)->click();
-    QCOMPARE(
-        QGuiApplication::clipboard()->text(),
-        QStringLiteral("CartConv.exe OK\r\nMade for everyone who keeps C64 cartridges alive."));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("CartConv.exe OK") + OutputLog::lineEnd() +
+                 "Made for everyone who keeps C64 cartridges alive.");
 
     f.button(1)->click();
     QCOMPARE(f.log()->lineCount(), 0);

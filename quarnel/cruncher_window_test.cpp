@@ -2,8 +2,8 @@
 #include "cruncher_window.h"
 
 #include "cruncher_command.h"
-#include "fake_tool_ends.h"
 #include "fake_tool_dir.h"
+#include "fake_tool_ends.h"
 #include "output_log.h"
 #include "radio_group.h"
 #include "scripted_dialogs.h"
@@ -421,7 +421,8 @@ void CruncherWindowTest::toolMissing() {
     memo->flush();
     memo->selectAll();
     QTest::mouseClick(s.child<QPushButton>(QStringLiteral("Button2")), Qt::LeftButton);
-    QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("abc\r\ndef")));
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("abc") +
+                                                            OutputLog::lineEnd() + "def"));
     QTest::mouseClick(s.child<QPushButton>(QStringLiteral("Button1")), Qt::LeftButton);
     QCOMPARE(s.lines(), QByteArrayList());
     QTest::mouseClick(s.child<QPushButton>(QStringLiteral("Button6")), Qt::LeftButton);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tape_window.h"
-#include "fake_tool_ends.h"
 #include "fake_tool_dir.h"
+#include "fake_tool_ends.h"
 #include "output_log.h"
 #include "scripted_dialogs.h"
 #include "spin_edit.h"
@@ -777,8 +777,9 @@ class TapeWindowTest : public QObject {
         auto* memo = child<OutputLog>("Memo1");
         memo->appendLine("second");
         click("StaticText2");
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QStringLiteral("Tape64.exe OK\r\nsecond\r\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Tape64.exe OK") +
+                                                           OutputLog::lineEnd() + "second" +
+                                                           OutputLog::lineEnd());
         click("StaticText1");
         QCOMPARE(log(), QStringList());
     }
