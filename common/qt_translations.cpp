@@ -9,9 +9,6 @@
 namespace c64 {
 
 QTranslator* installQtTranslations(const QLocale& locale) {
-    if (locale.language() == QLocale::English || locale.language() == QLocale::C) {
-        return nullptr;
-    }
     auto* translator = new QTranslator(QCoreApplication::instance());
     // The bundled copy first (see common/CMakeLists.txt).
     const QStringList folders{QStringLiteral(":/qt-translations"),

@@ -12,7 +12,7 @@ namespace c64 {
 // compiled into the program where the build bundles one (Windows), else the
 // one of the installed Qt. The programs' own texts are not translated. Gives
 // the installed translator, owned by the application, or nullptr when Qt has
-// none for the locale (or English is asked for, Qt's own language).
+// none for the locale (the C locale, or a language Qt is not translated to).
 QTranslator* installQtTranslations(const QLocale& locale = QLocale());
 
 }  // namespace c64
