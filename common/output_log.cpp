@@ -1,17 +1,27 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "output_log.h"
 
+#include "window_base.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -26,7 +36,13 @@ constexpr int kFlushIntervalMs = 40;
 constexpr int kLongestFlushIntervalMs = 1000;
 }  // namespace
 
-OutputLog::OutputLog(QWidget* parent) : QPlainTextEdit(parent) {
+OutputLog::OutputLog(QWidget* parent)
+    : QPlainTextEdit(parent),
+      saveDialog_(FileDialogRequest::Kind::Save,
+                  QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*"),
+                  QStringLiteral("txt"), true),
+      saveAsAction_(new QAction(QStringLiteral("Save As…"), this)),
+      findAction_(new QAction(QStringLiteral("Find"), this)) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -34,6 +50,23 @@ OutputLog::OutputLog(QWidget* parent) : QPlainTextEdit(parent) {
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushIntervalMs);
     connect(&flushTimer_, &QTimer::timeout, this, &OutputLog::flush);
+
+    connect(saveAsAction_, &QAction::triggered, this, &OutputLog::saveAs);
+    // Ctrl+F, F3 and Shift+F3 anywhere in the window.
+    findAction_->setShortcut(QKeySequence::Find);
+    findAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(findAction_, &QAction::triggered, this, &OutputLog::showFind);
+    addAction(findAction_);
+    auto* next = new QAction(this);
+    next->setShortcut(QKeySequence::FindNext);
+    next->setShortcutContext(Qt::WindowShortcut);
+    connect(next, &QAction::triggered, this, [this] { findAgain(FindDirection::Forward); });
+    addAction(next);
+    auto* previous = new QAction(this);
+    previous->setShortcut(QKeySequence::FindPrevious);
+    previous->setShortcutContext(Qt::WindowShortcut);
+    connect(previous, &QAction::triggered, this, [this] { findAgain(FindDirection::Backward); });
+    addAction(previous);
 }
 
 QString OutputLog::decode(const QByteArray& bytes) {
@@ -191,21 +224,6 @@ void OutputLog::flush() {
     flushTimer_.setInterval(interval);
 }
 
-void OutputLog::addContextAction(QAction* action) {
-    contextActions_.append(action);
-}
-
-void OutputLog::contextMenuEvent(QContextMenuEvent* event) {
-    flush();
-    QMenu* menu = createStandardContextMenu(event->pos());
-    if (!contextActions_.isEmpty()) {
-        menu->addSeparator();
-        menu->addActions(contextActions_);
-    }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
-
 void OutputLog::keyPressEvent(QKeyEvent* event) {
     flush();
     if (event->matches(QKeySequence::InsertLineSeparator) && !isReadOnly()) {
@@ -267,11 +285,19 @@ void OutputLog::clearLog() {
     }
 }
 
+QString OutputLog::lineEnd() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("\r\n");
+#else
+    return QStringLiteral("\n");
+#endif
+}
+
 QString OutputLog::selectedLogText() {
     flush();
     QString text = textCursor().selectedText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::ParagraphSeparator, lineEnd());
+    text.replace(QChar::LineSeparator, lineEnd());
     return text;
 }
 
@@ -281,9 +307,21 @@ QString OutputLog::wholeLogText() {
     QTextBlock block = document()->begin();
     for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
         text += block.text();
-        text += QStringLiteral("\r\n");
+        text += lineEnd();
     }
     return text;
+}
+
+QByteArray OutputLog::logBytes() {
+    const int count = lineCount();
+    const QByteArray end = encode(lineEnd());
+    QByteArray bytes;
+    QTextBlock block = document()->begin();
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
+        bytes += encode(block.text());
+        bytes += end;
+    }
+    return bytes;
 }
 
 void OutputLog::copySelectionToClipboard() {
@@ -293,6 +331,155 @@ void OutputLog::copySelectionToClipboard() {
 void OutputLog::copySelectionOrWholeToClipboard() {
     const QString selection = selectedLogText();
     QGuiApplication::clipboard()->setText(selection.isEmpty() ? wholeLogText() : selection);
+}
+
+void OutputLog::addContextAction(QAction* action) {
+    contextActions_.append(action);
+}
+
+QMenu* OutputLog::createContextMenu(const QPoint& position) {
+    QMenu* menu = createStandardContextMenu(position);
+    menu->addSeparator();
+    menu->addAction(saveAsAction_);
+    menu->addAction(findAction_);
+    bool separated = false;
+    for (const QPointer<QAction>& action : contextActions_) {
+        if (action.isNull()) {
+            continue;
+        }
+        if (!separated) {
+            menu->addSeparator();
+            separated = true;
+        }
+        menu->addAction(action);
+    }
+    return menu;
+}
+
+void OutputLog::contextMenuEvent(QContextMenuEvent* event) {
+    flush();
+    QMenu* menu = createContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+DialogHost* OutputLog::dialogHost() const {
+    if (dialogs_ != nullptr) {
+        return dialogs_;
+    }
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* base = qobject_cast<WindowBase*>(w)) {
+            return &base->dialogs();
+        }
+    }
+    return nullptr;
+}
+
+bool OutputLog::saveAs() {
+    DialogHost* host = dialogHost();
+    if (host == nullptr) {
+        return false;
+    }
+    const QString path = saveDialog_.execOne(*host, window());
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QByteArray bytes = logBytes();
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        return true;
+    }
+    host->error(window(), QStringLiteral("Save As"),
+                QStringLiteral("The log could not be saved as %1:\n%2")
+                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return false;
+}
+
+bool OutputLog::find(const QString& text, FindDirection direction) {
+    flush();
+    if (text.isEmpty()) {
+        return false;
+    }
+    const QTextDocument::FindFlags flags = direction == FindDirection::Backward
+                                               ? QTextDocument::FindBackward
+                                               : QTextDocument::FindFlags();
+    QTextCursor from = textCursor();
+    // Backward from the start of the selection, so the match selected now is passed.
+    if (direction == FindDirection::Backward) {
+        from.setPosition(from.selectionStart());
+    }
+    QTextCursor found = document()->find(text, from, flags);
+    if (found.isNull()) {
+        // On from the other end.
+        QTextCursor end(document());
+        end.movePosition(direction == FindDirection::Backward ? QTextCursor::End
+                                                              : QTextCursor::Start);
+        found = document()->find(text, end, flags);
+    }
+    if (found.isNull()) {
+        return false;
+    }
+    setTextCursor(found);
+    return true;
+}
+
+void OutputLog::showFind() {
+    if (findBox_ == nullptr) {
+        findBox_ = new QDialog(this, Qt::Tool);
+        findBox_->setObjectName(QStringLiteral("FindBox"));
+        findBox_->setWindowTitle(QStringLiteral("Find"));
+        findText_ = new QLineEdit(findBox_);
+        findText_->setObjectName(QStringLiteral("FindText"));
+        auto* label = new QLabel(QStringLiteral("Find what:"), findBox_);
+        label->setBuddy(findText_);
+        auto* next = new QPushButton(QStringLiteral("Find Next"), findBox_);
+        next->setObjectName(QStringLiteral("FindNext"));
+        next->setDefault(true);
+        auto* previous = new QPushButton(QStringLiteral("Find Previous"), findBox_);
+        previous->setObjectName(QStringLiteral("FindPrevious"));
+        auto* close = new QPushButton(QStringLiteral("Close"), findBox_);
+        findResult_ = new QLabel(findBox_);
+        findResult_->setObjectName(QStringLiteral("FindResult"));
+
+        auto* row = new QHBoxLayout;
+        row->addWidget(label);
+        row->addWidget(findText_, 1);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(findResult_, 1);
+        buttons->addWidget(next);
+        buttons->addWidget(previous);
+        buttons->addWidget(close);
+        auto* layout = new QVBoxLayout(findBox_);
+        layout->addLayout(row);
+        layout->addLayout(buttons);
+
+        // The box's own F3 and Shift+F3, and the window's while it has the focus.
+        findBox_->addActions(actions());
+        connect(next, &QPushButton::clicked, this, [this] { findAgain(FindDirection::Forward); });
+        connect(previous, &QPushButton::clicked, this,
+                [this] { findAgain(FindDirection::Backward); });
+        connect(close, &QPushButton::clicked, findBox_, &QDialog::close);
+        connect(findText_, &QLineEdit::textEdited, findResult_, &QLabel::clear);
+    }
+    const QString selection = textCursor().selectedText();
+    if (!selection.isEmpty() && !selection.contains(QChar::ParagraphSeparator)) {
+        findText_->setText(selection);
+    }
+    findResult_->clear();
+    findText_->selectAll();
+    findBox_->show();
+    findBox_->raise();
+    findBox_->activateWindow();
+    findText_->setFocus();
+}
+
+void OutputLog::findAgain(FindDirection direction) {
+    if (findText_ == nullptr || findText_->text().isEmpty()) {
+        showFind();
+        return;
+    }
+    const bool found = find(findText_->text(), direction);
+    findResult_->setText(found ? QString() : QStringLiteral("Not found"));
 }
 
 }  // namespace c64

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "dialogs.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 class QAction;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
 
 namespace c64 {
 
@@ -33,6 +40,12 @@ namespace c64 {
 // last line can grow one without bound), so once a line holds a run of more
 // than kLongestWrappedRun characters without a blank the pane wraps
 // anywhere, until the log is cleared.
+//
+// Copies and saves end lines as the platform does (lineEnd()). The pane's
+// context menu adds "Save As…" (the log's bytes to a file chosen through the
+// window's dialogs) and "Find" (also Ctrl+F anywhere in the window, F3 and
+// Shift+F3 for the next and previous match) to the text pane's own entries,
+// and after them the entries added with addContextAction().
 class OutputLog : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -51,10 +64,15 @@ class OutputLog : public QPlainTextEdit {
     void replaceLine(int index, const QByteArray& text);
     void clearLog();
 
-    // The selected text with CR LF between lines; empty when nothing is selected.
+    // How copied and saved lines end: CR LF on Windows, LF elsewhere.
+    static QString lineEnd();
+
+    // The selected text with lineEnd() between lines; empty when nothing is selected.
     QString selectedLogText();
-    // Every line, each followed by CR LF.
+    // Every line, each followed by lineEnd().
     QString wholeLogText();
+    // The log's lines as its bytes, each followed by lineEnd(); what Save As writes.
+    QByteArray logBytes();
 
     // Selection copy: the selection, possibly empty, replaces the clipboard.
     void copySelectionToClipboard();
@@ -64,9 +82,30 @@ class OutputLog : public QPlainTextEdit {
     // Writes pending appends to the pane now.
     void flush();
 
-    // Adds `action` to the pane's context menu: the standard entries, a
-    // separator, then the actions added, in order. The caller keeps it.
+    // Adds an entry to the end of the pane's context menu, after a separator
+    // that sets the added entries apart. The caller keeps the action.
     void addContextAction(QAction* action);
+    // The context menu shown at `position` (in the pane's viewport): the text
+    // pane's own entries, this log's, then the added ones. The caller owns it.
+    QMenu* createContextMenu(const QPoint& position);
+
+    // The dialogs Save As uses; without one, those of the window holding the
+    // log (a WindowBase).
+    void setDialogHost(DialogHost* host) { dialogs_ = host; }
+    // Asks for a file name and writes logBytes() to it, replacing the file
+    // only once the whole log is written; a failure is shown in an error box.
+    // False when cancelled or failed.
+    bool saveAs();
+
+    enum class FindDirection { Forward, Backward };
+    // Selects the next (or previous) match of `text` after (before) the
+    // cursor, case-insensitively, going on from the other end when there is
+    // none; false, and the selection left alone, when the log holds none.
+    bool find(const QString& text, FindDirection direction = FindDirection::Forward);
+    // Opens the find box ("Find"), holding the selected text when that is one line.
+    void showFind();
+    // The find box, when it has been opened.
+    QDialog* findBox() const { return findBox_; }
 
   protected:
     // Shift+Enter breaks the line as Enter does: a break inside a paragraph
@@ -88,6 +127,9 @@ class OutputLog : public QPlainTextEdit {
     void checkRuns(const QString& line);
     void wrapAnywhere();
     static QByteArray encode(const QString& text);
+    DialogHost* dialogHost() const;
+    // Finds the find box's text again; F3 and Shift+F3.
+    void findAgain(FindDirection direction);
 
     QStringList pending_;
     // An addition to the pane's last line, written before pending_.
@@ -96,7 +138,15 @@ class OutputLog : public QPlainTextEdit {
     qsizetype lastLineRun_ = 0;  // -1: not counted since the last line was appended
     bool wrapAnywhere_ = false;
     QTimer flushTimer_;
-    QList<QAction*> contextActions_;
+
+    DialogHost* dialogs_ = nullptr;
+    FileDialog saveDialog_;
+    QAction* saveAsAction_;
+    QAction* findAction_;
+    QList<QPointer<QAction>> contextActions_;
+    QDialog* findBox_ = nullptr;
+    QLineEdit* findText_ = nullptr;
+    QLabel* findResult_ = nullptr;
 };
 
 }  // namespace c64

@@ -1,16 +1,30 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "output_log.h"
 
+#include "scripted_dialogs.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace c64 {
@@ -190,15 +204,21 @@ TEST(OutputLogTest, ALongRunWithoutBlanksWrapsAnywhereUntilCleared) {
               (Lines{words20k, QByteArray(OutputLog::kLongestWrappedRun, 'y'), unbroken}));
 }
 
-TEST(OutputLogTest, SelectionCopyJoinsLinesWithCrLf) {
+TEST(OutputLogTest, SelectionCopyJoinsLinesWithThePlatformsLineEnd) {
     OutputLog log;
     append(log, {"alpha", "beta", "", "gamma"});
     log.flush();
     select(log, 2, 13);  // "pha", "beta", "", "g"
     log.copySelectionToClipboard();
-    EXPECT_EQ(clipboardText(), QStringLiteral("pha\r\nbeta\r\n\r\ng"));
+    const QString end = OutputLog::lineEnd();
+#ifdef _WIN32
+    EXPECT_EQ(end, QStringLiteral("\r\n"));
+#else
+    EXPECT_EQ(end, QStringLiteral("\n"));
+#endif
+    EXPECT_EQ(clipboardText(), QStringLiteral("pha") + end + "beta" + end + end + "g");
     log.copySelectionOrWholeToClipboard();
-    EXPECT_EQ(clipboardText(), QStringLiteral("pha\r\nbeta\r\n\r\ng"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("pha") + end + "beta" + end + end + "g");
 
     select(log, 6, 10);  // within one line
     log.copySelectionToClipboard();
@@ -213,7 +233,8 @@ TEST(OutputLogTest, EmptySelectionCopiesEmptyTextOrTheWholeLog) {
     EXPECT_EQ(clipboardText(), QString());
 
     log.copySelectionOrWholeToClipboard();
-    EXPECT_EQ(clipboardText(), QStringLiteral("alpha\r\n\r\ngamma\r\n"));
+    const QString end = OutputLog::lineEnd();
+    EXPECT_EQ(clipboardText(), QStringLiteral("alpha") + end + end + "gamma" + end);
 
     OutputLog empty;
     QGuiApplication::clipboard()->setText(QStringLiteral("old"));
@@ -228,7 +249,8 @@ TEST(OutputLogTest, EditablePaneCountsWhatTheUserTyped) {
     // A last line typed without its newline is a line.
     EXPECT_EQ(linesOf(log), (Lines{"tool line", "typed"}));
     log.copySelectionOrWholeToClipboard();
-    EXPECT_EQ(clipboardText(), QStringLiteral("tool line\r\ntyped\r\n"));
+    EXPECT_EQ(clipboardText(),
+              QStringLiteral("tool line") + OutputLog::lineEnd() + "typed" + OutputLog::lineEnd());
 
     log.appendLine("next");
     EXPECT_EQ(linesOf(log), (Lines{"tool line", "typed", "next"}));
@@ -317,6 +339,179 @@ TEST(OutputLogTest, FollowsTheEndUnlessScrolledAway) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.document()->blockCount() >= 600; }, 5000));
     EXPECT_GE(log.document()->blockCount(), 600);
     EXPECT_EQ(bar->value(), 0);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+}
+
+// The texts of a menu's entries; "-" for a separator, the shortcut's '&' left out.
+QStringList entryTexts(const QMenu& menu) {
+    QStringList texts;
+    for (const QAction* action : menu.actions()) {
+        texts << (action->isSeparator() ? QStringLiteral("-")
+                                        : QString(action->text()).remove(u'&'));
+    }
+    return texts;
+}
+
+QAction* entry(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+TEST(OutputLogTest, ContextMenuEndsWithSaveFindAndTheAddedEntries) {
+    OutputLog log;
+    QAction map(QStringLiteral("Show the tape's map"));
+    log.addContextAction(&map);
+    {
+        auto* gone = new QAction(QStringLiteral("Gone"));
+        log.addContextAction(gone);
+        delete gone;  // an entry deleted by its owner is left out
+    }
+    log.resize(300, 200);
+    log.show();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                            log.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(log.viewport(), &event);
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(shown, nullptr);
+    const QStringList texts = entryTexts(*shown);
+    ASSERT_GE(texts.size(), 6);
+    // The pane's own entries stay ("Copy\tCtrl+C").
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+        return t.startsWith(QStringLiteral("Copy"));
+    })) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.mid(texts.size() - 5),
+              (QStringList{"-", QStringLiteral("Save As…"), "Find", "-", "Show the tape's map"}));
+    shown->close();
+
+    OutputLog plain;
+    std::unique_ptr<QMenu> menu(plain.createContextMenu(QPoint()));
+    EXPECT_EQ(entryTexts(*menu).mid(entryTexts(*menu).size() - 3),
+              (QStringList{"-", QStringLiteral("Save As…"), "Find"}));
+}
+
+TEST(OutputLogTest, SaveAsWritesTheLogsBytesAsShown) {
+    QTemporaryDir dir;
+    testing::ScriptedDialogs dialogs;
+    OutputLog log;
+    log.setDialogHost(&dialogs);
+    const QByteArray eightBit = QStringLiteral("Zażółć gęślą jaźń").toLocal8Bit();
+    append(log, {"alpha", eightBit, "", "a\rb"});
+    const QByteArray end = OutputLog::lineEnd().toLatin1();
+    const QByteArray expected =
+        "alpha" + end + eightBit + end + end + QStringLiteral("a\uFFFDb").toLocal8Bit() + end;
+
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    QFile::remove(path);
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(1000, 'x'));  // replaced whole, not overwritten in part
+    }
+    dialogs.answerFile(path);
+    std::unique_ptr<QMenu> menu(log.createContextMenu(QPoint()));
+    QAction* saveAs = entry(*menu, QStringLiteral("Save As…"));
+    ASSERT_NE(saveAs, nullptr);
+    saveAs->trigger();
+    EXPECT_EQ(fileBytes(path), expected);
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_TRUE(dialogs.fileRequests[0].confirmOverwrite);
+    EXPECT_EQ(dialogs.fileRequests[0].defaultSuffix, QStringLiteral("txt"));
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    // Cancelled: nothing written. The dialog opens with the file chosen last.
+    log.appendLine("more");
+    dialogs.cancelFile();
+    EXPECT_FALSE(log.saveAs());
+    EXPECT_EQ(fileBytes(path), expected);
+    EXPECT_EQ(dialogs.fileRequests.back().initialPath, path);
+
+    // A file that cannot be written: an error box, and no file.
+    const QString nowhere = dir.filePath(QStringLiteral("missing/log.txt"));
+    dialogs.answerFile(nowhere);
+    EXPECT_FALSE(log.saveAs());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, testing::ScriptedDialogs::Box::Kind::Error);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("log.txt")));
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST(OutputLogTest, FindGoesRoundCaseInsensitively) {
+    OutputLog log;
+    append(log, {"Alpha beta", "gamma ALPHA", "delta alpha"});
+    using D = OutputLog::FindDirection;
+    struct Step {
+        D direction;
+        int line;
+        int column;
+    };
+    // From the start: each match in turn, round from the last to the first, and back.
+    const std::vector<Step> steps{{D::Forward, 0, 0},  {D::Forward, 1, 6},  {D::Forward, 2, 6},
+                                  {D::Forward, 0, 0},  {D::Backward, 2, 6}, {D::Backward, 1, 6},
+                                  {D::Backward, 0, 0}, {D::Backward, 2, 6}};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        ASSERT_TRUE(log.find(QStringLiteral("alpha"), steps[i].direction)) << "step " << i;
+        const QTextCursor cursor = log.textCursor();
+        EXPECT_EQ(cursor.block().blockNumber(), steps[i].line) << "step " << i;
+        EXPECT_EQ(cursor.selectionStart() - cursor.block().position(), steps[i].column)
+            << "step " << i;
+        EXPECT_EQ(cursor.selectedText().toLower(), QStringLiteral("alpha")) << "step " << i;
+    }
+    // Nothing found: the selection stays.
+    EXPECT_FALSE(log.find(QStringLiteral("zeta")));
+    EXPECT_FALSE(log.find(QString()));
+    EXPECT_EQ(log.textCursor().block().blockNumber(), 2);
+    EXPECT_EQ(log.textCursor().selectedText(), QStringLiteral("alpha"));
+    // A match across lines is not one.
+    EXPECT_FALSE(log.find(QStringLiteral("beta gamma")));
+}
+
+TEST(OutputLogTest, CtrlFOpensTheFindBoxAndF3FindsOn) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* log = new OutputLog(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(field);
+    layout->addWidget(log);
+    append(*log, {"one match", "two MATCH", "three"});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    log->find(QStringLiteral("match"));  // the selection fills the box
+    field->setFocus();
+
+    QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+    QDialog* box = log->findBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Find"));
+    auto* text = box->findChild<QLineEdit*>(QStringLiteral("FindText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("match"));
+
+    // Find Next from the box, F3 and Shift+F3 in the window.
+    QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("FindNext")), Qt::LeftButton);
+    EXPECT_EQ(log->textCursor().block().blockNumber(), 1);
+    QTest::keyClick(field, Qt::Key_F3);
+    EXPECT_EQ(log->textCursor().block().blockNumber(), 0);
+    QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(log->textCursor().block().blockNumber(), 1);
+
+    auto* result = box->findChild<QLabel*>(QStringLiteral("FindResult"));
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->text().isEmpty());
+    text->setText(QStringLiteral("four"));
+    QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("FindPrevious")), Qt::LeftButton);
+    EXPECT_EQ(result->text(), QStringLiteral("Not found"));
+    EXPECT_EQ(log->textCursor().block().blockNumber(), 1);
 }
 
 }  // namespace

@@ -4,12 +4,22 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -17,19 +27,156 @@
 
 namespace c64 {
 
-// A child process and the way it is stopped: asked to terminate at one
-// deadline, killed at a later one. Every stop of a child, by its owner, at a
-// time limit or by the reaper, goes through stopAfter(); advance() is the one
-// place that terminates and kills.
+namespace {
+
+// How often a stopped tool's leftovers are looked at between the end of the
+// tool itself and the kill.
+constexpr int kTreePollMs = 20;
+
+#ifdef Q_OS_UNIX
+// Whether a process of the group still runs; zombies do not count (they may
+// wait long for a parent that reaps them).
+bool groupAlive(pid_t group) {
+    if (group <= 0 || (::kill(-group, 0) != 0 && errno != EPERM)) {
+        return false;
+    }
+#ifdef Q_OS_LINUX
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return true;
+    }
+    bool alive = false;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
+            continue;
+        }
+        char path[sizeof "/proc//stat" + sizeof entry->d_name];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        char stat[512];
+        const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+        ::close(fd);
+        if (n <= 0) {
+            continue;
+        }
+        stat[n] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+        const char* close = std::strrchr(stat, ')');
+        char state = 0;
+        int ppid = 0;
+        int pgrp = 0;
+        if (close != nullptr && std::sscanf(close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 &&
+            pgrp == group && state != 'Z' && state != 'X') {
+            alive = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return alive;
+#else
+    return true;
+#endif
+}
+#endif
+
+}  // namespace
+
+// A child process, everything it starts, and the way they are stopped: asked
+// to terminate at one deadline, killed at a later one. Every stop of a child,
+// by its owner, at a time limit or by the reaper, goes through stopAfter();
+// advance() is the one place that terminates and kills.
+//
+// The tool runs in a process group of its own on POSIX and in a job object on
+// Windows, so a stop reaches what it started too (a wrapper script's own
+// child). Once stopping, the tool has ended only when the processes it left
+// behind have ended as well, or have been killed at the kill deadline; `gone`
+// is raised then. A tool that ends by itself is gone at once; on Windows what
+// it left running ends with this object (the job is closed).
 class ToolChild : public QObject {
   public:
     ToolChild() {
         stepTimer_.setSingleShot(true);
         connect(&stepTimer_, &QTimer::timeout, this, &ToolChild::advance);
-        connect(&process, &QProcess::finished, &stepTimer_, &QTimer::stop);
+        connect(&process, &QProcess::finished, this, &ToolChild::onProcessFinished);
+    }
+    ~ToolChild() override {
+#ifdef Q_OS_WIN
+        if (job_ != nullptr) {
+            CloseHandle(job_);  // kills what is left in it
+        }
+#endif
+    }
+    ToolChild(const ToolChild&) = delete;
+    ToolChild& operator=(const ToolChild&) = delete;
+
+    // Starts the process in a group (or job) of its own.
+    void start(const QString& program, const QStringList& arguments, bool startMinimised) {
+#ifdef Q_OS_UNIX
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+#ifdef Q_OS_WIN
+        job_ = CreateJobObjectW(nullptr, nullptr);
+        if (job_ != nullptr) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            if (!SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits,
+                                         sizeof limits)) {
+                CloseHandle(job_);
+                job_ = nullptr;
+            }
+        }
+        PROCESS_INFORMATION* info = nullptr;
+        const bool suspended = job_ != nullptr;
+        process.setCreateProcessArgumentsModifier(
+            [startMinimised, suspended, &info](QProcess::CreateProcessArguments* arguments) {
+                if (startMinimised) {
+                    // A GUI program's child otherwise gets no console window at all.
+                    arguments->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
+                    arguments->flags |= CREATE_NEW_CONSOLE;
+                    arguments->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+                    arguments->startupInfo->wShowWindow = SW_SHOWMINNOACTIVE;
+                }
+                // Suspended until it is in the job, so nothing it starts escapes.
+                if (suspended) {
+                    arguments->flags |= CREATE_SUSPENDED;
+                }
+                info = arguments->processInformation;
+            });
+#else
+        Q_UNUSED(startMinimised);
+#endif
+        process.start(program, arguments, QIODevice::ReadWrite);
+        if (process.state() == QProcess::NotRunning) {
+            return;
+        }
+#ifdef Q_OS_UNIX
+        // Also from here: the group must exist before the first stop.
+        group_ = static_cast<pid_t>(process.processId());
+        ::setpgid(group_, group_);
+#endif
+#ifdef Q_OS_WIN
+        // QProcess keeps the process information until the process has ended.
+        if (info != nullptr && job_ != nullptr) {
+            if (!AssignProcessToJobObject(job_, info->hProcess)) {
+                CloseHandle(job_);
+                job_ = nullptr;
+            }
+            ResumeThread(info->hThread);
+        }
+        process.setCreateProcessArgumentsModifier({});
+#endif
     }
 
-    bool running() const { return process.state() != QProcess::NotRunning; }
+    bool running() const {
+        return process.state() != QProcess::NotRunning;
+    }
+    // Until `gone`: the tool runs, or what it left behind is being stopped.
+    bool alive() const {
+        return running() || lingering_;
+    }
 
     // Asks the child to terminate once `runOn` has passed and kills it `grace`
     // later. A stop already under way keeps its earlier deadlines.
@@ -41,9 +188,9 @@ class ToolChild : public QObject {
         advance();
     }
 
-    // Waits, blocking, until the child has ended, taking the steps of
-    // stopAfter() as their deadlines pass. For the application's end, when
-    // no event loop runs any more.
+    // Waits, blocking, until the child and what it left behind have ended,
+    // taking the steps of stopAfter() as their deadlines pass. For the
+    // application's end, when no event loop runs any more.
     void finish() {
         while (running() && !killed_) {
             process.waitForFinished(static_cast<int>(nextStep().remainingTime()));
@@ -52,9 +199,15 @@ class ToolChild : public QObject {
         if (running()) {
             process.waitForFinished(kReapTimeoutMs);
         }
+        while (lingering_) {
+            QThread::msleep(kTreePollMs);
+            advance();
+        }
     }
 
     QProcess process;
+    // Raised once, when the child is gone (see above).
+    std::function<void()> gone;
 
   private:
     // How long a killed child may take to be reaped.
@@ -67,21 +220,92 @@ class ToolChild : public QObject {
         return killed_ ? QDeadlineTimer(QDeadlineTimer::Forever) : killAt_;
     }
 
+    void onProcessFinished() {
+        lingering_ = terminated_ && !killed_ && treeAlive();
+        if (lingering_) {
+            advance();
+        } else {
+            markGone();
+        }
+    }
+
+    void markGone() {
+        stepTimer_.stop();
+        lingering_ = false;
+        if (gone) {
+            const std::function<void()> raise = std::move(gone);
+            gone = nullptr;
+            raise();  // may delete this object
+        }
+    }
+
     void advance() {
-        if (!running()) {
+        if (!running() && !lingering_) {
             return;
         }
         if (!terminated_ && terminateAt_.hasExpired()) {
             terminated_ = true;
-            process.terminate();  // the tool may remove what it was writing
+            terminateTree();  // the tool may remove what it was writing
         }
         if (!killed_ && killAt_.hasExpired()) {
             killed_ = true;
-            process.kill();
+            killTree();
         }
-        const QDeadlineTimer next = nextStep();
+        if (lingering_ && (killed_ || !treeAlive())) {
+            markGone();
+            return;
+        }
+        QDeadlineTimer next = nextStep();
+        if (lingering_) {
+            next = std::min(next, QDeadlineTimer(kTreePollMs));
+        }
         if (!next.isForever()) {
             stepTimer_.start(static_cast<int>(std::max<qint64>(0, next.remainingTime())));
+        }
+    }
+
+    // Whether a process the tool started still runs.
+    bool treeAlive() const {
+#ifdef Q_OS_UNIX
+        return groupAlive(group_);
+#elif defined(Q_OS_WIN)
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        return job_ != nullptr &&
+               QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                         sizeof accounting, nullptr) &&
+               accounting.ActiveProcesses > 0;
+#else
+        return false;
+#endif
+    }
+
+    void terminateTree() {
+#ifdef Q_OS_UNIX
+        if (group_ > 0 && ::kill(-group_, SIGTERM) == 0) {
+            return;
+        }
+#endif
+        // Windows: only programs with windows hear this request.
+        if (running()) {
+            process.terminate();
+        }
+    }
+
+    void killTree() {
+#ifdef Q_OS_UNIX
+        if (group_ > 0 && ::kill(-group_, SIGKILL) == 0) {
+            return;
+        }
+#endif
+#ifdef Q_OS_WIN
+        // The exit code QProcess gives a process it kills.
+        constexpr UINT kKilledExitCode = 0xf291;
+        if (job_ != nullptr && TerminateJobObject(job_, kKilledExitCode)) {
+            return;
+        }
+#endif
+        if (running()) {
+            process.kill();
         }
     }
 
@@ -90,6 +314,13 @@ class ToolChild : public QObject {
     QDeadlineTimer killAt_{QDeadlineTimer::Forever};
     bool terminated_ = false;
     bool killed_ = false;
+    bool lingering_ = false;  // the tool has ended; what it started is being stopped
+#ifdef Q_OS_UNIX
+    pid_t group_ = 0;
+#endif
+#ifdef Q_OS_WIN
+    HANDLE job_ = nullptr;
+#endif
 };
 
 namespace {
@@ -109,26 +340,28 @@ class Reaper {
 
     void adopt(ToolChild* child, std::chrono::milliseconds runOn, std::chrono::milliseconds grace) {
         QProcess& p = child->process;
-        p.disconnect();
         // A child whose output nobody reads would block on a full pipe.
         QObject::connect(&p, &QProcess::readyReadStandardOutput, child,
                          [&p] { p.readAllStandardOutput(); });
         QObject::connect(&p, &QProcess::readyReadStandardError, child,
                          [&p] { p.readAllStandardError(); });
-        p.readAllStandardOutput();
+        if (p.isReadable()) {
+            p.readAllStandardOutput();
+        }
         if (QCoreApplication::instance() == nullptr) {
             // No event loop will ever run: stop it here.
+            child->gone = nullptr;
             child->stopAfter(runOn, grace);
             child->finish();
             delete child;
             return;
         }
         children_.push_back(child);
-        QObject::connect(&p, &QProcess::finished, child, [this, child] {
+        child->gone = [this, child] {
             children_.erase(std::remove(children_.begin(), children_.end(), child),
                             children_.end());
             child->deleteLater();
-        });
+        };
         child->stopAfter(runOn, grace);
     }
 
@@ -139,7 +372,7 @@ class Reaper {
         const std::vector<ToolChild*> children = std::move(children_);
         children_.clear();
         for (ToolChild* child : children) {
-            child->process.disconnect();
+            child->gone = nullptr;
             child->finish();
             delete child;
         }
@@ -175,7 +408,10 @@ ToolProcess::~ToolProcess() {
     if (child_ == nullptr) {
         return;
     }
-    if (child_->running()) {
+    // This object's own connections go now, before the child outlives it.
+    QObject::disconnect(&child_->process, nullptr, this, nullptr);
+    child_->gone = nullptr;
+    if (child_->alive()) {
         Reaper::instance().adopt(child_, leaveGrace_, stopGrace_);
     } else {
         delete child_;
@@ -208,18 +444,7 @@ void ToolProcess::start(const ProgramCall& call) {
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
     }
-#ifdef Q_OS_WIN
-    if (startMinimised_) {
-        // A GUI program's child otherwise gets no console window at all.
-        p.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
-            arguments->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
-            arguments->flags |= CREATE_NEW_CONSOLE;
-            arguments->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-            arguments->startupInfo->wShowWindow = SW_SHOWMINNOACTIVE;
-        });
-    }
-#endif
-    connect(&p, &QProcess::finished, this, &ToolProcess::onFinished);
+    child_->gone = [this] { onFinished(); };
     connect(&p, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             // Queued: the failure may be reported inside start().
@@ -228,7 +453,7 @@ void ToolProcess::start(const ProgramCall& call) {
                 this, [this, reason] { failStart(reason); }, Qt::QueuedConnection);
         }
     });
-    p.start(call.program, call.arguments, QIODevice::ReadWrite);
+    child_->start(call.program, call.arguments, startMinimised_);
     // The child has its own copy of the pipe's read end by now; closing ours
     // lets a tool that reads standard input see its end instead of waiting.
     p.closeWriteChannel();

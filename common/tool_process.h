@@ -44,9 +44,14 @@ QString crashDescription(int code);
 // share one channel, read with readOutput(), or both go to the null device.
 //
 // stop() asks the tool to terminate and kills it when it is still running
-// after the stop grace; a time limit, when set, stops it the same way. The end
-// is raised once, as `ended`, after the output written before it has been
-// announced; end() then says how the run ended.
+// after the stop grace; a time limit, when set, stops it the same way. A stop
+// reaches everything the tool started (a wrapper script's real tool): the tool
+// runs in a process group of its own on POSIX and in a job object on Windows.
+// A stopped run ends once the tool and what it started have ended, or have
+// been killed after the grace. The end is raised once, as `ended`, after the
+// output written before it has been announced; end() then says how the run
+// ended. What a tool that ended by itself left running is not stopped on
+// POSIX; on Windows it ends when this object goes (the job is closed).
 //
 // A ToolProcess is started once. Destroying it while its tool still runs
 // never blocks: the child goes to the reaper, which lets it run on for the

@@ -3,6 +3,7 @@
 
 #include "fake_tool_dir.h"
 #include "fake_tool_ends.h"
+#include "process_alive.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@ namespace {
 using std::chrono::milliseconds;
 using testing::FakeToolDir;
 using testing::kFakeToolHearsTerminate;
+using testing::processAlive;
 
 constexpr int kDeadlineMs = 10000;
 
@@ -33,6 +35,11 @@ class ToolProcessTest : public ::testing::Test {
         return QFileInfo::exists(dir.path() + QLatin1String(name));
     }
     void touch(const char* name) const { dir.writeFile(QLatin1String(name), {}); }
+    // The number a tool wrote into a file of the folder; 0 when there is none.
+    long number(const char* name) const {
+        QFile file(dir.path() + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLong() : 0;
+    }
 
     FakeToolDir dir;
 };
@@ -232,6 +239,86 @@ INSTANTIATE_TEST_SUITE_P(
                                kFakeToolHearsTerminate},
                       ReapCase{"killed", "ignoreterm\nwrite @ready|\nhang", false}),
     [](const ::testing::TestParamInfo<ReapCase>& info) { return info.param.name; });
+
+// A stop reaches what the tool started: nothing of the tree is left running,
+// whether the tool is a wrapper script running the real tool, or starts a
+// child of its own that ignores the request to terminate (and, in one case,
+// outlives the tool, which does end at the request).
+struct TreeCase {
+    const char* name;
+    bool wrapper;        // "tool" is a shell script running the fake tool "inner"
+    const char* script;  // the fake tool's; it writes its own id to "toolpid"
+                         // (the wrapper's to "shellpid") and a child's to "childpid"
+    bool closed;         // stopped by its owner going, else by a time limit
+};
+
+void PrintTo(const TreeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ToolProcessTree : public ToolProcessTest, public ::testing::WithParamInterface<TreeCase> {};
+
+TEST_P(ToolProcessTree, StopLeavesNoProcessBehind) {
+    const TreeCase& c = GetParam();
+    if (c.wrapper) {
+#ifdef _WIN32
+        GTEST_SKIP() << "no shell scripts on Windows";
+#else
+        dir.install(QStringLiteral("inner.exe"),
+                    QString::fromLatin1(c.script).replace(u'@', dir.path()));
+        const QString script =
+            QStringLiteral("#!/bin/sh\necho $$ >'%1shellpid'\n'%1inner' \"$@\"\n").arg(dir.path());
+        const QString wrapper = dir.writeFile(QStringLiteral("tool"), script.toUtf8());
+        QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
+    } else {
+        install(QString::fromLatin1(c.script));
+    }
+    const int before = reaper::pending();
+    auto process = std::make_unique<ToolProcess>(ToolProcess::Output::Discarded);
+    process->setStopGrace(milliseconds(300));
+    QSignalSpy ended(process.get(), &ToolProcess::ended);
+    if (c.closed) {
+        process->start(call());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return exists("ready"); }, kDeadlineMs));
+        process.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reaper::pending() == before; }, kDeadlineMs));
+    } else {
+        process->setTimeLimit(milliseconds(1500));
+        process->start(call());
+        ASSERT_TRUE(ended.wait(kDeadlineMs));
+        EXPECT_EQ(process->end().kind, ToolEnd::Kind::TimedOut);
+        ASSERT_TRUE(exists("ready")) << "the time limit came before the tool was ready";
+    }
+    std::vector<long> ids{number("toolpid"), number("childpid")};
+    if (c.wrapper) {
+        ids.push_back(number("shellpid"));
+    }
+    for (const long id : ids) {
+        // (QTRY_ macros do not fail a GoogleTest.)
+        EXPECT_TRUE(id == 0 || QTest::qWaitFor([id] { return !processAlive(id); }, kDeadlineMs))
+            << "process " << id << " is still running";
+    }
+    EXPECT_NE(ids[0], 0);
+    EXPECT_NE(ids.back(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolProcessTree,
+    ::testing::Values(
+        TreeCase{"wrapper_script", true, "pid @toolpid\nwrite @ready|\nhang", false},
+        TreeCase{"wrapper_script_closed", true, "pid @toolpid\nwrite @ready|\nhang", true},
+        TreeCase{"child_ignoring_the_request", false,
+                 "pid @toolpid\nignoreterm\nchild 120000|@childpid\nwrite @ready|\nhang", false},
+        TreeCase{"child_outliving_the_tool", false,
+                 "pid @toolpid\nignoreterm\nchild 120000|@childpid\nonterm @terminated\n"
+                 "write @ready|\nhang",
+                 false},
+        TreeCase{"child_outliving_the_tool_closed", false,
+                 "pid @toolpid\nignoreterm\nchild 120000|@childpid\nonterm @terminated\n"
+                 "write @ready|\nhang",
+                 true}),
+    [](const ::testing::TestParamInfo<TreeCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace c64

@@ -42,6 +42,8 @@ class WindowBase : public QWidget {
     // True when a close was requested while busy; it takes effect when the
     // scope ends.
     bool closePending() const { return closePending_; }
+    // The window's dialogs (its log's Save As uses them too).
+    DialogHost& dialogs() { return *context_.dialogs; }
 
   protected:
     // How the window's work is stopped on the user's request; the work must
@@ -110,7 +112,6 @@ class WindowBase : public QWidget {
     void setFixedFrame(const QString& caption, int width, int height, int left, int top,
                        TitleButtons buttons = TitleButtons::MinimiseAndClose);
 
-    DialogHost& dialogs() { return *context_.dialogs; }
     const QString& toolDirectory() const { return context_.toolDirectory; }
 
     void showEvent(QShowEvent* event) override;

@@ -581,9 +581,9 @@ void ConverterWindowTest::copyAndClear() {
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     f.log()->setTextCursor(cursor);
     f.button(2)->click();
-    QCOMPARE(
-        QGuiApplication::clipboard()->text(),
-        QStringLiteral("CartConv.exe OK\r\nMade for everyone who keeps C64 cartridges alive."));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("CartConv.exe OK") + OutputLog::lineEnd() +
+                 "Made for everyone who keeps C64 cartridges alive.");
 
     f.button(1)->click();
     QCOMPARE(f.log()->lineCount(), 0);

@@ -443,7 +443,8 @@ void CruncherWindowTest::toolMissing() {
     memo->flush();
     memo->selectAll();
     QTest::mouseClick(s.child<QPushButton>(QStringLiteral("Button2")), Qt::LeftButton);
-    QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("abc\r\ndef")));
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("abc") +
+                                                            OutputLog::lineEnd() + "def"));
     QTest::mouseClick(s.child<QPushButton>(QStringLiteral("Button1")), Qt::LeftButton);
     QCOMPARE(s.lines(), QByteArrayList());
     QTest::mouseClick(s.child<QPushButton>(QStringLiteral("Button6")), Qt::LeftButton);

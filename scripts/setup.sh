@@ -10,9 +10,10 @@ build_type="${2:-RelWithDebInfo}"
 
 # desktop-file-utils, appstream and groff-base check the menu entries, the
 # metainfo and the manual pages in the test suite; strace holds a tape64 run
-# at a chosen call for a test that kills it there.
+# at a chosen call for a test that kills it there; qt6-translations-l10n gives
+# Qt's own texts in the system's language (a test shows them in Polish).
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev cbmconvert fonts-liberation
-          desktop-file-utils appstream groff-base strace)
+          desktop-file-utils appstream groff-base strace qt6-translations-l10n)
 # Callers may ask for more (scripts/screenshots.sh wants an X server).
 read -r -a extra <<<"${C64_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")

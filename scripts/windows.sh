@@ -35,7 +35,8 @@ step() { echo; echo "==== $* ($((SECONDS - started)) s)"; }
 packages=(build-essential cmake ninja-build libgtest-dev googletest dpkg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 zip unzip xvfb xauth xdotool imagemagick fonts-liberation)
+  wine wine64 zip unzip xvfb xauth xdotool imagemagick fonts-liberation
+  qt6-translations-l10n)  # Qt's own translations, compiled into the programs
 source "$root/scripts/install_packages.sh"
 install_missing "${packages[@]}"
 

@@ -1060,8 +1060,9 @@ class TapeWindowTest : public QObject {
         auto* memo = child<OutputLog>("Memo1");
         memo->appendLine("second");
         click("StaticText2");
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QStringLiteral("Tape64.exe OK\r\nsecond\r\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Tape64.exe OK") +
+                                                           OutputLog::lineEnd() + "second" +
+                                                           OutputLog::lineEnd());
         click("StaticText1");
         QCOMPARE(log(), QStringList());
     }

@@ -16,6 +16,9 @@
 //   setbyte PATH|OFF|V   set the byte at offset OFF of a file to V
 //   readstdin            read standard input to its end, then print "stdin closed" LF
 //   grandchild MS        start a child that keeps the output open for MS ms
+//   child MS|PATH        start a child that runs for MS ms (ignoring SIGTERM when
+//                        this tool does) and write its process id to PATH
+//   pid PATH             write this tool's process id to PATH
 //   exit CODE            end with that exit code
 //   exitifexists PATH|CODE  end with that exit code when the file PATH exists
 //   waitfile PATH        wait until the file PATH exists
@@ -293,6 +296,31 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                 _exit(0);
             }
+#endif
+        } else if (cmd == "child") {
+            const auto parts = splitBar(rest);
+            const long ms = std::stol(parts.at(0));
+#ifdef _WIN32
+            const std::string time = std::to_string(ms);
+            const std::string quotedSelf = "\"" + self + "\"";
+            const intptr_t handle = _spawnl(_P_NOWAIT, self.c_str(), quotedSelf.c_str(),
+                                            kGrandchildArgument, time.c_str(), nullptr);
+            const long id = handle == -1
+                                ? -1
+                                : static_cast<long>(GetProcessId(reinterpret_cast<HANDLE>(handle)));
+#else
+            const pid_t id = fork();
+            if (id == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                _exit(0);
+            }
+#endif
+            writeFile(parts.at(1), std::to_string(id));
+        } else if (cmd == "pid") {
+#ifdef _WIN32
+            writeFile(rest, std::to_string(GetCurrentProcessId()));
+#else
+            writeFile(rest, std::to_string(getpid()));
 #endif
         } else if (cmd == "exitifexists") {
             const auto parts = splitBar(rest);
