@@ -234,7 +234,17 @@ TEST(MixedTape, TheRomProgramReadsAsOnATapeOfItsOwn) {
         ASSERT_TRUE(a.saved) << kind;
         EXPECT_EQ(std::vector<ProgramImage>{imageOf(programs[0])}, *a.saved) << kind;
         EXPECT_EQ(a.file, m.file) << kind;
-        EXPECT_EQ(a.ranges, m.ranges) << kind;
+        if (std::string(kind) == ".tap") {
+            EXPECT_EQ(a.ranges, m.ranges) << kind;
+        } else {
+            // The two recordings' noise differs (their levels are set over
+            // different tapes): a boundary halfway between two exact peaks
+            // may round either way, the peaks must not move.
+            const auto peaks = [](const std::string& r) { return r.substr(r.find("(peaks")); };
+            ASSERT_NE(std::string::npos, a.ranges.find("(peaks"));
+            ASSERT_NE(std::string::npos, m.ranges.find("(peaks"));
+            EXPECT_EQ(peaks(a.ranges), peaks(m.ranges)) << kind;
+        }
         EXPECT_EQ(a.saved, m.saved) << kind;
     }
 }

@@ -31,6 +31,13 @@ constexpr double kFadeSeconds = 0.002;
 // After this many time constants the faded part is below a millionth.
 constexpr double kFadeLengths = 14;
 constexpr float kBaselineGain = 0.2f;
+// An edge is placed on the unfiltered signal within this many samples of
+// where the filtered one crosses (its delay taken out).
+constexpr std::int64_t kPlaceReach = 2;
+// A swing this many times the one before starts the level anew.
+constexpr float kLevelRestart = 1.7f;
+// An edge's level stays this part of its swing away from either extreme.
+constexpr float kBaseMargin = 0.2f;
 // Edges wait for the level around them in batches of this many.
 constexpr std::size_t kDecideBatch = 256;
 // Filtered samples kept for placing edges; a swing whose extreme is older than
@@ -56,7 +63,8 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
       automatic_(options.hysteresis <= 0),
       window_(kLevelSeconds * boundedRate(options)),
       filter_(options.lowPassHz > 0),
-      ring_(kRingSize, 0.0f) {
+      ring_(kRingSize, 0.0f),
+      raw_(kRingSize, 0.0f) {
     const double rate = boundedRate(options);
     if (filter_) {
         // Second-order Butterworth low-pass (bilinear transform).
@@ -81,10 +89,13 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
             }
             return out;
         };
+        // Its delay at low frequencies, in samples: the edges it moves.
+        delay_ = 1 - (a1_ + 2 * a2_) / (1 + a1_ + a2_);
         impulse_ = response(1, 0, 0);
         fromLast_ = response(0, 1, 0);
         fromSecond_ = response(0, 0, 1);
     }
+    placeDelay_ = static_cast<std::uint64_t>(std::ceil(delay_));
     // The reference extreme fades by fade^k k samples after a turn; after
     // kFadeLengths time constants it is gone.
     const double fade = std::exp(-1.0 / (kFadeSeconds * rate));
@@ -104,99 +115,97 @@ void PulseDetector::emitSwing() {
     if (swing <= minSwing_) {
         return;
     }
-    swings_.push_back(
-        {oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, 0.0, 0, 0, 0, false});
+    const float middle = 0.5f * (extreme_ + opposite_);
+    const float base = level_ + kBaselineGain * (middle - level_);
+    swings_.push_back({oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, base, 0.0, 0,
+                       0, 0, false});
 }
 
 void PulseDetector::placeSwings() {
-    // The edges of one piece in passes over all of them: each edge is a chain
-    // of dependent steps, and the edges within a pass do not wait for each
-    // other. A falling swing is searched upside down (negation is exact), so
-    // every swing rises.
+    // A falling swing is searched upside down (negation is exact), so every
+    // swing rises.
     const float* const ring = ring_.data();
+    const float* const raw = raw_.data();
     constexpr std::size_t mask = kRingSize - 1;
     // Only samples still in the ring can be looked at.
     const std::uint64_t oldest = filtered_ > kRingSize - 2 ? filtered_ - (kRingSize - 2) : 0;
-    auto at = [ring](const Swing& w, std::uint64_t k) { return w.sign * ring[k & mask]; };
-    // Sample numbers and offsets are far below 2^63: signed conversions.
-    auto toFloat = [](std::uint64_t v) { return static_cast<float>(static_cast<std::int64_t>(v)); };
+    // Sample numbers are far below 2^63: signed conversions.
     auto toDouble = [](std::uint64_t v) {
         return static_cast<double>(static_cast<std::int64_t>(v));
     };
-    // The crossing between samples k-1 (at or below the level) and k
-    // (above) nearest to w.k.
-    auto search = [&](Swing& w) {
-        std::uint64_t k = w.k;
-        while (k < w.to && at(w, k) <= w.level) {
+    // The crossing of `level` between samples k-1 (at or below it) and k
+    // (above) nearest to k, within (low, high]; its time in samples, or the
+    // bound when the signal does not cross there.
+    auto crossing = [](auto&& value, std::uint64_t k, std::uint64_t low, std::uint64_t high,
+                       float level) {
+        while (k < high && value(k) <= level) {
             ++k;
         }
-        while (k > w.from && at(w, k - 1) > w.level) {
+        while (k > low + 1 && value(k - 1) > level) {
             --k;
         }
-        w.k = k;
-        if (k <= w.from) {
-            w.time = toDouble(w.from);
-            w.placed = true;
-        }
+        const float before = value(k - 1);
+        const float span = value(k) - before;
+        const float f = span != 0 ? std::clamp((level - before) / span, 0.0f, 1.0f) : 1.0f;
+        return static_cast<double>(static_cast<std::int64_t>(k - 1)) + f;
     };
-    // Where the crossing lies after sample k-1, in samples.
-    auto fraction = [&](const Swing& w) {
-        const float before = at(w, w.k - 1);
-        const float span = at(w, w.k) - before;
-        return span != 0 ? std::clamp((w.level - before) / span, 0.0f, 1.0f) : 1.0f;
-    };
-    // The crossing of the midpoint between the two extremes, searched from
-    // the turn before: the swing passed its midpoint about when it was
-    // recognised.
     for (Swing& w : swings_) {
         w.from = std::max(w.from, oldest);
-        w.placed = w.to <= w.from;
-        if (w.placed) {
+        if (w.to <= w.from) {
             w.time = toDouble(w.to);
-            continue;
+        } else {
+            const float sign = w.toLevel > w.fromLevel ? 1.0f : -1.0f;
+            // The edge is where the signal crosses its baseline: the middle
+            // between the levels of whole pulses. The midpoint of this
+            // swing's own extremes would move with the neighbouring pulses
+            // (a short pulse swings less). Kept well inside the swing.
+            const float lowLevel = sign * w.fromLevel;
+            const float highLevel = sign * w.toLevel;
+            const float margin = kBaseMargin * (highLevel - lowLevel);
+            const float level = std::clamp(sign * w.base, lowLevel + margin, highLevel - margin);
+            auto filtered = [&](std::uint64_t k) { return sign * ring[k & mask]; };
+            const double near =
+                crossing(filtered, std::clamp(w.near, w.from + 1, w.to), w.from, w.to, level);
+            // The same crossing on the unfiltered signal, lightly smoothed by
+            // a filter of linear phase (1 2 1, its delay taken back out), so
+            // no pulse pulls it: the low-pass's delay before it, searched
+            // from there.
+            const std::uint64_t shift = placeDelay_ + 1;
+            const std::uint64_t low = w.from > oldest + shift ? w.from - shift : oldest;
+            const std::uint64_t high = w.to;
+            const bool smoothed = filter_;
+            auto smooth = [&](std::uint64_t k) {
+                return smoothed
+                           ? sign * 0.25f *
+                                 (raw[(k - 1) & mask] + 2 * raw[k & mask] + raw[(k + 1) & mask])
+                           : sign * raw[k & mask];
+            };
+            // The crossing nearest to where the filtered one says, within
+            // kPlaceReach samples of it; noise makes others further away.
+            const double expected = near - delay_;
+            const auto first = static_cast<std::int64_t>(std::floor(expected)) - kPlaceReach + 1;
+            const auto begin = static_cast<std::uint64_t>(
+                std::max<std::int64_t>(first, static_cast<std::int64_t>(low) + 1));
+            const auto end =
+                std::min(static_cast<std::uint64_t>(
+                             static_cast<std::int64_t>(std::floor(expected)) + kPlaceReach),
+                         high);
+            double time = expected;
+            double distance = kPlaceReach + 1;
+            float before = begin > 0 ? smooth(begin - 1) : 0;
+            for (std::uint64_t k = begin; k <= end; ++k) {
+                const float v = smooth(k);
+                if (before <= level && v > level) {
+                    const double t = toDouble(k - 1) + (level - before) / (v - before);
+                    if (std::abs(t - expected) < distance) {
+                        distance = std::abs(t - expected);
+                        time = t;
+                    }
+                }
+                before = v;
+            }
+            w.time = time;
         }
-        w.sign = w.toLevel > w.fromLevel ? 1.0f : -1.0f;
-        w.level = w.sign * (0.5f * (w.fromLevel + w.toLevel));
-        w.k = std::clamp(w.near, w.from + 1, w.to);
-        search(w);
-    }
-    // The levels on either side, measured at equal distances from the first
-    // estimate, give the midpoint of this swing even when the baseline slopes
-    // (droop) or one extreme is an overshoot far from the edge. That level
-    // lies close to the first: its crossing is searched from there. Offsets
-    // from `from` are small: single precision holds them.
-    for (Swing& w : swings_) {
-        if (w.placed) {
-            continue;
-        }
-        const float f = fraction(w);
-        const float t = toFloat(w.k - 1 - w.from) + f;
-        const float d = std::min(t, toFloat(w.to - w.from) - t);
-        if (d < 1.0f) {
-            w.time = toDouble(w.k - 1) + f;
-            w.placed = true;
-            continue;
-        }
-        auto valueAt = [&](float offset) {
-            const auto i = static_cast<std::int64_t>(offset);  // not negative: the floor
-            const float part = offset - static_cast<float>(i);
-            const std::uint64_t k = w.from + static_cast<std::uint64_t>(i);
-            const float a = at(w, k);
-            return a + part * (at(w, k + 1) - a);
-        };
-        w.level = 0.5f * (valueAt(t - d) + valueAt(t + d));
-    }
-    for (Swing& w : swings_) {
-        if (!w.placed) {
-            search(w);
-        }
-    }
-    for (Swing& w : swings_) {
-        if (!w.placed) {
-            w.time = toDouble(w.k - 1) + fraction(w);
-        }
-    }
-    for (const Swing& w : swings_) {
         addEdge(w.toLevel > w.fromLevel ? EdgeDirection::Rising : EdgeDirection::Falling, w.time,
                 w.swing);
     }
@@ -453,6 +462,9 @@ std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t en
     float oppositeOffset = oppositeOffset_;
     std::uint64_t turnedAt = turnedAt_;
     float baseline = baseline_;
+    float level = level_;
+    float lastSwing = lastSwing_;
+    bool levelled = levelled_;
     bool turned = turned_;
     bool emitted = emitted_;
     int phase = phase_;
@@ -494,15 +506,24 @@ std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t en
         }
         // The swing that led to the extreme is over: its edge lies between
         // the two extremes. The new swing starts from that extreme.
-        if (!emitted) {
-            const float swing = std::abs(extreme - opposite);
-            if (swing > minSwing) {
-                swings_.push_back({oppositeAt, extremeAt, turnedAt, opposite, extreme, swing, 0.0,
-                                   0, 0, 0, false});
-            }
-        }
         const float middle = 0.5f * (extreme + opposite);
         baseline = turned ? baseline + kBaselineGain * (middle - baseline) : middle;
+        // The level edges are placed at: the same, but from the first whole
+        // swing on (the first one starts at the first sample, no extreme).
+        // A swing of much more than the one before (the first full one
+        // after a pause, whose first edge rose from silence) starts it anew.
+        const float swing = std::abs(extreme - opposite);
+        level = turned && levelled && swing < kLevelRestart * lastSwing
+                    ? level + kBaselineGain * (middle - level)
+                    : middle;
+        levelled = turned;
+        lastSwing = swing;
+        if (!emitted) {
+            if (swing > minSwing) {
+                swings_.push_back({oppositeAt, extremeAt, turnedAt, opposite, extreme, swing, level,
+                                   0.0, 0, 0, 0, false});
+            }
+        }
         turned = true;
         opposite = extreme;
         oppositeAt = extremeAt;
@@ -521,6 +542,9 @@ std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t en
     oppositeOffset_ = oppositeOffset;
     turnedAt_ = turnedAt;
     baseline_ = baseline;
+    level_ = level;
+    lastSwing_ = lastSwing;
+    levelled_ = levelled;
     turned_ = turned;
     emitted_ = emitted;
     phase_ = phase;
@@ -535,13 +559,16 @@ void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
         // The filter starts settled on the first sample.
         x1_ = x2_ = samples[0];
         y1_ = y2_ = samples[0];
-        extreme_ = opposite_ = baseline_ = static_cast<float>(samples[0]);
+        extreme_ = opposite_ = baseline_ = level_ = static_cast<float>(samples[0]);
         started_ = true;
     }
     // In pieces that fit the ring without wrapping: filtered, then followed.
     for (std::size_t done = 0; done < count;) {
         const std::size_t at = filtered_ & (kRingSize - 1);
         const std::size_t piece = std::min({count - done, kPiece, kRingSize - at});
+        for (std::size_t i = 0; i < piece; ++i) {
+            raw_[at + i] = static_cast<float>(samples[done + i]);
+        }
         filter(samples + done, piece, ring_.data() + at);
         filtered_ += piece;
         peak_ = std::max(high_, -low_);
