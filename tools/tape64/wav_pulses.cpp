@@ -96,6 +96,7 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
         fromSecond_ = response(0, 0, 1);
     }
     placeDelay_ = static_cast<std::uint64_t>(std::ceil(delay_));
+    rawLag_ = filter_ ? 1 : 0;
     // The reference extreme fades by fade^k k samples after a turn; after
     // kFadeLengths time constants it is gone.
     const double fade = std::exp(-1.0 / (kFadeSeconds * rate));
@@ -134,8 +135,8 @@ void PulseDetector::placeSwings() {
         return static_cast<double>(static_cast<std::int64_t>(v));
     };
     // The crossing of `level` between samples k-1 (at or below it) and k
-    // (above) nearest to k, within (low, high]; its time in samples, or the
-    // bound when the signal does not cross there.
+    // (above) nearest to k, within (low, high]: k, or the bound when the
+    // signal does not cross there.
     auto crossing = [](auto&& value, std::uint64_t k, std::uint64_t low, std::uint64_t high,
                        float level) {
         while (k < high && value(k) <= level) {
@@ -144,68 +145,75 @@ void PulseDetector::placeSwings() {
         while (k > low + 1 && value(k - 1) > level) {
             --k;
         }
-        const float before = value(k - 1);
-        const float span = value(k) - before;
-        const float f = span != 0 ? std::clamp((level - before) / span, 0.0f, 1.0f) : 1.0f;
-        return static_cast<double>(static_cast<std::int64_t>(k - 1)) + f;
+        return k;
     };
+    // In passes over the swings of a piece: the edges within a pass do not
+    // wait for each other. First where the filtered signal crosses the level.
     for (Swing& w : swings_) {
         w.from = std::max(w.from, oldest);
-        if (w.to <= w.from) {
+        w.placed = w.to <= w.from;
+        if (w.placed) {
             w.time = toDouble(w.to);
-        } else {
-            const float sign = w.toLevel > w.fromLevel ? 1.0f : -1.0f;
-            // The edge is where the signal crosses its baseline: the middle
-            // between the levels of whole pulses. The midpoint of this
-            // swing's own extremes would move with the neighbouring pulses
-            // (a short pulse swings less). Kept well inside the swing.
-            const float lowLevel = sign * w.fromLevel;
-            const float highLevel = sign * w.toLevel;
-            const float margin = kBaseMargin * (highLevel - lowLevel);
-            const float level = std::clamp(sign * w.base, lowLevel + margin, highLevel - margin);
-            auto filtered = [&](std::uint64_t k) { return sign * ring[k & mask]; };
-            const double near =
-                crossing(filtered, std::clamp(w.near, w.from + 1, w.to), w.from, w.to, level);
-            // The same crossing on the unfiltered signal, lightly smoothed by
-            // a filter of linear phase (1 2 1, its delay taken back out), so
-            // no pulse pulls it: the low-pass's delay before it, searched
-            // from there.
-            const std::uint64_t shift = placeDelay_ + 1;
-            const std::uint64_t low = w.from > oldest + shift ? w.from - shift : oldest;
-            const std::uint64_t high = w.to;
-            const bool smoothed = filter_;
-            auto smooth = [&](std::uint64_t k) {
-                return smoothed
-                           ? sign * 0.25f *
-                                 (raw[(k - 1) & mask] + 2 * raw[k & mask] + raw[(k + 1) & mask])
-                           : sign * raw[k & mask];
-            };
-            // The crossing nearest to where the filtered one says, within
-            // kPlaceReach samples of it; noise makes others further away.
-            const double expected = near - delay_;
-            const auto first = static_cast<std::int64_t>(std::floor(expected)) - kPlaceReach + 1;
-            const auto begin = static_cast<std::uint64_t>(
-                std::max<std::int64_t>(first, static_cast<std::int64_t>(low) + 1));
-            const auto end =
-                std::min(static_cast<std::uint64_t>(
-                             static_cast<std::int64_t>(std::floor(expected)) + kPlaceReach),
-                         high);
-            double time = expected;
-            double distance = kPlaceReach + 1;
-            float before = begin > 0 ? smooth(begin - 1) : 0;
-            for (std::uint64_t k = begin; k <= end; ++k) {
-                const float v = smooth(k);
-                if (before <= level && v > level) {
-                    const double t = toDouble(k - 1) + (level - before) / (v - before);
-                    if (std::abs(t - expected) < distance) {
-                        distance = std::abs(t - expected);
-                        time = t;
-                    }
-                }
-                before = v;
-            }
-            w.time = time;
+            continue;
         }
+        w.sign = w.toLevel > w.fromLevel ? 1.0f : -1.0f;
+        // The edge is where the signal crosses its baseline: the middle
+        // between the levels of whole pulses. The midpoint of this swing's
+        // own extremes would move with the neighbouring pulses (a short
+        // pulse swings less). Kept well inside the swing.
+        const float lowLevel = w.sign * w.fromLevel;
+        const float highLevel = w.sign * w.toLevel;
+        const float margin = kBaseMargin * (highLevel - lowLevel);
+        w.level = std::clamp(w.sign * w.base, lowLevel + margin, highLevel - margin);
+        auto filtered = [&](std::uint64_t k) { return w.sign * ring[k & mask]; };
+        // Halfway between the samples either side is near enough to find
+        // the same crossing on the unfiltered signal.
+        w.time = toDouble(crossing(filtered, std::clamp(w.near, w.from + 1, w.to), w.from, w.to,
+                                   w.level)) -
+                 0.5 - delay_;
+    }
+    // The same crossing on the unfiltered signal, lightly smoothed by a
+    // filter of linear phase (1 2 1, its delay taken back out), so no pulse
+    // pulls it: the crossing nearest to where the filtered one lies less the
+    // low-pass's delay, within kPlaceReach samples of it (noise makes others
+    // further away), and not before the swing began. A fixed number of steps
+    // without branches.
+    const auto lag = static_cast<std::int64_t>(rawLag_);
+    for (Swing& w : swings_) {
+        if (w.placed) {
+            continue;
+        }
+        const double expected = w.time;
+        const float sign = w.sign;
+        const float level = w.level;
+        const auto firstIndex = static_cast<std::int64_t>(w.from) -
+                                static_cast<std::int64_t>(placeDelay_ + 1) + lag + 1;
+        const auto lastIndex = static_cast<std::int64_t>(w.to) + lag;
+        const std::int64_t centre = static_cast<std::int64_t>(expected) + lag;
+        const std::int64_t begin =
+            std::max({centre - kPlaceReach + 1, firstIndex, static_cast<std::int64_t>(oldest) + 1});
+        // The up-crossing whose interval lies nearest, then where in it.
+        const float from = static_cast<float>(expected - static_cast<double>(centre - lag));
+        std::int64_t chosen = -1;
+        float distance = kPlaceReach + 1;
+        float before = sign * raw[static_cast<std::uint64_t>(begin - 1) & mask];
+        for (std::int64_t m = 0; m < 2 * kPlaceReach; ++m) {
+            const std::int64_t k = begin + m;
+            const float v = sign * raw[static_cast<std::uint64_t>(k) & mask];
+            const bool up = before <= level && v > level && k <= lastIndex;
+            const float away = std::abs(static_cast<float>(k - centre) - 0.5f - from);
+            const bool better = up && away < distance;
+            distance = better ? away : distance;
+            chosen = better ? k : chosen;
+            before = v;
+        }
+        if (chosen >= 0) {
+            const float b = sign * raw[static_cast<std::uint64_t>(chosen - 1) & mask];
+            const float v = sign * raw[static_cast<std::uint64_t>(chosen) & mask];
+            w.time = static_cast<double>(chosen - 1 - lag) + (level - b) / (v - b);
+        }
+    }
+    for (const Swing& w : swings_) {
         addEdge(w.toLevel > w.fromLevel ? EdgeDirection::Rising : EdgeDirection::Falling, w.time,
                 w.swing);
     }
@@ -551,6 +559,38 @@ std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t en
     return n;
 }
 
+void PulseDetector::smoothRaw(const std::int32_t* x, std::size_t count, float* out) {
+    if (!filter_) {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = static_cast<float>(x[i]);
+        }
+        return;
+    }
+    // Sums of three samples on the 16-bit scale are exact in single
+    // precision. Sample n holds the smoothed value of sample n - 1.
+    // The first two from the samples before this piece, the others in one
+    // loop that vectorises.
+    const auto at = [&](std::size_t i) { return static_cast<float>(x[i]); };
+    if (count >= 2) {
+        out[0] = 0.25f * (rawSecond_ + 2 * rawLast_ + at(0));
+        out[1] = 0.25f * (rawLast_ + 2 * at(0) + at(1));
+        for (std::size_t i = 2; i < count; ++i) {
+            out[i] = 0.25f * (at(i - 2) + 2 * at(i - 1) + at(i));
+        }
+        rawSecond_ = at(count - 2);
+        rawLast_ = at(count - 1);
+        return;
+    }
+    float a = rawSecond_, b = rawLast_;
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = 0.25f * (a + 2 * b + at(i));
+        a = b;
+        b = at(i);
+    }
+    rawSecond_ = a;
+    rawLast_ = b;
+}
+
 void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
     if (count == 0) {
         return;
@@ -560,15 +600,14 @@ void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
         x1_ = x2_ = samples[0];
         y1_ = y2_ = samples[0];
         extreme_ = opposite_ = baseline_ = level_ = static_cast<float>(samples[0]);
+        rawSecond_ = rawLast_ = static_cast<float>(samples[0]);
         started_ = true;
     }
     // In pieces that fit the ring without wrapping: filtered, then followed.
     for (std::size_t done = 0; done < count;) {
         const std::size_t at = filtered_ & (kRingSize - 1);
         const std::size_t piece = std::min({count - done, kPiece, kRingSize - at});
-        for (std::size_t i = 0; i < piece; ++i) {
-            raw_[at + i] = static_cast<float>(samples[done + i]);
-        }
+        smoothRaw(samples + done, piece, raw_.data() + at);
         filter(samples + done, piece, ring_.data() + at);
         filtered_ += piece;
         peak_ = std::max(high_, -low_);

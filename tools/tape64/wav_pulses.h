@@ -153,8 +153,13 @@ class PulseDetector {
     std::uint64_t steadySince_ = 0;
     // Filtered samples, for finding edge times after the fact.
     std::vector<float> ring_;
-    // The samples themselves, in a ring of the same positions.
+    // The samples themselves, smoothed by 1 2 1 when the filter is on (then
+    // sample n of the ring holds the value of sample n - rawLag_), in a ring
+    // of the same positions.
     std::vector<float> raw_;
+    std::uint64_t rawLag_ = 0;
+    float rawLast_ = 0, rawSecond_ = 0;
+    void smoothRaw(const std::int32_t* samples, std::size_t count, float* out);
     double delay_ = 0;  // of the low-pass at low frequencies, in samples
     std::uint64_t placeDelay_ = 0;
     std::uint64_t filtered_ = 0;  // samples written to the ring

@@ -133,6 +133,7 @@ const std::vector<Impairment>& impairments() {
              o.speed = 1.05;
              o.wowDepth = 0.01;
          }},
+        {"TurboRate16000", "turbo: 16 kHz", true, [](O& o) { o.sampleRate = 16000; }},
         {"TurboResonantHead5kHzHumAndCoupling100Hz", "turbo: head 5 kHz Q 1.5, hum, AC 100", true,
          [](O& o) {
              o.headHz = 5000;
