@@ -118,8 +118,8 @@ void PulseDetector::emitSwing() {
     }
     const float middle = 0.5f * (extreme_ + opposite_);
     const float base = level_ + kBaselineGain * (middle - level_);
-    swings_.push_back({oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, base, 0.0, 0,
-                       0, 0, false});
+    swings_.push_back(
+        {oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, base, 0.0, 0, 0, false});
 }
 
 void PulseDetector::placeSwings() {
@@ -529,7 +529,7 @@ std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t en
         if (!emitted) {
             if (swing > minSwing) {
                 swings_.push_back({oppositeAt, extremeAt, turnedAt, opposite, extreme, swing, level,
-                                   0.0, 0, 0, 0, false});
+                                   0.0, 0, 0, false});
             }
         }
         turned = true;

@@ -47,8 +47,9 @@ struct EdgeOptions {
 // filter of linear phase, 1 2 1, whose delay is taken back out) crosses the
 // baseline, interpolated between samples, nearest to where the filtered one
 // crosses it less the low-pass's delay. The baseline follows the middle of
-// each swing by a part, so it follows drift, hum and droop but not one
-// pulse: the midpoint of a swing's own extremes would pull each edge towards
+// each swing by a part (and starts anew at a swing of much more than the
+// one before, the first whole one after a pause), so it follows drift, hum
+// and droop but not one pulse: the midpoint of a swing's own extremes would pull each edge towards
 // its neighbours (a short band-limited pulse swings less), and the low-pass's
 // delay differs between short and long pulses.
 //
@@ -115,7 +116,8 @@ class PulseDetector {
         float fromLevel, toLevel, swing;
         float base;  // the baseline after it
         double time;
-        std::uint64_t k;
+        // While the edge is placed: the level searched for, the sign that
+        // makes the swing rise, and whether its time is known already.
         float level, sign;
         bool placed;
     };
