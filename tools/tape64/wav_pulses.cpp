@@ -238,6 +238,11 @@ void PulseDetector::keep(Stream& s, double time) {
 
 void PulseDetector::addEdge(EdgeDirection d, double time, float swing) {
     Stream& s = streams_[index(d)];
+    // Edges of one direction stay in order: in noise, swings of a sample or
+    // two can place an edge before the one before it. It then falls on that
+    // one (a pulse of no length, none is written), so no time is lost.
+    time = std::max(time, s.lastAdded);
+    s.lastAdded = time;
     if (!automatic_) {
         keep(s, time);
         return;

@@ -101,6 +101,7 @@ class PulseDetector {
         double windowSquares = 0;
         float largest = 0;  // the largest swing of any edge so far
         double lastKept = 0;
+        double lastAdded = 0;  // the time of the last edge added
         bool haveKept = false;
         Pulses pulses;
     };

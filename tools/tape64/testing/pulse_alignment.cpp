@@ -27,6 +27,8 @@ constexpr double kBiasRange = 64;
 // The offset between the two time lines follows each row's best cell by
 // this part.
 constexpr double kOffsetGain = 0.05;
+// A new offset is taken once this many rows in a row agree on it.
+constexpr std::size_t kJumpRows = 8;
 
 // The moves of the alignment, stored per cell for the way back.
 enum Move : std::uint8_t {
@@ -84,6 +86,8 @@ PulseAlignment alignPulses(std::span<const double> truth, std::span<const double
         return std::lower_bound(tb.begin(), tb.end(), time) - tb.begin();
     };
     double offset = 0;
+    double candidate = 0;
+    std::size_t agreeing = 0;
     for (std::size_t i = 0; i <= n; ++i) {
         const std::ptrdiff_t centre = meeting(ta[i] + offset);
         const std::ptrdiff_t next = meeting(ta[std::min(i + 1, n)] + offset);
@@ -156,9 +160,21 @@ PulseAlignment alignPulses(std::span<const double> truth, std::span<const double
                 best = j;
             }
         }
+        // A conversion that gains or loses time at once (a pause measured
+        // longer) moves the offset by more than the band: once the best
+        // cells agree on a new one for a while, it is taken.
         const double seen = tb[static_cast<std::size_t>(best)] - ta[i];
         if (std::abs(seen - offset) < kEdgeCost) {
             offset += kOffsetGain * (seen - offset);
+            agreeing = 0;
+        } else if (agreeing > 0 && std::abs(seen - candidate) < kEdgeCost) {
+            if (++agreeing >= kJumpRows) {
+                offset = seen;
+                agreeing = 0;
+            }
+        } else {
+            candidate = seen;
+            agreeing = 1;
         }
     }
     PulseAlignment a;
