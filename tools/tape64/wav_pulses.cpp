@@ -574,23 +574,24 @@ void PulseDetector::smoothRaw(const std::int32_t* x, std::size_t count, float* o
     // Sums of three samples on the 16-bit scale are exact in single
     // precision. Sample n holds the smoothed value of sample n - 1.
     // The first two from the samples before this piece, the others in one
-    // loop that vectorises.
-    const auto at = [&](std::size_t i) { return static_cast<float>(x[i]); };
+    // loop that vectorises (in integers: three samples on the 16-bit scale
+    // sum far inside 32 bits).
     if (count >= 2) {
-        out[0] = 0.25f * (rawSecond_ + 2 * rawLast_ + at(0));
-        out[1] = 0.25f * (rawLast_ + 2 * at(0) + at(1));
+        out[0] = 0.25f * (rawSecond_ + 2 * rawLast_ + static_cast<float>(x[0]));
+        out[1] = 0.25f * (rawLast_ + static_cast<float>(2 * x[0] + x[1]));
         for (std::size_t i = 2; i < count; ++i) {
-            out[i] = 0.25f * (at(i - 2) + 2 * at(i - 1) + at(i));
+            out[i] = 0.25f * static_cast<float>(x[i - 2] + 2 * x[i - 1] + x[i]);
         }
-        rawSecond_ = at(count - 2);
-        rawLast_ = at(count - 1);
+        rawSecond_ = static_cast<float>(x[count - 2]);
+        rawLast_ = static_cast<float>(x[count - 1]);
         return;
     }
     float a = rawSecond_, b = rawLast_;
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] = 0.25f * (a + 2 * b + at(i));
+        const auto c = static_cast<float>(x[i]);
+        out[i] = 0.25f * (a + 2 * b + c);
         a = b;
-        b = at(i);
+        b = c;
     }
     rawSecond_ = a;
     rawLast_ = b;
