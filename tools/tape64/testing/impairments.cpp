@@ -28,6 +28,7 @@ const std::vector<Impairment>& impairments() {
          }},
         {"Rate96000", "96 kHz", false, [](O& o) { o.sampleRate = 96000; }},
         {"Inverted", "inverted", false, [](O& o) { o.inverted = true; }},
+        {"Head3kHz", "head 3 kHz", false, [](O& o) { o.headHz = 3000; }},
         {"ResonantHead3kHz", "head 3 kHz Q 1.5", false,
          [](O& o) {
              o.headHz = 3000;
@@ -134,6 +135,7 @@ const std::vector<Impairment>& impairments() {
              o.wowDepth = 0.01;
          }},
         {"TurboRate16000", "turbo: 16 kHz", true, [](O& o) { o.sampleRate = 16000; }},
+        {"TurboHead3kHz", "turbo: head 3 kHz", true, [](O& o) { o.headHz = 3000; }},
         {"TurboResonantHead5kHzHumAndCoupling100Hz", "turbo: head 5 kHz Q 1.5, hum, AC 100", true,
          [](O& o) {
              o.headHz = 5000;
