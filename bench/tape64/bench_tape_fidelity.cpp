@@ -4,10 +4,12 @@
 // default settings, its pulses lined up with the ones the recording holds
 // (tape_channel's truth, before head, coupling, noise and sound card) by
 // sequence alignment. Per row and pulse format (ROM, and Turbo Tape where the
-// row has it): the share of pulses within 1 and 2 TAP units of the truth, the
-// mean error of each pulse class in cycles (the bias), the 99th percentile of
-// the absolute error in cycles, and edges missed and invented per 10,000
-// pulses.
+// row has it): the share of pulses within 1 and 2 TAP units of the truth's
+// own TAP value, the mean error of each pulse class in cycles against that
+// value (the bias the conversion adds beyond the TAP's rounding, over the
+// pulses within 64 cycles of it), the 99th percentile of the absolute error
+// against the true length in cycles, and edges missed and invented per
+// 10,000 pulses (a merge or a split counts once).
 // Usage: bench_tape_fidelity [folder for the temporary files] [part of a row label]
 #include "cli.h"
 #include "impairments.h"
