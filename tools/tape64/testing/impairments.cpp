@@ -28,7 +28,6 @@ const std::vector<Impairment>& impairments() {
          }},
         {"Rate96000", "96 kHz", false, [](O& o) { o.sampleRate = 96000; }},
         {"Inverted", "inverted", false, [](O& o) { o.inverted = true; }},
-        {"Head3kHz", "head 3 kHz", false, [](O& o) { o.headHz = 3000; }},
         {"ResonantHead3kHz", "head 3 kHz Q 1.5", false,
          [](O& o) {
              o.headHz = 3000;
@@ -134,8 +133,6 @@ const std::vector<Impairment>& impairments() {
              o.speed = 1.05;
              o.wowDepth = 0.01;
          }},
-        {"TurboRate16000", "turbo: 16 kHz", true, [](O& o) { o.sampleRate = 16000; }},
-        {"TurboHead3kHz", "turbo: head 3 kHz", true, [](O& o) { o.headHz = 3000; }},
         {"TurboResonantHead5kHzHumAndCoupling100Hz", "turbo: head 5 kHz Q 1.5, hum, AC 100", true,
          [](O& o) {
              o.headHz = 5000;
@@ -143,6 +140,11 @@ const std::vector<Impairment>& impairments() {
              o.hum = 0.2;
              o.couplingHz = 100;
          }},
+        // A plain 3 kHz head, and Turbo Tape at 16 kHz. New rows go at the
+        // end: a row's seed and programs follow from its place.
+        {"Head3kHz", "head 3 kHz", false, [](O& o) { o.headHz = 3000; }},
+        {"TurboRate16000", "turbo: 16 kHz", true, [](O& o) { o.sampleRate = 16000; }},
+        {"TurboHead3kHz", "turbo: head 3 kHz", true, [](O& o) { o.headHz = 3000; }},
     };
     return rows;
 }
