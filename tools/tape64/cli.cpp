@@ -36,6 +36,11 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxUnrecognisedLines = 20;
 constexpr std::size_t kSignatureProbe = 12;
 
+// The usual Turbo Tape 0 bit, and the fewest samples it may span in a
+// recording that is to be read.
+constexpr double kTurboZeroCycles = 208;
+constexpr double kTurboZeroMinSamples = 3;
+
 std::string secondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", seconds);
@@ -241,6 +246,16 @@ LoadedInput Run::load() const {
     std::snprintf(level, sizeof level, "Level: peak at %.1f dBFS%s", peakDbfs(recording.peak),
                   recording.peak >= 32512 ? ", at full scale: it may clip" : "");
     say(level);
+    // A Turbo Tape 0 bit (about 208 cycles) needs a few samples to be told
+    // from a 1; below that the rate cannot hold the format.
+    const double zeroSamples = kTurboZeroCycles * rate / tap::kPalClock;
+    if (zeroSamples < kTurboZeroMinSamples) {
+        char low[120];
+        std::snprintf(low, sizeof low,
+                      "Sample rate %u Hz: too low for Turbo Tape (a 0 bit is %.1f samples)", rate,
+                      zeroSamples);
+        say(low);
+    }
     input.pulses = std::move(recording.pulses);
     return {std::move(input), {}};
 }

@@ -785,6 +785,29 @@ INSTANTIATE_TEST_SUITE_P(
                           "VeryNoisyWithWideVolume", 44100, 16, false, 1.0, 12, {"-t:40"}}),
     [](const auto& info) { return info.param.name; });
 
+TEST(Cli, ARateTooLowForTurboTapeIsSaidInOneLine) {
+    // At 11025 Hz a Turbo Tape 0 bit spans 2.3 samples; at 16000 Hz 3.4,
+    // enough to read.
+    TempDir dir;
+    const std::vector<TapeProgram> programs = {testProgram("LOW", 0x0801, 100, 8)};
+    const std::string line =
+        "Sample rate 11025 Hz: too low for Turbo Tape (a 0 bit is 2.3 samples)";
+    for (const std::uint32_t rate : {11025u, 16000u}) {
+        WavRenderOptions w;
+        w.sampleRate = rate;
+        writeFile(dir / "in.wav", renderWav(encodeTape(programs).pulses(), w));
+        const Outcome o = runTool({arg("-i:", dir / "in.wav"), "-y", arg("-or:", dir / "out")});
+        EXPECT_EQ(ExitStatus::Done, o.code);
+        EXPECT_EQ(rate == 11025, hasLine(o, line)) << rate;
+        EXPECT_EQ(rate == 11025, std::any_of(o.lines.begin(), o.lines.end(),
+                                             [](const auto& l) {
+                                                 return l.find("too low for Turbo Tape") !=
+                                                        std::string::npos;
+                                             }))
+            << rate;
+    }
+}
+
 TEST(Cli, VolumeDifferenceAndSampleRateOptionsMatter) {
     TempDir dir;
     const std::vector<TapeProgram> programs = {testProgram("NOISY", 0x0801, 200, 6)};

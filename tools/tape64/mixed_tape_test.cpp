@@ -5,6 +5,7 @@
 // in a turbo block; the ROM program read as on a tape of its own.
 #include "cli.h"
 #include "cli_run.h"
+#include "pulse_alignment.h"
 #include "tape64_testing.h"
 #include "tape_channel.h"
 #include "tape_files.h"
@@ -214,6 +215,45 @@ RomReading romReading(const std::filesystem::path& input, const TempDir& dir) {
     return r;
 }
 
+TEST(MixedTape, TapegenWritesTheTruePulsesBesideTheRecording) {
+    // A turbo tape recorded 3 % slow with wow and jitter: the truth is the
+    // pulses as the tape ran, and tape64's TAP of the WAV lines up with it.
+    TempDir dir;
+    const Lines gen = {"-o:in.wav",   "-truth:truth.tap", "-turbo",
+                       "-speed:0.97", "-wow:1",           "-jitter:3"};
+    testing::ProcessResult r = runProgram(kTapegen, gen, dir.path());
+    ASSERT_EQ(0, r.exitCode) << joined(r.lines);
+    EXPECT_TRUE(std::find(r.lines.begin(), r.lines.end(),
+                          "Wrote \"truth.tap\" (TAP version 1, the recorded pulses)") !=
+                r.lines.end())
+        << joined(r.lines);
+    r = runProgram(kTape64, {"-i:in.wav", "-or:out.tap"}, dir.path());
+    ASSERT_EQ(0, r.exitCode) << joined(r.lines);
+    auto pulsesOf = [&](const char* name) {
+        const Bytes file = readFile(dir / name);
+        EXPECT_GT(file.size(), c64::tap::kHeaderSize);
+        return testing::pulseLengths(
+            testing::wholeTapPulses(1, Bytes(file.begin() + c64::tap::kHeaderSize, file.end()), 0));
+    };
+    const std::vector<double> truth = pulsesOf("truth.tap");
+    const std::vector<double> converted = pulsesOf("out.tap");
+    ASSERT_GT(truth.size(), 10000u);
+    const testing::PulseAlignment a = testing::alignPulses(truth, converted);
+    std::size_t within = 0;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        within += a.match[i] != testing::PulseAlignment::kUnmatched && a.missed[i] == 0 &&
+                          a.invented[i] == 0 && std::abs(converted[a.match[i]] - truth[i]) <= 8
+                      ? 1
+                      : 0;
+    }
+    EXPECT_GE(static_cast<double>(within), 0.99 * static_cast<double>(truth.size()));
+
+    // The truth goes with a recording only.
+    r = runProgram(kTapegen, {"-o:in.tap", "-truth:t.tap"}, dir.path());
+    EXPECT_EQ(2, r.exitCode);
+    EXPECT_EQ("Error: -truth: goes with a WAV output", r.lines.front());
+}
+
 TEST(MixedTape, TheRomProgramReadsAsOnATapeOfItsOwn) {
     const std::vector<TapeProgram> programs = tapePrograms();
     const LeaderLengths leaders;  // the ROM's own
@@ -234,7 +274,17 @@ TEST(MixedTape, TheRomProgramReadsAsOnATapeOfItsOwn) {
         ASSERT_TRUE(a.saved) << kind;
         EXPECT_EQ(std::vector<ProgramImage>{imageOf(programs[0])}, *a.saved) << kind;
         EXPECT_EQ(a.file, m.file) << kind;
-        EXPECT_EQ(a.ranges, m.ranges) << kind;
+        if (std::string(kind) == ".tap") {
+            EXPECT_EQ(a.ranges, m.ranges) << kind;
+        } else {
+            // The two recordings' noise differs (their levels are set over
+            // different tapes): a boundary halfway between two exact peaks
+            // may round either way, the peaks must not move.
+            const auto peaks = [](const std::string& r) { return r.substr(r.find("(peaks")); };
+            ASSERT_NE(std::string::npos, a.ranges.find("(peaks"));
+            ASSERT_NE(std::string::npos, m.ranges.find("(peaks"));
+            EXPECT_EQ(peaks(a.ranges), peaks(m.ranges)) << kind;
+        }
         EXPECT_EQ(a.saved, m.saved) << kind;
     }
 }

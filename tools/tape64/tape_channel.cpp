@@ -121,7 +121,10 @@ struct Segments {
     }
 };
 
-Segments magnetisation(const Pulses& pulses, const ChannelOptions& o, std::mt19937& random) {
+// The magnetisation, and the tape times of the edges that start each pulse
+// (and of the one that ends the last) in `starts` when given.
+Segments magnetisation(const Pulses& pulses, const ChannelOptions& o, std::mt19937& random,
+                       std::vector<double>* starts = nullptr) {
     // A normal distribution needs a positive spread: none is made without jitter.
     std::optional<std::normal_distribution<double>> jitter;
     if (o.jitterMicroseconds > 0) {
@@ -135,6 +138,9 @@ Segments magnetisation(const Pulses& pulses, const ChannelOptions& o, std::mt199
     for (const std::uint32_t cycles : pulses) {
         const double length = cycles / static_cast<double>(tap::kPalClock);
         if (!continuation) {
+            if (starts) {
+                starts->push_back(0);  // its time once shifted
+            }
             if (cycles > tap::kLongPulseCycles) {
                 s.add(shifted(time), -1.0);
                 s.add(time + kDipSeconds, 0.0);
@@ -142,12 +148,18 @@ Segments magnetisation(const Pulses& pulses, const ChannelOptions& o, std::mt199
                 s.add(shifted(time), -1.0);
                 s.add(shifted(time + o.duty * length), 1.0);
             }
+            if (starts) {
+                starts->back() = s.start[s.start.size() - 2];
+            }
         }
         time += length;
         continuation = cycles == tap::kMaxRecordCycles;
     }
     if (!pulses.empty()) {
         s.add(shifted(time), -1.0);
+        if (starts) {
+            starts->push_back(s.start.back());
+        }
         s.add(time + kDipSeconds, 0.0);
     }
     s.add(time + kDipSeconds + o.trailSeconds, 0.0);
@@ -315,6 +327,63 @@ std::vector<std::int32_t> channelSamples(const Pulses& pulses, const ChannelOpti
         } else {
             out[i] = static_cast<std::int32_t>(std::clamp(std::lround(v), -32768L, 32767L));
         }
+    }
+    return out;
+}
+
+std::vector<RecordedPulse> recordedPulses(const Pulses& pulses, const ChannelOptions& o) {
+    // The same random draws as channelSamples makes for the edges.
+    std::mt19937 random(o.seed);
+    std::vector<double> starts;
+    const Segments segments = magnetisation(pulses, o, random, &starts);
+    // Recording time of a tape position: the clock's position inverted
+    // (Newton's method; speed never changes sign, so it converges at once).
+    const TapeClock clock(o, 1.0);
+    const double wow = o.wowDepth / (2 * kPi * o.wowHz);
+    const double flutter = o.flutterDepth / (2 * kPi * o.flutterHz);
+    const double wowW = 2 * kPi * o.wowHz;
+    const double flutterW = 2 * kPi * o.flutterHz;
+    auto recordingTime = [&](double tape) {
+        double t = clock.recordingSeconds(tape);
+        for (int i = 0; i < 50; ++i) {
+            const double p = o.speed * (t + wow * (1 - std::cos(wowW * t)) +
+                                        flutter * (1 - std::cos(flutterW * t)));
+            const double slope = o.speed * (1 + o.wowDepth * std::sin(wowW * t) +
+                                            o.flutterDepth * std::sin(flutterW * t));
+            const double step = (p - tape) / slope;
+            t -= step;
+            if (std::abs(step) < 1e-13) {
+                break;
+            }
+        }
+        return t;
+    };
+    std::vector<RecordedPulse> out;
+    const double clockRate = static_cast<double>(tap::kPalClock);
+    double last = 0;
+    std::size_t entry = 0;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const double t = recordingTime(starts[k]);
+        std::uint64_t written = 0;
+        if (k > 0) {
+            // The entries of the pulse that ended here.
+            do {
+                written += pulses[entry];
+            } while (pulses[entry++] == tap::kMaxRecordCycles && entry < pulses.size());
+        }
+        out.push_back({(t - last) * clockRate, written});
+        last = t;
+    }
+    // The recording ends where channelSamples stops sampling.
+    const double end = recordingTime(segments.start.back());
+    out.push_back({(end - last) * clockRate, 0});
+    return out;
+}
+
+Pulses recordedTapPulses(const std::vector<RecordedPulse>& recorded) {
+    Pulses out;
+    for (const RecordedPulse& p : recorded) {
+        appendPulse(out, static_cast<std::uint64_t>(std::llround(std::max(p.cycles, 1.0))));
     }
     return out;
 }

@@ -63,4 +63,24 @@ std::vector<std::int32_t> channelSamples(const Pulses& pulses, const ChannelOpti
 // The whole WAV file (mono).
 std::vector<std::uint8_t> channelWav(const Pulses& pulses, const ChannelOptions& options);
 
+// One pulse as the recording holds it: the time between the edges that
+// start it and the next one, as the tape ran past the head (speed, wow,
+// flutter, jitter), before head, coupling, noise and sound card.
+struct RecordedPulse {
+    double cycles;  // in recording time, at the PAL clock
+    // The length the tape was written with (a long pulse of several
+    // entries as one); 0 for the silence before the first edge and the
+    // stretch after the last.
+    std::uint64_t written;
+};
+
+// The true pulses of the recording channelSamples makes with the same
+// options: the silence before the first edge, one per pulse written (a long
+// pulse of several entries counts once), then the stretch after the last
+// edge to the end of the recording.
+std::vector<RecordedPulse> recordedPulses(const Pulses& pulses, const ChannelOptions& options);
+
+// The same as TAP pulses (cycles rounded, long pulses split into entries).
+Pulses recordedTapPulses(const std::vector<RecordedPulse>& recorded);
+
 }  // namespace c64::tape64

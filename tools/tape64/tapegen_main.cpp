@@ -83,6 +83,7 @@ bool endsWithWav(std::string_view path) {
 
 int generate(const std::vector<std::string>& arguments) {
     std::optional<std::string> output;
+    std::optional<std::string> truthOutput;
     // PRG files, each with whether it goes on tape as a Turbo Tape file.
     std::vector<std::pair<std::string, bool>> prgs;
     bool allTurbo = false;
@@ -107,6 +108,8 @@ int generate(const std::vector<std::string>& arguments) {
             wav.inverted = true;
         } else if (name == "-o" && !value.empty()) {
             output = value;
+        } else if (name == "-truth" && !value.empty()) {
+            truthOutput = value;
         } else if (name == "-p" && !value.empty()) {
             prgs.emplace_back(value, false);
         } else if (name == "-tp" && !value.empty()) {
@@ -204,6 +207,9 @@ int generate(const std::vector<std::string>& arguments) {
                  (turboFlags[i] ? " (Turbo Tape)" : "");
     }
     const bool isWav = endsWithWav(*output);
+    if (truthOutput && !isWav) {
+        return usageError("-truth: goes with a WAV output");
+    }
     const std::vector<std::uint8_t> file =
         isWav ? channelWav(encoder.pulses(), wav) : tapFile(version1Data(encoder.pulses()));
     const WriteResult written = writeFileSafely(pathFromText(*output), file, overwrite);
@@ -212,6 +218,18 @@ int generate(const std::vector<std::string>& arguments) {
     }
     if (written.outcome == WriteOutcome::Failed) {
         return fail("cannot write \"" + *output + "\": " + written.message, 1);
+    }
+    if (truthOutput) {
+        // The pulses as the recording holds them, before the head.
+        const Pulses truth = recordedTapPulses(recordedPulses(encoder.pulses(), wav));
+        const WriteResult t =
+            writeFileSafely(pathFromText(*truthOutput), tapFile(version1Data(truth)), overwrite);
+        if (t.outcome == WriteOutcome::Exists) {
+            return fail("\"" + *truthOutput + "\" already exists; give -y to overwrite it", 1);
+        }
+        if (t.outcome == WriteOutcome::Failed) {
+            return fail("cannot write \"" + *truthOutput + "\": " + t.message, 1);
+        }
     }
     char detail[160];
     const double seconds = static_cast<double>(totalCycles(encoder.pulses())) / c64::tap::kPalClock;
@@ -222,6 +240,9 @@ int generate(const std::vector<std::string>& arguments) {
         std::snprintf(detail, sizeof detail, "TAP version 1, %.1f s", seconds);
     }
     say("Wrote \"" + *output + "\" (" + detail + "): " + names);
+    if (truthOutput) {
+        say("Wrote \"" + *truthOutput + "\" (TAP version 1, the recorded pulses)");
+    }
     return 0;
 }
 

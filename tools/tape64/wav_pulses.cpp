@@ -31,6 +31,13 @@ constexpr double kFadeSeconds = 0.002;
 // After this many time constants the faded part is below a millionth.
 constexpr double kFadeLengths = 14;
 constexpr float kBaselineGain = 0.2f;
+// An edge is placed on the unfiltered signal within this many samples of
+// where the filtered one crosses (its delay taken out).
+constexpr std::int64_t kPlaceReach = 2;
+// A swing this many times the one before starts the level anew.
+constexpr float kLevelRestart = 1.7f;
+// An edge's level stays this part of its swing away from either extreme.
+constexpr float kBaseMargin = 0.2f;
 // Edges wait for the level around them in batches of this many.
 constexpr std::size_t kDecideBatch = 256;
 // Filtered samples kept for placing edges; a swing whose extreme is older than
@@ -56,7 +63,8 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
       automatic_(options.hysteresis <= 0),
       window_(kLevelSeconds * boundedRate(options)),
       filter_(options.lowPassHz > 0),
-      ring_(kRingSize, 0.0f) {
+      ring_(kRingSize, 0.0f),
+      raw_(kRingSize, 0.0f) {
     const double rate = boundedRate(options);
     if (filter_) {
         // Second-order Butterworth low-pass (bilinear transform).
@@ -81,10 +89,14 @@ PulseDetector::PulseDetector(const EdgeOptions& options)
             }
             return out;
         };
+        // Its delay at low frequencies, in samples: the edges it moves.
+        delay_ = 1 - (a1_ + 2 * a2_) / (1 + a1_ + a2_);
         impulse_ = response(1, 0, 0);
         fromLast_ = response(0, 1, 0);
         fromSecond_ = response(0, 0, 1);
     }
+    placeDelay_ = static_cast<std::uint64_t>(std::ceil(delay_));
+    rawLag_ = filter_ ? 1 : 0;
     // The reference extreme fades by fade^k k samples after a turn; after
     // kFadeLengths time constants it is gone.
     const double fade = std::exp(-1.0 / (kFadeSeconds * rate));
@@ -104,50 +116,39 @@ void PulseDetector::emitSwing() {
     if (swing <= minSwing_) {
         return;
     }
+    const float middle = 0.5f * (extreme_ + opposite_);
+    const float base = level_ + kBaselineGain * (middle - level_);
     swings_.push_back(
-        {oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, 0.0, 0, 0, 0, false});
+        {oppositeAt_, extremeAt_, turnedAt_, opposite_, extreme_, swing, base, 0.0, 0, 0, false});
 }
 
 void PulseDetector::placeSwings() {
-    // The edges of one piece in passes over all of them: each edge is a chain
-    // of dependent steps, and the edges within a pass do not wait for each
-    // other. A falling swing is searched upside down (negation is exact), so
-    // every swing rises.
+    // A falling swing is searched upside down (negation is exact), so every
+    // swing rises.
     const float* const ring = ring_.data();
+    const float* const raw = raw_.data();
     constexpr std::size_t mask = kRingSize - 1;
     // Only samples still in the ring can be looked at.
     const std::uint64_t oldest = filtered_ > kRingSize - 2 ? filtered_ - (kRingSize - 2) : 0;
-    auto at = [ring](const Swing& w, std::uint64_t k) { return w.sign * ring[k & mask]; };
-    // Sample numbers and offsets are far below 2^63: signed conversions.
-    auto toFloat = [](std::uint64_t v) { return static_cast<float>(static_cast<std::int64_t>(v)); };
+    // Sample numbers are far below 2^63: signed conversions.
     auto toDouble = [](std::uint64_t v) {
         return static_cast<double>(static_cast<std::int64_t>(v));
     };
-    // The crossing between samples k-1 (at or below the level) and k
-    // (above) nearest to w.k.
-    auto search = [&](Swing& w) {
-        std::uint64_t k = w.k;
-        while (k < w.to && at(w, k) <= w.level) {
+    // The crossing of `level` between samples k-1 (at or below it) and k
+    // (above) nearest to k, within (low, high]: k, or the bound when the
+    // signal does not cross there.
+    auto crossing = [](auto&& value, std::uint64_t k, std::uint64_t low, std::uint64_t high,
+                       float level) {
+        while (k < high && value(k) <= level) {
             ++k;
         }
-        while (k > w.from && at(w, k - 1) > w.level) {
+        while (k > low + 1 && value(k - 1) > level) {
             --k;
         }
-        w.k = k;
-        if (k <= w.from) {
-            w.time = toDouble(w.from);
-            w.placed = true;
-        }
+        return k;
     };
-    // Where the crossing lies after sample k-1, in samples.
-    auto fraction = [&](const Swing& w) {
-        const float before = at(w, w.k - 1);
-        const float span = at(w, w.k) - before;
-        return span != 0 ? std::clamp((w.level - before) / span, 0.0f, 1.0f) : 1.0f;
-    };
-    // The crossing of the midpoint between the two extremes, searched from
-    // the turn before: the swing passed its midpoint about when it was
-    // recognised.
+    // In passes over the swings of a piece: the edges within a pass do not
+    // wait for each other. First where the filtered signal crosses the level.
     for (Swing& w : swings_) {
         w.from = std::max(w.from, oldest);
         w.placed = w.to <= w.from;
@@ -156,44 +157,60 @@ void PulseDetector::placeSwings() {
             continue;
         }
         w.sign = w.toLevel > w.fromLevel ? 1.0f : -1.0f;
-        w.level = w.sign * (0.5f * (w.fromLevel + w.toLevel));
-        w.k = std::clamp(w.near, w.from + 1, w.to);
-        search(w);
+        // The edge is where the signal crosses its baseline: the middle
+        // between the levels of whole pulses. The midpoint of this swing's
+        // own extremes would move with the neighbouring pulses (a short
+        // pulse swings less). Kept well inside the swing.
+        const float lowLevel = w.sign * w.fromLevel;
+        const float highLevel = w.sign * w.toLevel;
+        const float margin = kBaseMargin * (highLevel - lowLevel);
+        w.level = std::clamp(w.sign * w.base, lowLevel + margin, highLevel - margin);
+        auto filtered = [&](std::uint64_t k) { return w.sign * ring[k & mask]; };
+        // Halfway between the samples either side is near enough to find
+        // the same crossing on the unfiltered signal.
+        w.time = toDouble(crossing(filtered, std::clamp(w.near, w.from + 1, w.to), w.from, w.to,
+                                   w.level)) -
+                 0.5 - delay_;
     }
-    // The levels on either side, measured at equal distances from the first
-    // estimate, give the midpoint of this swing even when the baseline slopes
-    // (droop) or one extreme is an overshoot far from the edge. That level
-    // lies close to the first: its crossing is searched from there. Offsets
-    // from `from` are small: single precision holds them.
+    // The same crossing on the unfiltered signal, lightly smoothed by a
+    // filter of linear phase (1 2 1, its delay taken back out), so no pulse
+    // pulls it: the crossing nearest to where the filtered one lies less the
+    // low-pass's delay, within kPlaceReach samples of it (noise makes others
+    // further away), and not before the swing began. A fixed number of steps
+    // without branches.
+    const auto lag = static_cast<std::int64_t>(rawLag_);
     for (Swing& w : swings_) {
         if (w.placed) {
             continue;
         }
-        const float f = fraction(w);
-        const float t = toFloat(w.k - 1 - w.from) + f;
-        const float d = std::min(t, toFloat(w.to - w.from) - t);
-        if (d < 1.0f) {
-            w.time = toDouble(w.k - 1) + f;
-            w.placed = true;
-            continue;
+        const double expected = w.time;
+        const float sign = w.sign;
+        const float level = w.level;
+        const auto firstIndex = static_cast<std::int64_t>(w.from) -
+                                static_cast<std::int64_t>(placeDelay_ + 1) + lag + 1;
+        const auto lastIndex = static_cast<std::int64_t>(w.to) + lag;
+        const std::int64_t centre = static_cast<std::int64_t>(expected) + lag;
+        const std::int64_t begin =
+            std::max({centre - kPlaceReach + 1, firstIndex, static_cast<std::int64_t>(oldest) + 1});
+        // The up-crossing whose interval lies nearest, then where in it.
+        const float from = static_cast<float>(expected - static_cast<double>(centre - lag));
+        std::int64_t chosen = -1;
+        float distance = kPlaceReach + 1;
+        float before = sign * raw[static_cast<std::uint64_t>(begin - 1) & mask];
+        for (std::int64_t m = 0; m < 2 * kPlaceReach; ++m) {
+            const std::int64_t k = begin + m;
+            const float v = sign * raw[static_cast<std::uint64_t>(k) & mask];
+            const bool up = before <= level && v > level && k <= lastIndex;
+            const float away = std::abs(static_cast<float>(k - centre) - 0.5f - from);
+            const bool better = up && away < distance;
+            distance = better ? away : distance;
+            chosen = better ? k : chosen;
+            before = v;
         }
-        auto valueAt = [&](float offset) {
-            const auto i = static_cast<std::int64_t>(offset);  // not negative: the floor
-            const float part = offset - static_cast<float>(i);
-            const std::uint64_t k = w.from + static_cast<std::uint64_t>(i);
-            const float a = at(w, k);
-            return a + part * (at(w, k + 1) - a);
-        };
-        w.level = 0.5f * (valueAt(t - d) + valueAt(t + d));
-    }
-    for (Swing& w : swings_) {
-        if (!w.placed) {
-            search(w);
-        }
-    }
-    for (Swing& w : swings_) {
-        if (!w.placed) {
-            w.time = toDouble(w.k - 1) + fraction(w);
+        if (chosen >= 0) {
+            const float b = sign * raw[static_cast<std::uint64_t>(chosen - 1) & mask];
+            const float v = sign * raw[static_cast<std::uint64_t>(chosen) & mask];
+            w.time = static_cast<double>(chosen - 1 - lag) + (level - b) / (v - b);
         }
     }
     for (const Swing& w : swings_) {
@@ -221,6 +238,11 @@ void PulseDetector::keep(Stream& s, double time) {
 
 void PulseDetector::addEdge(EdgeDirection d, double time, float swing) {
     Stream& s = streams_[index(d)];
+    // Edges of one direction stay in order: in noise, swings of a sample or
+    // two can place an edge before the one before it. It then falls on that
+    // one (a pulse of no length, none is written), so no time is lost.
+    time = std::max(time, s.lastAdded);
+    s.lastAdded = time;
     if (!automatic_) {
         keep(s, time);
         return;
@@ -453,6 +475,9 @@ std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t en
     float oppositeOffset = oppositeOffset_;
     std::uint64_t turnedAt = turnedAt_;
     float baseline = baseline_;
+    float level = level_;
+    float lastSwing = lastSwing_;
+    bool levelled = levelled_;
     bool turned = turned_;
     bool emitted = emitted_;
     int phase = phase_;
@@ -494,15 +519,24 @@ std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t en
         }
         // The swing that led to the extreme is over: its edge lies between
         // the two extremes. The new swing starts from that extreme.
-        if (!emitted) {
-            const float swing = std::abs(extreme - opposite);
-            if (swing > minSwing) {
-                swings_.push_back({oppositeAt, extremeAt, turnedAt, opposite, extreme, swing, 0.0,
-                                   0, 0, 0, false});
-            }
-        }
         const float middle = 0.5f * (extreme + opposite);
         baseline = turned ? baseline + kBaselineGain * (middle - baseline) : middle;
+        // The level edges are placed at: the same, but from the first whole
+        // swing on (the first one starts at the first sample, no extreme).
+        // A swing of much more than the one before (the first full one
+        // after a pause, whose first edge rose from silence) starts it anew.
+        const float swing = std::abs(extreme - opposite);
+        level = turned && levelled && swing < kLevelRestart * lastSwing
+                    ? level + kBaselineGain * (middle - level)
+                    : middle;
+        levelled = turned;
+        lastSwing = swing;
+        if (!emitted) {
+            if (swing > minSwing) {
+                swings_.push_back({oppositeAt, extremeAt, turnedAt, opposite, extreme, swing, level,
+                                   0.0, 0, 0, false});
+            }
+        }
         turned = true;
         opposite = extreme;
         oppositeAt = extremeAt;
@@ -521,10 +555,46 @@ std::uint64_t PulseDetector::followRange(std::uint64_t n, const std::uint64_t en
     oppositeOffset_ = oppositeOffset;
     turnedAt_ = turnedAt;
     baseline_ = baseline;
+    level_ = level;
+    lastSwing_ = lastSwing;
+    levelled_ = levelled;
     turned_ = turned;
     emitted_ = emitted;
     phase_ = phase;
     return n;
+}
+
+void PulseDetector::smoothRaw(const std::int32_t* x, std::size_t count, float* out) {
+    if (!filter_) {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = static_cast<float>(x[i]);
+        }
+        return;
+    }
+    // Sums of three samples on the 16-bit scale are exact in single
+    // precision. Sample n holds the smoothed value of sample n - 1.
+    // The first two from the samples before this piece, the others in one
+    // loop that vectorises (in integers: three samples on the 16-bit scale
+    // sum far inside 32 bits).
+    if (count >= 2) {
+        out[0] = 0.25f * (rawSecond_ + 2 * rawLast_ + static_cast<float>(x[0]));
+        out[1] = 0.25f * (rawLast_ + static_cast<float>(2 * x[0] + x[1]));
+        for (std::size_t i = 2; i < count; ++i) {
+            out[i] = 0.25f * static_cast<float>(x[i - 2] + 2 * x[i - 1] + x[i]);
+        }
+        rawSecond_ = static_cast<float>(x[count - 2]);
+        rawLast_ = static_cast<float>(x[count - 1]);
+        return;
+    }
+    float a = rawSecond_, b = rawLast_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto c = static_cast<float>(x[i]);
+        out[i] = 0.25f * (a + 2 * b + c);
+        a = b;
+        b = c;
+    }
+    rawSecond_ = a;
+    rawLast_ = b;
 }
 
 void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
@@ -535,13 +605,15 @@ void PulseDetector::feed(const std::int32_t* samples, std::size_t count) {
         // The filter starts settled on the first sample.
         x1_ = x2_ = samples[0];
         y1_ = y2_ = samples[0];
-        extreme_ = opposite_ = baseline_ = static_cast<float>(samples[0]);
+        extreme_ = opposite_ = baseline_ = level_ = static_cast<float>(samples[0]);
+        rawSecond_ = rawLast_ = static_cast<float>(samples[0]);
         started_ = true;
     }
     // In pieces that fit the ring without wrapping: filtered, then followed.
     for (std::size_t done = 0; done < count;) {
         const std::size_t at = filtered_ & (kRingSize - 1);
         const std::size_t piece = std::min({count - done, kPiece, kRingSize - at});
+        smoothRaw(samples + done, piece, raw_.data() + at);
         filter(samples + done, piece, ring_.data() + at);
         filtered_ += piece;
         peak_ = std::max(high_, -low_);

@@ -43,11 +43,19 @@ struct EdgeOptions {
 // few pulses, so a level that droops after long pulses, pauses or a drop-out
 // is followed.
 //
-// An edge's time is where the swing crosses the midpoint between the levels
-// measured symmetrically around it (interpolated between samples), so a
-// sloping baseline cancels. Without -t:, edges whose swing is below a tenth
-// of the recording's level around them (within a second on either side) are
-// noise in silence and are dropped.
+// An edge's time is where the unfiltered signal (lightly smoothed by a
+// filter of linear phase, 1 2 1, whose delay is taken back out) crosses the
+// baseline, interpolated between samples, nearest to where the filtered one
+// crosses it less the low-pass's delay. The baseline follows the middle of
+// each swing by a part (and starts anew at a swing of much more than the
+// one before, the first whole one after a pause), so it follows drift, hum
+// and droop but not one pulse: the midpoint of a swing's own extremes would pull each edge towards
+// its neighbours (a short band-limited pulse swings less), and the low-pass's
+// delay differs between short and long pulses.
+//
+// Without -t:, edges whose swing is below a tenth of the recording's level
+// around them (within a second on either side) are noise in silence and are
+// dropped.
 //
 // The stretch before the first edge and the one after the last become pulses
 // only when they are long ones (more than 255 units of 8 cycles): leading
@@ -93,6 +101,7 @@ class PulseDetector {
         double windowSquares = 0;
         float largest = 0;  // the largest swing of any edge so far
         double lastKept = 0;
+        double lastAdded = 0;  // the time of the last edge added
         bool haveKept = false;
         Pulses pulses;
     };
@@ -106,10 +115,10 @@ class PulseDetector {
     struct Swing {
         std::uint64_t from, to, near;
         float fromLevel, toLevel, swing;
+        float base;  // the baseline after it
         double time;
-        // While the edge is placed: the sample searched from, the level
-        // searched for and the sign that makes the swing rise.
-        std::uint64_t k;
+        // While the edge is placed: the level searched for, the sign that
+        // makes the swing rise, and whether its time is known already.
         float level, sign;
         bool placed;
     };
@@ -147,6 +156,15 @@ class PulseDetector {
     std::uint64_t steadySince_ = 0;
     // Filtered samples, for finding edge times after the fact.
     std::vector<float> ring_;
+    // The samples themselves, smoothed by 1 2 1 when the filter is on (then
+    // sample n of the ring holds the value of sample n - rawLag_), in a ring
+    // of the same positions.
+    std::vector<float> raw_;
+    std::uint64_t rawLag_ = 0;
+    float rawLast_ = 0, rawSecond_ = 0;
+    void smoothRaw(const std::int32_t* samples, std::size_t count, float* out);
+    double delay_ = 0;  // of the low-pass at low frequencies, in samples
+    std::uint64_t placeDelay_ = 0;
     std::uint64_t filtered_ = 0;  // samples written to the ring
     // Tracking: +1 rising (following a peak), -1 falling (following a trough).
     int phase_ = 1;
@@ -159,6 +177,10 @@ class PulseDetector {
     std::uint64_t turnedAt_ = 0;
     std::vector<float> fadePowers_;  // the last one is 0
     float baseline_ = 0;
+    // The baseline edges are placed at, from the first whole swing on.
+    float level_ = 0;
+    bool levelled_ = false;
+    float lastSwing_ = 0;
     bool turned_ = false;
     bool emitted_ = false;  // the current swing's edge is out already
     bool started_ = false;

@@ -382,9 +382,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The pulses found in a recording kept in testdata, both directions, under
 // several settings, as a digest. A change that moves any edge by a rounding
-// step shows here; the digests were taken from the detector before it was
-// restructured for speed. The recording (22050 Hz, 16 bits): a clean part (a
-// ROM leader and bytes, a pause that decays to digital silence, Turbo Tape
+// step shows here; the digests were taken when edges moved to the baseline
+// crossing on the unfiltered signal (the same pulse counts as before). The recording (22050 Hz, 16
+// bits): a clean part (a ROM leader and bytes, a pause that decays to digital silence, Turbo Tape
 // pulses of 200 and 320 cycles) and an impaired part (ROM pulses, noise at
 // 20 dB, clicks, drop-outs, inverted, 5 % fast with wow, a 4 kHz resonant
 // head, 100 Hz coupling, 50 Hz hum), both through the tape channel model.
@@ -414,11 +414,11 @@ TEST(WavPulses, FixedRecordingGivesTheSamePulsesAsBefore) {
         std::uint64_t digest;
     };
     const Case cases[] = {
-        {"defaults", [](EdgeOptions&) {}, 4588, 4587, 0x9C6AC4335E27CD38u},
-        {"-t:12", [](EdgeOptions& o) { o.hysteresis = 12; }, 4585, 4584, 0xBF4F703983E18F47u},
-        {"-s:1.05", [](EdgeOptions& o) { o.speed = 1.05; }, 4588, 4587, 0x145EB453F4D0DED2u},
-        {"-f:44100", [](EdgeOptions& o) { o.sampleRate = 44100; }, 3870, 3870, 0x0FDB497A2FC87743u},
-        {"unfiltered", [](EdgeOptions& o) { o.lowPassHz = 0; }, 4587, 4587, 0x562B52A3F7BD42BAu},
+        {"defaults", [](EdgeOptions&) {}, 4588, 4587, 0xF01533D5FEE84D93u},
+        {"-t:12", [](EdgeOptions& o) { o.hysteresis = 12; }, 4585, 4584, 0x5CCE59EDAA0AC4BEu},
+        {"-s:1.05", [](EdgeOptions& o) { o.speed = 1.05; }, 4588, 4587, 0xB4EF1DC330BA150Au},
+        {"-f:44100", [](EdgeOptions& o) { o.sampleRate = 44100; }, 3870, 3870, 0x194D82220E8347D6u},
+        {"unfiltered", [](EdgeOptions& o) { o.lowPassHz = 0; }, 4587, 4587, 0x54D422273AC80D23u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -140,6 +140,11 @@ const std::vector<Impairment>& impairments() {
              o.hum = 0.2;
              o.couplingHz = 100;
          }},
+        // A plain 3 kHz head, and Turbo Tape at 16 kHz. New rows go at the
+        // end: a row's seed and programs follow from its place.
+        {"Head3kHz", "head 3 kHz", false, [](O& o) { o.headHz = 3000; }},
+        {"TurboRate16000", "turbo: 16 kHz", true, [](O& o) { o.sampleRate = 16000; }},
+        {"TurboHead3kHz", "turbo: head 3 kHz", true, [](O& o) { o.headHz = 3000; }},
     };
     return rows;
 }
