@@ -35,6 +35,16 @@ TEST_P(TypeCodeQueryTest, AnswersOnceAfterStartReturned) {
     if (c.script != nullptr) {
         dir.install(QStringLiteral("cartconv.exe"), QString::fromLatin1(c.script));
     }
+    // The tool is looked for on the PATH too: with none installed, an installed
+    // cartconv of the machine's must not answer in its place.
+    const QByteArray path = qgetenv("PATH");
+    if (c.script == nullptr) {
+        qputenv("PATH", "/nonexistent-tool-path");
+    }
+    struct RestorePath {
+        QByteArray value;
+        ~RestorePath() { qputenv("PATH", value); }
+    } restore{path};
     TypeCodeQuery query;
     query.setAnswerLimit(c.limit);
     QSignalSpy answered(&query, &TypeCodeQuery::answered);
