@@ -554,25 +554,63 @@ TEST(RomTapeDecoder, ReportsDataFilesEndOfTapeLoneBlocksAndForeignPulses) {
     EXPECT_EQ(lost.data, a.entries[3].data.payload);
 }
 
-TEST(RomTapeDecoder, ProgramEndingAtTheTopOfMemory) {
+// Programs whose size or place the decoder must not take for anything else:
+// one ending at the top of memory (end address 0), the whole memory, and one
+// as long as a header whose first byte is a header's type byte ($01).
+struct WholeProgramCase {
+    const char* name;
+    std::uint16_t start;
+    std::size_t size;
+    std::uint8_t seed;
+    std::uint16_t end;
+};
+
+void PrintTo(const WholeProgramCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WholeProgramTest : public ::testing::TestWithParam<WholeProgramCase> {};
+
+TEST_P(WholeProgramTest, DecodesAsOneProgram) {
+    const WholeProgramCase& c = GetParam();
     RomTapeEncoder encoder(kSmall);
-    const TapeProgram p = programOf("TOP", 0xFF00, 256, 4);
+    const TapeProgram p = programOf("WHOLE", c.start, c.size, c.seed);
     encoder.addProgram(p);
     const TapeAnalysis a = analyseTape(encoder.pulses());
     ASSERT_EQ(1u, a.entries.size());
-    EXPECT_EQ(0x0000, a.entries[0].end);
+    EXPECT_EQ(EntryKind::Program, a.entries[0].kind);
+    EXPECT_EQ(c.end, a.entries[0].end);
     EXPECT_TRUE(a.entries[0].fileOk());
     EXPECT_EQ(p.data, a.entries[0].data.payload);
 }
 
-TEST(RomTapeDecoder, WholeMemoryProgramDecodes) {
+INSTANTIATE_TEST_SUITE_P(
+    RomTapeDecoder, WholeProgramTest,
+    ::testing::Values(WholeProgramCase{"ProgramEndingAtTheTopOfMemory", 0xFF00, 256, 4, 0x0000},
+                      WholeProgramCase{"WholeMemoryProgramDecodes", 0x0000, 0x10000, 9, 0x0000},
+                      WholeProgramCase{"HeaderSizedProgramStartingWith01", 0x0801, 192, 1, 0x08C1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RomTapeDecoder, HeaderCutOneByteShortIsStillTheProgramsHeader) {
+    // Both header copies lose their checksum byte: the header is still read
+    // (unchecked), and the data block after it is its program's.
     RomTapeEncoder encoder(kSmall);
-    const TapeProgram p = programOf("ALL", 0x0000, 0x10000, 9);
+    const TapeProgram p = programOf("SHORT", 0x0801, 300, 6);
     encoder.addProgram(p);
-    const TapeAnalysis a = analyseTape(encoder.pulses());
+    Pulses pulses = encoder.pulses();
+    for (const std::size_t copy : {1u, 0u}) {
+        const auto at =
+            pulses.begin() + static_cast<std::ptrdiff_t>(encoder.blocks()[copy].checksum);
+        pulses.erase(at, at + rom::kPulsesPerByte);
+    }
+    const TapeAnalysis a = analyseTape(pulses);
     ASSERT_EQ(1u, a.entries.size());
-    EXPECT_TRUE(a.entries[0].fileOk());
-    EXPECT_EQ(p.data, a.entries[0].data.payload);
+    const TapeEntry& e = a.entries[0];
+    EXPECT_EQ(EntryKind::Program, e.kind);
+    EXPECT_EQ(p.name, e.name);
+    EXPECT_FALSE(e.header.ok());
+    EXPECT_EQ(p.data, e.data.payload);
+    EXPECT_TRUE(e.data.ok());
 }
 
 // Damaged stretches are counted in byte places by the time they take; a file
