@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# The suite judged by the faults it catches: each mutant of scripts/mutants.txt
+# (one small fault: a bound off by one, a dropped check, a swapped value) is
+# put into a scratch clone of the committed HEAD, built incrementally with
+# Ninja and tested with CTest, then taken out again. A mutant is "killed" when
+# a test fails (or hangs past the time-out), "survived" when every test
+# passes, "stale" when its line is no longer in the file (someone changed it:
+# update the row), "ambiguous" when the line occurs more than once, and
+# "unbuilt" when the fault does not compile. Only killed and survived count:
+# the score is killed / (killed + survived).
+#
+# Usage: scripts/mutation-test.sh [options]
+#   --only REGEX   run only the mutants whose id or file matches (grep -E)
+#   --jobs N       parallel build and test jobs (default 4; also C64_JOBS)
+#   --dir FOLDER   scratch folder (default build-mutation/ in the repository);
+#                  it holds the clone (src/), its build (build/) and one log per
+#                  mutant (logs/); a later run reuses it and builds only what
+#                  changed
+#   --timeout S    CTest's time-out per test in seconds (default 120)
+#   --check        only look the mutants' lines up in HEAD: stale, ambiguous
+#   --table FILE   the mutant table (default scripts/mutants.txt of the working
+#                  tree, so new rows can be tried before they are committed)
+# Exits 0 when no mutant survived, 1 when one did, 2 on a usage or setup error.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+only=""
+jobs="${C64_JOBS:-4}"
+scratch="$root/build-mutation"
+timeout=120
+check_only=0
+table="$root/scripts/mutants.txt"
+usage() { sed -n '/^# Usage:/,/^# Exits/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
+while (($#)); do
+  case "$1" in
+    --only) only="$2"; shift 2 ;;
+    --jobs) jobs="$2"; shift 2 ;;
+    --dir) scratch="$2"; shift 2 ;;
+    --timeout) timeout="$2"; shift 2 ;;
+    --check) check_only=1; shift ;;
+    --table) table="$2"; shift 2 ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "unknown argument: $1" >&2; usage >&2; exit 2 ;;
+  esac
+done
+[[ -f "$table" ]] || { echo "no mutant table at $table" >&2; exit 2; }
+mkdir -p "$scratch"
+scratch="$(cd "$scratch" && pwd)"
+src="$scratch/src"
+build="$scratch/build"
+logs="$scratch/logs"
+
+# The table: id, file, CTest -R filter ("." for the whole suite), the text of
+# the line to change (a literal piece of one line, found exactly once in the
+# file) and what it becomes, separated by tabs. "#" starts a comment line.
+ids=() files=() filters=() patterns=() replacements=()
+while IFS= read -r row || [[ -n "$row" ]]; do
+  [[ -z "${row//[[:space:]]/}" || "$row" == \#* ]] && continue
+  IFS=$'\t' read -r id file filter pattern replacement <<<"$row"
+  if [[ -z "$id" || -z "$file" || -z "$filter" || -z "$pattern" ]]; then
+    echo "mutants table: incomplete row: $row" >&2
+    exit 2
+  fi
+  if [[ -n "$only" ]] && ! grep -qE -- "$only" <<<"$id $file"; then
+    continue
+  fi
+  ids+=("$id") files+=("$file") filters+=("$filter") patterns+=("$pattern")
+  replacements+=("${replacement:-}")
+done <"$table"
+((${#ids[@]})) || { echo "no mutant matches" >&2; exit 2; }
+dupes="$(printf '%s\n' "${ids[@]}" | sort | uniq -d)"
+[[ -z "$dupes" ]] || { echo "mutants table: ids used twice: $dupes" >&2; exit 2; }
+
+# A clean clone of the committed HEAD; the working tree is never touched.
+if [[ ! -d "$src/.git" ]]; then
+  git clone --quiet --no-checkout "$root" "$src"
+fi
+git -C "$src" fetch --quiet "$root" HEAD
+git -C "$src" checkout --quiet --force --detach FETCH_HEAD
+git -C "$src" clean --quiet -fdx
+echo "Mutating $(git -C "$src" log -1 --format='%h %s') in $src"
+
+# Counts the places of `pattern` in `file` (perl: a literal, no regex).
+occurrences() {
+  perl -e 'local $/; open my $f, "<", $ARGV[0] or exit 1; my $t = <$f>;
+           my ($n, $at) = (0, 0);
+           while (($at = index($t, $ARGV[1], $at)) >= 0) { ++$n; $at += length $ARGV[1]; }
+           print $n' "$1" "$2"
+}
+# The line number of `pattern` in `file`.
+line_of() {
+  perl -e 'local $/; open my $f, "<", $ARGV[0] or exit 1; my $t = <$f>;
+           my $at = index($t, $ARGV[1]); print 1 + (substr($t, 0, $at) =~ tr/\n//)' "$1" "$2"
+}
+# Replaces the one place of `pattern` in `file` by `replacement`.
+apply() {
+  perl -e 'local $/; open my $f, "<", $ARGV[0] or die; my $t = <$f>; close $f;
+           my $at = index($t, $ARGV[1]); die "not found" if $at < 0;
+           substr($t, $at, length $ARGV[1]) = $ARGV[2];
+           open $f, ">", $ARGV[0] or die; print $f $t; close $f' "$1" "$2" "$3"
+}
+
+# Where each mutant's line is: "stale", "ambiguous" or the line number.
+places=()
+for i in "${!ids[@]}"; do
+  path="$src/${files[$i]}"
+  if [[ ! -f "$path" ]]; then
+    places+=(stale)
+    continue
+  fi
+  n="$(occurrences "$path" "${patterns[$i]}")"
+  if ((n == 0)); then
+    places+=(stale)
+  elif ((n > 1)); then
+    places+=(ambiguous)
+  else
+    places+=("$(line_of "$path" "${patterns[$i]}")")
+  fi
+done
+
+if ((check_only)); then
+  bad=0
+  for i in "${!ids[@]}"; do
+    case "${places[$i]}" in
+      stale|ambiguous) printf '%-10s %-28s %s\n' "${places[$i]}" "${ids[$i]}" "${files[$i]}"; bad=1 ;;
+    esac
+  done
+  echo "${#ids[@]} mutants looked up; $( ((bad)) && echo "some need updating" || echo "all found once")"
+  exit "$bad"
+fi
+
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$logs"
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+echo "Building the unchanged tree (-j$jobs) ..."
+if ! cmake --build "$build" -j "$jobs" >"$logs/baseline-build.log" 2>&1; then
+  echo "the unchanged tree does not build: $logs/baseline-build.log" >&2
+  exit 2
+fi
+
+# Every filter in use must pass on the unchanged tree, or no mutant of it
+# could be judged.
+all_filters="$(printf '(%s)|' "${filters[@]}" | sed 's/|$//')"
+echo "Testing the unchanged tree ..."
+if ! ctest --test-dir "$build" -R "$all_filters" -j "$jobs" --timeout "$timeout" \
+  >"$logs/baseline-test.log" 2>&1; then
+  echo "the unchanged tree fails its tests:" >&2
+  grep -E '^\s+[0-9]+ - ' "$logs/baseline-test.log" >&2 || true
+  exit 2
+fi
+
+killed=0 survived=0 stale=0 unbuilt=0
+survivors=()
+restore() { git -C "$src" checkout --quiet -- "$1"; }
+current=""
+trap '[[ -z "$current" ]] || restore "$current"' EXIT
+total=${#ids[@]}
+for i in "${!ids[@]}"; do
+  id="${ids[$i]}" file="${files[$i]}" place="${places[$i]}"
+  label="$(printf '[%2d/%d] %-28s %s' $((i + 1)) "$total" "$id" "$file")"
+  if [[ "$place" == stale || "$place" == ambiguous ]]; then
+    ((++stale))
+    echo "$label  $place (the line is not found once: update the row)"
+    continue
+  fi
+  log="$logs/$id.log"
+  start=$SECONDS
+  current="$file"
+  apply "$src/$file" "${patterns[$i]}" "${replacements[$i]}"
+  if ! cmake --build "$build" -j "$jobs" >"$log" 2>&1; then
+    result="unbuilt"
+    ((++unbuilt))
+  elif ctest --test-dir "$build" -R "${filters[$i]}" -j "$jobs" --timeout "$timeout" \
+    --stop-on-failure >>"$log" 2>&1; then
+    result="SURVIVED"
+    ((++survived))
+    survivors+=("$id ($file:$place)")
+  else
+    result="killed"
+    ((++killed))
+  fi
+  restore "$file"
+  current=""
+  echo "$label:$place  $result ($((SECONDS - start)) s)"
+done
+
+echo
+echo "killed $killed, survived $survived, stale $stale, unbuilt $unbuilt (of $total)"
+if ((killed + survived > 0)); then
+  awk -v k="$killed" -v s="$survived" \
+    'BEGIN { printf "score %d/%d = %.1f %%\n", k, k + s, 100 * k / (k + s) }'
+fi
+if ((${#survivors[@]})); then
+  echo "survivors (each wants a test that fails on it, or a note why it cannot matter):"
+  printf '  %s\n' "${survivors[@]}"
+  exit 1
+fi
