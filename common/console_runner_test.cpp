@@ -283,7 +283,7 @@ TEST_F(ConsoleRunnerTest, SilenceLimitEndsTheRunButNotTheTool) {
 
     // The tool runs on and finishes its work; its further output is dropped.
     dir.writeFile(QStringLiteral("go"), {});
-    QTRY_VERIFY_WITH_TIMEOUT(exists("marker"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exists("marker"); }, 10000));
     QTest::qWait(100);  // time for a late line to show, were it not dropped
     EXPECT_EQ(recorder.events.size(), 4u);
 }
@@ -383,9 +383,10 @@ TEST_P(ConsoleRunnerEndTest, ToolLeftRunningAtALimitGetsTheLeaveGrace) {
     if (c.go) {
         EXPECT_FALSE(QFileInfo::exists(mark));
         dir.writeFile(QStringLiteral("go"), {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mark), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(mark); }, 10000));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reaper::pending() == before; }, 10000))
+        << reaper::pending();
     EXPECT_EQ(QFileInfo::exists(mark), c.marked);
 }
 

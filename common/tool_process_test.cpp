@@ -141,7 +141,7 @@ TEST_P(ToolProcessStop, TerminatesThenKills) {
     process.setStopGrace(milliseconds(200));
     QSignalSpy ended(&process, &ToolProcess::ended);
     process.start(call());
-    QTRY_VERIFY_WITH_TIMEOUT(exists("ready"), kDeadlineMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exists("ready"); }, kDeadlineMs));
     process.stop();
     ASSERT_TRUE(ended.wait(kDeadlineMs));
     EXPECT_EQ(process.end().kind, ToolEnd::Kind::Stopped);
@@ -191,8 +191,9 @@ struct ReapCase {
     const char* script;  // writes "ready" once set up
     int leaveGraceMs;
     int stopGraceMs;
-    bool go;          // the test writes "go" once the ToolProcess has gone
-    bool terminated;  // the tool saw the request ("terminated" written)
+    bool go;                 // the test writes "go" once the ToolProcess has gone
+    bool terminated;         // the tool saw the request ("terminated" written)
+    bool stopFirst = false;  // stop() is called before the ToolProcess goes
 };
 
 void PrintTo(const ReapCase& c, std::ostream* out) {
@@ -213,15 +214,19 @@ TEST_P(ToolProcessReap, ToolStillRunningAfterTheLeaveGraceIsStopped) {
         process->setLeaveGrace(milliseconds(c.leaveGraceMs));
         process->setStopGrace(milliseconds(c.stopGraceMs));
         process->start(call());
-        QTRY_VERIFY_WITH_TIMEOUT(exists("ready"), kDeadlineMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return exists("ready"); }, kDeadlineMs));
+        if (c.stopFirst) {
+            process->stop();
+        }
     }
     EXPECT_EQ(reaper::pending(), before + 1);
     if (c.go) {
         // Its output, which nobody reads now, does not block it.
         touch("go");
-        QTRY_VERIFY_WITH_TIMEOUT(exists("finished"), kDeadlineMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return exists("finished"); }, kDeadlineMs));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, kDeadlineMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reaper::pending() == before; }, kDeadlineMs))
+        << reaper::pending();
     EXPECT_EQ(exists("terminated"), c.terminated);
 }
 
@@ -234,6 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReapCase{"asked", "onterm @terminated\nwrite @ready|\nhang", 100, 100, false,
                                kFakeToolHearsTerminate},
                       ReapCase{"killed", "ignoreterm\nwrite @ready|\nhang", 100, 100, false, false},
+                      // A stop under way keeps its kill deadline when the ToolProcess goes.
+                      ReapCase{"stopped_then_left", "ignoreterm\nwrite @ready|\nhang", 60000, 100,
+                               false, false, true},
                       // The leave grace, not the stop grace, runs before the request.
                       ReapCase{"asked_at_the_end_of_the_leave_grace",
                                "onterm @terminated\nwrite @ready|\nhang", 0, 60000, false, true}),
