@@ -6,9 +6,10 @@
 # Ninja and tested with CTest, then taken out again. A mutant is "killed" when
 # a test fails (or hangs past the time-out), "survived" when every test
 # passes, "stale" when its line is no longer in the file (someone changed it:
-# update the row), "ambiguous" when the line occurs more than once, and
-# "unbuilt" when the fault does not compile. Only killed and survived count:
-# the score is killed / (killed + survived).
+# update the row), "ambiguous" when the line occurs more than once,
+# "unbuilt" when the fault does not compile and "untested" when the row's
+# filter matches no test. Only killed and survived count: the score is
+# killed / (killed + survived).
 #
 # Usage: scripts/mutation-test.sh [options]
 #   --only REGEX   run only the mutants whose id or file matches (grep -E)
@@ -130,6 +131,49 @@ if ((check_only)); then
   exit "$bad"
 fi
 
+# Runs CTest with `filter`, appending to `log`, in a session of its own (the
+# script runs without job control, so setsid makes CTest the session's
+# leader). With `early`, the first failure ends the run at once instead of
+# leaving hung tests to their time-outs. Whatever the tests left running
+# (tools of killed tests) ends with the session. 0 when all passed.
+session=""
+run_tests() {
+  local filter="$1" log="$2" early="$3"
+  setsid ctest --test-dir "$build" -R "$filter" -j "$jobs" --timeout "$timeout" \
+    --stop-on-failure >>"$log" 2>&1 &
+  session=$!
+  local failed=0 rc=0
+  while kill -0 "$session" 2>/dev/null; do
+    if ((early)) && grep -qE '\*\*\*(Failed|Timeout|Exception)' "$log"; then
+      failed=1
+      break
+    fi
+    sleep 1
+  done
+  if ((failed)); then
+    end_session
+    wait "$session" 2>/dev/null || true
+    session=""
+    return 1
+  fi
+  wait "$session" || rc=$?
+  end_session
+  session=""
+  if ((rc == 0)) && grep -q 'No tests were found' "$log"; then
+    return 3
+  fi
+  return "$rc"
+}
+# Kills the processes of the test session, each by its id.
+end_session() {
+  local pid
+  [[ -n "$session" ]] || return 0
+  for pid in $(ps -o pid= -s "$session" 2>/dev/null); do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+}
+trap 'end_session; exit 130' INT TERM
+
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$logs"
 if [[ ! -f "$build/build.ninja" ]]; then
@@ -145,18 +189,18 @@ fi
 # could be judged.
 all_filters="$(printf '(%s)|' "${filters[@]}" | sed 's/|$//')"
 echo "Testing the unchanged tree ..."
-if ! ctest --test-dir "$build" -R "$all_filters" -j "$jobs" --timeout "$timeout" \
-  >"$logs/baseline-test.log" 2>&1; then
+: >"$logs/baseline-test.log"
+if ! run_tests "$all_filters" "$logs/baseline-test.log" 0; then
   echo "the unchanged tree fails its tests:" >&2
   grep -E '^\s+[0-9]+ - ' "$logs/baseline-test.log" >&2 || true
   exit 2
 fi
 
-killed=0 survived=0 stale=0 unbuilt=0
+killed=0 survived=0 stale=0 unbuilt=0 untested=0
 survivors=()
 restore() { git -C "$src" checkout --quiet -- "$1"; }
 current=""
-trap '[[ -z "$current" ]] || restore "$current"' EXIT
+trap 'end_session; [[ -z "$current" ]] || restore "$current"' EXIT
 total=${#ids[@]}
 for i in "${!ids[@]}"; do
   id="${ids[$i]}" file="${files[$i]}" place="${places[$i]}"
@@ -173,14 +217,20 @@ for i in "${!ids[@]}"; do
   if ! cmake --build "$build" -j "$jobs" >"$log" 2>&1; then
     result="unbuilt"
     ((++unbuilt))
-  elif ctest --test-dir "$build" -R "${filters[$i]}" -j "$jobs" --timeout "$timeout" \
-    --stop-on-failure >>"$log" 2>&1; then
-    result="SURVIVED"
-    ((++survived))
-    survivors+=("$id ($file:$place)")
   else
-    result="killed"
-    ((++killed))
+    status=0
+    run_tests "${filters[$i]}" "$log" 1 || status=$?
+    if ((status == 0)); then
+      result="SURVIVED"
+      ((++survived))
+      survivors+=("$id ($file:$place)")
+    elif ((status == 3)); then
+      result="untested (no test matches \"${filters[$i]}\")"
+      ((++untested))
+    else
+      result="killed"
+      ((++killed))
+    fi
   fi
   restore "$file"
   current=""
@@ -188,7 +238,7 @@ for i in "${!ids[@]}"; do
 done
 
 echo
-echo "killed $killed, survived $survived, stale $stale, unbuilt $unbuilt (of $total)"
+echo "killed $killed, survived $survived, stale $stale, unbuilt $unbuilt, untested $untested (of $total)"
 if ((killed + survived > 0)); then
   awk -v k="$killed" -v s="$survived" \
     'BEGIN { printf "score %d/%d = %.1f %%\n", k, k + s, 100 * k / (k + s) }'
