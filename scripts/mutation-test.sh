@@ -4,7 +4,7 @@
 # (one small fault: a bound off by one, a dropped check, a swapped value) is
 # put into a scratch clone of the committed HEAD, built incrementally with
 # Ninja and tested with CTest, then taken out again. A mutant is "killed" when
-# a test fails (or hangs past the time-out), "survived" when every test
+# a test fails (or the tests hang past the time-out), "survived" when every test
 # passes, "stale" when its line is no longer in the file (someone changed it:
 # update the row), "ambiguous" when the line occurs more than once,
 # "unbuilt" when the fault does not compile and "untested" when the row's
@@ -18,7 +18,9 @@
 #                  it holds the clone (src/), its build (build/) and one log per
 #                  mutant (logs/); a later run reuses it and builds only what
 #                  changed
-#   --timeout S    CTest's time-out per test in seconds (default 120)
+#   --timeout S    CTest's time-out per test in seconds (default 120); a
+#                  mutant's whole test run ends after three times the unchanged
+#                  tree's and a minute more (at least S): it hung
 #   --check        only look the mutants' lines up in HEAD: stale, ambiguous
 #   --table FILE   the mutant table (default scripts/mutants.txt of the working
 #                  tree, so new rows can be tried before they are committed)
@@ -142,9 +144,16 @@ run_tests() {
   setsid ctest --test-dir "$build" -R "$filter" -j "$jobs" --timeout "$timeout" \
     --stop-on-failure >>"$log" 2>&1 &
   session=$!
-  local failed=0 rc=0
+  local failed=0 rc=0 started=$SECONDS
   while kill -0 "$session" 2>/dev/null; do
     if ((early)) && grep -qE '\*\*\*(Failed|Timeout|Exception)' "$log"; then
+      failed=1
+      break
+    fi
+    # Entries may carry longer time-outs of their own: a run far longer than
+    # the unchanged tree's has hung.
+    if ((early && SECONDS - started > run_limit)); then
+      echo "mutation-test: the run took over $run_limit s and was ended" >>"$log"
       failed=1
       break
     fi
@@ -190,11 +199,15 @@ fi
 all_filters="$(printf '(%s)|' "${filters[@]}" | sed 's/|$//')"
 echo "Testing the unchanged tree ..."
 : >"$logs/baseline-test.log"
+baseline_start=$SECONDS
 if ! run_tests "$all_filters" "$logs/baseline-test.log" 0; then
   echo "the unchanged tree fails its tests:" >&2
   grep -E '^\s+[0-9]+ - ' "$logs/baseline-test.log" >&2 || true
   exit 2
 fi
+run_limit=$((3 * (SECONDS - baseline_start) + 60))
+((run_limit >= timeout)) || run_limit=$timeout
+echo "The unchanged tree's tests took $((SECONDS - baseline_start)) s; a mutant's run ends after $run_limit s"
 
 killed=0 survived=0 stale=0 unbuilt=0 untested=0
 survivors=()
