@@ -196,7 +196,9 @@ fi
 
 # Every filter in use must pass on the unchanged tree, or no mutant of it
 # could be judged.
-all_filters="$(printf '(%s)|' "${filters[@]}" | sed 's/|$//')"
+# (Alternatives joined as they are: CMake's regular expressions allow few
+# groups.)
+all_filters="$(printf '%s\n' "${filters[@]}" | sort -u | paste -sd '|')"
 echo "Testing the unchanged tree ..."
 : >"$logs/baseline-test.log"
 baseline_start=$SECONDS
