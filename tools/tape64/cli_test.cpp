@@ -352,6 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"Version2", fileWith(TapBytes({0x30}).version(2).bytes()),
                      ": TAP version 2 (half-wave pulses, for other machines) is not supported; "
                      "versions 0 and 1 are"},
+        BadInputCase{"Version3", fileWith(TapBytes({0x30}).version(3).bytes()),
+                     ": TAP version 3 is not supported; versions 0 and 1 are"},
         BadInputCase{"Version5", fileWith(TapBytes({0x30}).version(5).bytes()),
                      ": TAP version 5 is not supported; versions 0 and 1 are"},
         BadInputCase{"CutTapHeader", fileWith(TapBytes().cutTo(16).bytes()),

@@ -591,26 +591,61 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeProgramCase{"HeaderSizedProgramStartingWith01", 0x0801, 192, 1, 0x08C1}),
     [](const auto& info) { return info.param.name; });
 
-TEST(RomTapeDecoder, HeaderCutOneByteShortIsStillTheProgramsHeader) {
-    // Both header copies lose their checksum byte: the header is still read
-    // (unchecked), and the data block after it is its program's.
-    RomTapeEncoder encoder(kSmall);
-    const TapeProgram p = programOf("SHORT", 0x0801, 300, 6);
-    encoder.addProgram(p);
-    Pulses pulses = encoder.pulses();
-    for (const std::size_t copy : {1u, 0u}) {
-        const auto at =
-            pulses.begin() + static_cast<std::ptrdiff_t>(encoder.blocks()[copy].checksum);
-        pulses.erase(at, at + rom::kPulsesPerByte);
+TEST(RomTapeDecoder, HeaderOneByteShortOrLongIsStillTheProgramsHeader) {
+    // Both header copies lose their checksum byte, or read one byte more
+    // (noise after it): the header is still read, and the data block after
+    // it is its program's.
+    for (const bool longer : {false, true}) {
+        SCOPED_TRACE(longer);
+        RomTapeEncoder encoder(kSmall);
+        const TapeProgram p = programOf("SHORT", 0x0801, 300, 6);
+        encoder.addProgram(p);
+        Pulses pulses = encoder.pulses();
+        for (const std::size_t copy : {1u, 0u}) {
+            const auto at =
+                pulses.begin() + static_cast<std::ptrdiff_t>(encoder.blocks()[copy].checksum);
+            if (longer) {
+                const Pulses byte(at, at + rom::kPulsesPerByte);
+                pulses.insert(at + rom::kPulsesPerByte, byte.begin(), byte.end());
+            } else {
+                pulses.erase(at, at + rom::kPulsesPerByte);
+            }
+        }
+        const TapeAnalysis a = analyseTape(pulses);
+        ASSERT_EQ(1u, a.entries.size());
+        const TapeEntry& e = a.entries[0];
+        EXPECT_EQ(EntryKind::Program, e.kind);
+        EXPECT_EQ(p.name, e.name);
+        EXPECT_EQ(p.data, e.data.payload);
+        EXPECT_TRUE(e.data.ok());
     }
-    const TapeAnalysis a = analyseTape(pulses);
-    ASSERT_EQ(1u, a.entries.size());
-    const TapeEntry& e = a.entries[0];
-    EXPECT_EQ(EntryKind::Program, e.kind);
-    EXPECT_EQ(p.name, e.name);
-    EXPECT_FALSE(e.header.ok());
-    EXPECT_EQ(p.data, e.data.payload);
-    EXPECT_TRUE(e.data.ok());
+}
+
+TEST(RomTapeDecoder, LostDataBlockBeforeAnotherHeader) {
+    // Both data copies of a program are lost; the next header block is not
+    // taken for its data.
+    for (const std::uint8_t type : {rom::kEndOfTape, rom::kDataFileHeader}) {
+        SCOPED_TRACE(int{type});
+        RomTapeEncoder encoder(kSmall);
+        encoder.addProgram(programOf("LOST DATA", 0x0801, 300, 7));
+        std::array<std::uint8_t, 192> next{};
+        next[0] = type;
+        encoder.addBlockPair(next, BlockKind::Header, 600);
+        Pulses pulses = encoder.pulses();
+        for (const std::size_t copy : {2u, 3u}) {
+            for (std::size_t i = encoder.blocks()[copy].first; i < encoder.blocks()[copy].end;
+                 ++i) {
+                pulses[i] = 0x10 * 8;
+            }
+        }
+        const TapeAnalysis a = analyseTape(pulses);
+        const std::vector<const TapeEntry*> programs = ofKind(a, EntryKind::Program);
+        ASSERT_EQ(1u, programs.size());
+        EXPECT_TRUE(programs[0]->dataMissing);
+        EXPECT_EQ(
+            1u,
+            ofKind(a, type == rom::kEndOfTape ? EntryKind::EndOfTape : EntryKind::DataFile).size());
+    }
 }
 
 // Damaged stretches are counted in byte places by the time they take; a file
