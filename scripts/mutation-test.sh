@@ -8,8 +8,9 @@
 # passes, "stale" when its line is no longer in the file (someone changed it:
 # update the row), "ambiguous" when the line occurs more than once,
 # "unbuilt" when the fault does not compile and "untested" when the row's
-# filter matches no test. Only killed and survived count: the score is
-# killed / (killed + survived).
+# filter matches no test. A row noted as equivalent (the fault changes
+# nothing observable, and the note says why) that survives is "equivalent".
+# Only killed and survived count: the score is killed / (killed + survived).
 #
 # Usage: scripts/mutation-test.sh [options]
 #   --only REGEX   run only the mutants whose id or file matches (grep -E)
@@ -57,19 +58,28 @@ logs="$scratch/logs"
 # The table: id, file, CTest -R filter ("." for the whole suite), the text of
 # the line to change (a literal piece of one line, found exactly once in the
 # file) and what it becomes, separated by tabs. "#" starts a comment line.
-ids=() files=() filters=() patterns=() replacements=()
+ids=() files=() filters=() patterns=() replacements=() notes=()
 while IFS= read -r row || [[ -n "$row" ]]; do
   [[ -z "${row//[[:space:]]/}" || "$row" == \#* ]] && continue
-  IFS=$'\t' read -r id file filter pattern replacement <<<"$row"
-  if [[ -z "$id" || -z "$file" || -z "$filter" || -z "$pattern" ]]; then
-    echo "mutants table: incomplete row: $row" >&2
+  # Split at every tab, empty fields included (read would merge tabs).
+  fields=()
+  rest="$row"
+  while [[ "$rest" == *$'\t'* ]]; do
+    fields+=("${rest%%$'\t'*}")
+    rest="${rest#*$'\t'}"
+  done
+  fields+=("$rest")
+  id="${fields[0]:-}" file="${fields[1]:-}" filter="${fields[2]:-}" pattern="${fields[3]:-}"
+  if [[ -z "$id" || -z "$file" || -z "$filter" || -z "$pattern" || ${#fields[@]} -lt 5 ||
+        ${#fields[@]} -gt 6 ]]; then
+    echo "mutants table: malformed row: $row" >&2
     exit 2
   fi
   if [[ -n "$only" ]] && ! grep -qE -- "$only" <<<"$id $file"; then
     continue
   fi
   ids+=("$id") files+=("$file") filters+=("$filter") patterns+=("$pattern")
-  replacements+=("${replacement:-}")
+  replacements+=("${fields[4]}") notes+=("${fields[5]:-}")
 done <"$table"
 ((${#ids[@]})) || { echo "no mutant matches" >&2; exit 2; }
 dupes="$(printf '%s\n' "${ids[@]}" | sort | uniq -d)"
@@ -211,7 +221,7 @@ run_limit=$((3 * (SECONDS - baseline_start) + 60))
 ((run_limit >= timeout)) || run_limit=$timeout
 echo "The unchanged tree's tests took $((SECONDS - baseline_start)) s; a mutant's run ends after $run_limit s"
 
-killed=0 survived=0 stale=0 unbuilt=0 untested=0
+killed=0 survived=0 equivalent=0 stale=0 unbuilt=0 untested=0
 survivors=()
 restore() { git -C "$src" checkout --quiet -- "$1"; }
 current=""
@@ -235,7 +245,10 @@ for i in "${!ids[@]}"; do
   else
     status=0
     run_tests "${filters[$i]}" "$log" 1 || status=$?
-    if ((status == 0)); then
+    if ((status == 0)) && [[ "${notes[$i]}" == equivalent:* ]]; then
+      result="equivalent (${notes[$i]#equivalent: })"
+      ((++equivalent))
+    elif ((status == 0)); then
       result="SURVIVED"
       ((++survived))
       survivors+=("$id ($file:$place)")
@@ -244,6 +257,7 @@ for i in "${!ids[@]}"; do
       ((++untested))
     else
       result="killed"
+      [[ "${notes[$i]}" != equivalent:* ]] || result+=" (though noted as equivalent: check the note)"
       ((++killed))
     fi
   fi
@@ -253,7 +267,8 @@ for i in "${!ids[@]}"; do
 done
 
 echo
-echo "killed $killed, survived $survived, stale $stale, unbuilt $unbuilt, untested $untested (of $total)"
+echo "killed $killed, survived $survived, equivalent $equivalent, stale $stale, unbuilt $unbuilt," \
+  "untested $untested (of $total)"
 if ((killed + survived > 0)); then
   awk -v k="$killed" -v s="$survived" \
     'BEGIN { printf "score %d/%d = %.1f %%\n", k, k + s, 100 * k / (k + s) }'
