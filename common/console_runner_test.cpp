@@ -283,7 +283,7 @@ TEST_F(ConsoleRunnerTest, SilenceLimitEndsTheRunButNotTheTool) {
 
     // The tool runs on and finishes its work; its further output is dropped.
     dir.writeFile(QStringLiteral("go"), {});
-    QTRY_VERIFY_WITH_TIMEOUT(exists("marker"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exists("marker"); }, 10000));
     QTest::qWait(100);  // time for a late line to show, were it not dropped
     EXPECT_EQ(recorder.events.size(), 4u);
 }
@@ -295,6 +295,30 @@ TEST_F(ConsoleRunnerTest, SilenceLimitWithoutAnyEndedLineCountsFromTheStart) {
     ASSERT_EQ(recorder.events, (Events{beginning("partial"), entire("partial"), kTerminated}));
     // The runner is destroyed with the tool still running; it must not leave
     // a running process object behind (the test main fails on that warning).
+}
+
+TEST_F(ConsoleRunnerTest, SilenceLimitCountsFromTheLastLine) {
+    // A line after each of five ticks (of a timer beside the runner's): never
+    // silent for the limit of three seconds, though longer than that since
+    // the start. The limit passes after the last line.
+    std::string script = "out 0\\n\n";
+    for (int i = 1; i <= 5; ++i) {
+        script += "waitfile @tick" + std::to_string(i) + "\nout " + std::to_string(i) + "\\n\n";
+    }
+    install(script + "hang");
+    runner.setMaxTimeAfterLastOutput(3);
+    int ticks = 0;
+    QTimer beside;
+    beside.setInterval(runner.timings().tick);
+    QObject::connect(&beside, &QTimer::timeout,
+                     [&] { dir.writeFile(QStringLiteral("tick%1").arg(++ticks), {}); });
+    QObject::connect(&runner, &ConsoleRunner::terminated, &beside, &QTimer::stop);
+    runner.start();
+    beside.start();
+    ASSERT_TRUE(waitForEnd(runner, recorder, 0));
+    EXPECT_EQ(recorder.events, (Events{entire("0"), entire("1"), entire("2"), entire("3"),
+                                       entire("4"), entire("5"), kTerminated}));
+    EXPECT_EQ(runner.lastEnd().kind, ToolEnd::Kind::RanOn);
 }
 
 TEST_F(ConsoleRunnerTest, LimitIsPassedAtTheTickAfterIt) {
@@ -316,20 +340,37 @@ TEST_F(ConsoleRunnerTest, LimitIsPassedAtTheTickAfterIt) {
     EXPECT_LE(ticks, 3);
 }
 
-TEST(ConsoleRunnerEndTest, ToolLeftRunningAtALimitMayFinishWhenTheRunnerGoes) {
-    // Quarnel's tool may crunch silently past its limit; closing the program
-    // right after the run must not cut its output file short, nor wait for it.
+// A run ended at a limit leaves its tool running; when the runner goes, the
+// tool has the runner's leave grace to finish. Quarnel's tool may crunch
+// silently past its limit; closing the program right after the run must not
+// cut its output file short, nor wait for it. A tool still running after the
+// grace is stopped.
+struct LeaveCase {
+    const char* name;
+    const char* script;  // %1: the tool folder
+    std::chrono::milliseconds leaveGrace;
+    bool go;           // the test writes "go" once the runner has gone
+    const char* mark;  // the file the tool writes, and whether it is there at the end
+    bool marked;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ConsoleRunnerEndTest : public ::testing::TestWithParam<LeaveCase> {};
+
+TEST_P(ConsoleRunnerEndTest, ToolLeftRunningAtALimitGetsTheLeaveGrace) {
+    const LeaveCase& c = GetParam();
     FakeToolDir dir;
-    const QString marker = dir.path() + QStringLiteral("output");
-    dir.install(QStringLiteral("tool.exe"),
-                QStringLiteral("out start\\n\nwaitfile %1go\nwrite %2|done\nout late\\n")
-                    .arg(dir.path(), marker));
+    dir.install(QStringLiteral("tool.exe"), QString::fromLatin1(c.script).arg(dir.path()));
+    const QString mark = dir.path() + QLatin1String(c.mark);
     const int before = reaper::pending();
     {
         ConsoleRunner runner;
         Recorder recorder(runner);
         RunnerTimings timings = testTimings();
-        timings.leaveGrace = RunnerTimings{}.leaveGrace;
+        timings.leaveGrace = c.leaveGrace;
         runner.setTimings(timings);
         runner.setToolDirectory(dir.path());
         runner.setCommand(Command().text("tool"));
@@ -337,34 +378,28 @@ TEST(ConsoleRunnerEndTest, ToolLeftRunningAtALimitMayFinishWhenTheRunnerGoes) {
         ASSERT_TRUE(runAndWait(runner, recorder));
         EXPECT_EQ(recorder.events, (Events{entire("start"), kTerminated}));
     }
-    // The runner has gone; its tool is still waiting, in the reaper's care.
-    EXPECT_FALSE(QFileInfo::exists(marker));
+    // The runner has gone; its tool is still running, in the reaper's care.
     EXPECT_EQ(reaper::pending(), before + 1);
-    dir.writeFile(QStringLiteral("go"), {});
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, 10000);
+    if (c.go) {
+        EXPECT_FALSE(QFileInfo::exists(mark));
+        dir.writeFile(QStringLiteral("go"), {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(mark); }, 10000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reaper::pending() == before; }, 10000))
+        << reaper::pending();
+    EXPECT_EQ(QFileInfo::exists(mark), c.marked);
 }
 
-TEST(ConsoleRunnerEndTest, ToolStillRunningAfterTheLeaveGraceIsStopped) {
-    FakeToolDir dir;
-    dir.install(QStringLiteral("tool.exe"),
-                QStringLiteral("onterm %1terminated\nout start\\n\nhang").arg(dir.path()));
-    const int before = reaper::pending();
-    {
-        ConsoleRunner runner;
-        Recorder recorder(runner);
-        RunnerTimings timings = testTimings();
-        timings.leaveGrace = std::chrono::milliseconds(100);
-        runner.setTimings(timings);
-        runner.setToolDirectory(dir.path());
-        runner.setCommand(Command().text("tool"));
-        runner.setMaxTimeAfterLastOutput(1);
-        ASSERT_TRUE(runAndWait(runner, recorder));
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, 10000);
-    EXPECT_EQ(QFileInfo::exists(dir.path() + QStringLiteral("terminated")),
-              kFakeToolHearsTerminate);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Graces, ConsoleRunnerEndTest,
+    ::testing::Values(LeaveCase{"ToolLeftRunningAtALimitMayFinishWhenTheRunnerGoes",
+                                "out start\\n\nwaitfile %1go\nwrite %1output|done\nout late\\n\n",
+                                RunnerTimings{}.leaveGrace, true, "output", true},
+                      LeaveCase{"ToolStillRunningAfterTheLeaveGraceIsStopped",
+                                "onterm %1terminated\nout start\\n\nhang",
+                                std::chrono::milliseconds(100), false, "terminated",
+                                kFakeToolHearsTerminate}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) { return info.param.name; });
 
 TEST_F(ConsoleRunnerTest, LimitSinceTheStart) {
     // Lines keep coming well past the limit; it still ends the run.

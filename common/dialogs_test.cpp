@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -137,16 +138,36 @@ void whenShown(const std::function<void(Dialog*)>& act) {
     poll->start(10);
 }
 
+// Handles events until `condition` holds, as a QTRY_ macro would, but fails
+// the GoogleTest test (whose failures Qt Test's macros do not reach) and
+// closes `dialog` when it does not come within the deadline.
+template <typename Condition>
+bool waitInDialog(QDialog* dialog, Condition condition, const char* what) {
+    if (QTest::qWaitFor(condition, 10000)) {
+        return true;
+    }
+    ADD_FAILURE() << "the dialog never came to this: " << what;
+    dialog->reject();
+    return false;
+}
+
 // Types a name into the real (widget) file dialog and presses its OK, once
 // the dialog lists its folder (as a user would see it before typing).
 void typeIntoFileDialog(const QString& name) {
     whenShown<QFileDialog>([name](QFileDialog* dialog) {
         auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+        if (!waitInDialog(
+                dialog, [list] { return list->model()->rowCount(list->rootIndex()) > 0; },
+                "the folder listed")) {
+            return;
+        }
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         dialog->activateWindow();
         edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        if (!waitInDialog(
+                dialog, [edit] { return edit->hasFocus(); }, "the name field focused")) {
+            return;
+        }
         edit->setText(name);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
@@ -194,11 +215,18 @@ TEST_F(DialogFilesTest, RealSaveDialogAddsTheSuffixAndAsksBeforeOverwriting) {
 void typeAndPressEnter(const QString& name, bool* listOpen) {
     whenShown<QFileDialog>([name, listOpen](QFileDialog* dialog) {
         auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+        if (!waitInDialog(
+                dialog, [list] { return list->model()->rowCount(list->rootIndex()) > 0; },
+                "the folder listed")) {
+            return;
+        }
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         dialog->activateWindow();
         edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        if (!waitInDialog(
+                dialog, [edit] { return edit->hasFocus(); }, "the name field focused")) {
+            return;
+        }
         edit->selectAll();
         auto target = [edit]() -> QWidget* {
             QWidget* popup = QApplication::activePopupWidget();
@@ -269,24 +297,43 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"save", FileDialogRequest::Kind::Save, "a.tap", "a.tap"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
-// Chooses files with the mouse in the real file dialog's folder list, as a
+// Chooses files with the mouse in the real file dialog's folder view, as a
 // user does: a double-click on one file, or clicks on each (Ctrl held after
-// the first) and then the dialog's accept button.
+// the first) and then the dialog's accept button. The clicks go to the view
+// the dialog shows (the list, or the detail view that Qt's saved settings may
+// choose), in the active dialog, as the user's do: a hidden view would leave
+// the name field its focus and its text.
 void chooseInList(const QStringList& paths, bool doubleClick) {
     whenShown<QFileDialog>([paths, doubleClick](QFileDialog* dialog) {
-        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        QAbstractItemView* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        if (!view->isVisible()) {
+            view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        }
+        ASSERT_TRUE(view != nullptr && view->isVisible());
+        auto* model = qobject_cast<QFileSystemModel*>(view->model());
         ASSERT_NE(model, nullptr);
         dialog->activateWindow();
+        if (!waitInDialog(
+                dialog, [dialog] { return dialog->isActiveWindow(); }, "the dialog active")) {
+            return;
+        }
         for (qsizetype i = 0; i < paths.size(); ++i) {
-            const QModelIndex row = model->index(paths[i]);
-            QTRY_VERIFY(row.isValid() && list->visualRect(row).isValid());
-            const QPoint at = list->visualRect(row).center();
+            const QString path = paths[i];
+            if (!waitInDialog(
+                    dialog,
+                    [model, view, path] {
+                        const QModelIndex row = model->index(path);
+                        return row.isValid() && view->visualRect(row).isValid();
+                    },
+                    "the file listed")) {
+                return;
+            }
+            const QPoint at = view->visualRect(model->index(path)).center();
             const Qt::KeyboardModifiers modifiers =
                 i == 0 ? Qt::NoModifier : Qt::KeyboardModifiers(Qt::ControlModifier);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at);
             if (doubleClick) {
-                QTest::mouseDClick(list->viewport(), Qt::LeftButton, modifiers, at);
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, modifiers, at);
             }
         }
         if (!doubleClick) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST_P(ToolProcessStop, TerminatesThenKills) {
     process.setStopGrace(milliseconds(200));
     QSignalSpy ended(&process, &ToolProcess::ended);
     process.start(call());
-    QTRY_VERIFY_WITH_TIMEOUT(exists("ready"), kDeadlineMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exists("ready"); }, kDeadlineMs));
     process.stop();
     ASSERT_TRUE(ended.wait(kDeadlineMs));
     EXPECT_EQ(process.end().kind, ToolEnd::Kind::Stopped);
@@ -166,9 +167,12 @@ TEST_F(ToolProcessTest, TimeLimitStopsTheTool) {
     install(QStringLiteral("ignoreterm\nhang"));
     ToolProcess process(ToolProcess::Output::Discarded);
     process.setTimeLimit(milliseconds(100));
-    process.setStopGrace(milliseconds(100));
+    process.setStopGrace(milliseconds(500));
     QSignalSpy ended(&process, &ToolProcess::ended);
     process.start(call());
+    // A stop asked for while the time-out's stop runs leaves the end a time-out
+    // (this timer fires after the limit's and before the kill's).
+    QTimer::singleShot(milliseconds(200), &process, [&] { process.stop(); });
     ASSERT_TRUE(ended.wait(kDeadlineMs));
     EXPECT_EQ(process.end().kind, ToolEnd::Kind::TimedOut);
     EXPECT_EQ(ended.count(), 1);
@@ -188,27 +192,15 @@ TEST_F(ToolProcessTest, DiscardedOutputNeverHoldsTheToolUp) {
 
 // A tool still running when its ToolProcess goes is the reaper's: the
 // destructor returns at once, the tool may finish within the leave grace and
-// is stopped after it.
-TEST_F(ToolProcessTest, ToolThatFinishesWithinTheLeaveGrace) {
-    install(QStringLiteral("waitfile @go\nlines 20000 60\nwrite @finished|done"));
-    const int before = reaper::pending();
-    {
-        ToolProcess process;
-        process.setLeaveGrace(milliseconds(60000));
-        process.start(call());
-        QTRY_VERIFY_WITH_TIMEOUT(dir.hasRun(QStringLiteral("tool.exe")), kDeadlineMs);
-    }
-    EXPECT_EQ(reaper::pending(), before + 1);
-    // Its output, which nobody reads now, does not block it.
-    touch("go");
-    QTRY_VERIFY_WITH_TIMEOUT(exists("finished"), kDeadlineMs);
-    QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, kDeadlineMs);
-}
-
+// is then stopped as by stop() (asked, then killed after the stop grace).
 struct ReapCase {
     const char* name;
-    const char* script;
-    bool terminated;
+    const char* script;  // writes "ready" once set up
+    int leaveGraceMs;
+    int stopGraceMs;
+    bool go;                 // the test writes "go" once the ToolProcess has gone
+    bool terminated;         // the tool saw the request ("terminated" written)
+    bool stopFirst = false;  // stop() is called before the ToolProcess goes
 };
 
 void PrintTo(const ReapCase& c, std::ostream* out) {
@@ -219,25 +211,47 @@ class ToolProcessReap : public ToolProcessTest, public ::testing::WithParamInter
 
 TEST_P(ToolProcessReap, ToolStillRunningAfterTheLeaveGraceIsStopped) {
     const ReapCase& c = GetParam();
+    if (c.terminated && !kFakeToolHearsTerminate) {
+        GTEST_SKIP() << "a console tool hears no request to terminate here";
+    }
     install(QString::fromLatin1(c.script));
     const int before = reaper::pending();
     {
         auto process = std::make_unique<ToolProcess>();
-        process->setLeaveGrace(milliseconds(100));
-        process->setStopGrace(milliseconds(100));
+        process->setLeaveGrace(milliseconds(c.leaveGraceMs));
+        process->setStopGrace(milliseconds(c.stopGraceMs));
         process->start(call());
-        QTRY_VERIFY_WITH_TIMEOUT(exists("ready"), kDeadlineMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return exists("ready"); }, kDeadlineMs));
+        if (c.stopFirst) {
+            process->stop();
+        }
     }
     EXPECT_EQ(reaper::pending(), before + 1);
-    QTRY_COMPARE_WITH_TIMEOUT(reaper::pending(), before, kDeadlineMs);
+    if (c.go) {
+        // Its output, which nobody reads now, does not block it.
+        touch("go");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return exists("finished"); }, kDeadlineMs));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reaper::pending() == before; }, kDeadlineMs))
+        << reaper::pending();
     EXPECT_EQ(exists("terminated"), c.terminated);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolProcessReap,
-    ::testing::Values(ReapCase{"asked", "onterm @terminated\nwrite @ready|\nhang",
+    ::testing::Values(ReapCase{"ToolThatFinishesWithinTheLeaveGrace",
+                               "onterm @terminated\nwrite @ready|\nwaitfile @go\nlines 20000 60\n"
+                               "write @finished|done",
+                               60000, 100, true, false},
+                      ReapCase{"asked", "onterm @terminated\nwrite @ready|\nhang", 100, 100, false,
                                kFakeToolHearsTerminate},
-                      ReapCase{"killed", "ignoreterm\nwrite @ready|\nhang", false}),
+                      ReapCase{"killed", "ignoreterm\nwrite @ready|\nhang", 100, 100, false, false},
+                      // A stop under way keeps its kill deadline when the ToolProcess goes.
+                      ReapCase{"stopped_then_left", "ignoreterm\nwrite @ready|\nhang", 60000, 100,
+                               false, false, true},
+                      // The leave grace, not the stop grace, runs before the request.
+                      ReapCase{"asked_at_the_end_of_the_leave_grace",
+                               "onterm @terminated\nwrite @ready|\nhang", 0, 60000, false, true}),
     [](const ::testing::TestParamInfo<ReapCase>& info) { return info.param.name; });
 
 // A stop reaches what the tool started: nothing of the tree is left running,

@@ -78,8 +78,8 @@ class LinkProgress {
 
 // The linked image while it is written: a temporary file beside the target
 // that replaces the target only on commit(); dropped without commit, it leaves
-// an existing file at that path as it was. Tests override write() and
-// transfer() to fail as a full disk does.
+// an existing file at that path as it was. Tests override write(),
+// transfer() and commit() to fail as a full disk does.
 class LinkOutput {
   public:
     explicit LinkOutput(const QString& path);
@@ -97,7 +97,7 @@ class LinkOutput {
     virtual qint64 transfer(QFile& input, qint64 offset, qint64 size);
     // Flushes the written image to the disk, then makes it the file at the
     // path; false when either fails, and the file at the path stays as it was.
-    bool commit();
+    virtual bool commit();
     QString errorString() const { return error_; }
     // Whether transfer() may let the kernel copy (where the system offers it);
     // otherwise the bytes pass through memory.

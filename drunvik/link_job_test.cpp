@@ -95,7 +95,8 @@ struct RecordingProgress : LinkProgress {
     void end() override { calls.push_back("end"); }
 };
 
-// Writes normally up to `limit` bytes, then fails as a full disk does.
+// Writes normally up to `limit` bytes, then fails as a full disk does; filled
+// exactly, it fails at the flush, where delayed allocation reports it.
 class FullDiskOutput : public LinkOutput {
   public:
     FullDiskOutput(const QString& path, qint64 limit) : LinkOutput(path), limit_(limit) {}
@@ -118,6 +119,13 @@ class FullDiskOutput : public LinkOutput {
         LinkOutput::transfer(input, offset, limit_ - written_);
         fail(QStringLiteral("No space left on device"));
         return -1;
+    }
+    bool commit() override {
+        if (written_ >= limit_) {
+            fail(QStringLiteral("No space left on device"));
+            return false;
+        }
+        return LinkOutput::commit();
     }
 
   private:
@@ -478,7 +486,7 @@ TEST_P(TimeLimit, StopsTheToolTerminateFirst) {
                                                     .replace(QStringLiteral("$M"), marker)
                                                     .replace(QStringLiteral("$R"), ready));
     // The limit leaves the tool ample time to set up its reaction first.
-    timings.conversionLimit = std::chrono::milliseconds(c.byRequest ? 60000 : 1500);
+    timings.conversionLimit = std::chrono::milliseconds(c.byRequest ? 60000 : 2100);
     timings.stopGrace = std::chrono::milliseconds(300);
     if (c.byRequest) {
         stopWhenReady_ = ready;
@@ -491,6 +499,8 @@ TEST_P(TimeLimit, StopsTheToolTerminateFirst) {
     } else {
         EXPECT_EQ(result.outcome, LinkOutcome::ToolTimedOut);
         EXPECT_TRUE(result.message.contains(shown(source))) << result.message.toStdString();
+        // Whole seconds, rounded up.
+        EXPECT_TRUE(result.message.contains("within 3 seconds")) << result.message.toStdString();
     }
     EXPECT_EQ(items.items(), QStringList{source});
 #ifdef Q_OS_WIN
@@ -583,8 +593,8 @@ TEST_F(LinkFailure, OutputThatIsAPlaylistFileIsRefused) {
 TEST_F(LinkFailure, WriteThatFailsPartWayLeavesTheExistingFile) {
     const QString a = file("A.tap", image(3000, 1, 1));
     // 20 + 2980 + 4 + 2980 bytes: the disk fills in the header, in a data
-    // section, at the pause and in the last byte.
-    for (const qint64 limit : {10, 1000, 3001, 5983}) {
+    // section, at the pause, in the last byte and at the flush.
+    for (const qint64 limit : {10, 1000, 3001, 5983, 5984}) {
         SCOPED_TRACE(limit);
         factory = [limit](const QString& path) {
             return std::make_unique<FullDiskOutput>(path, limit);
@@ -631,12 +641,16 @@ TEST_F(LinkFailure, ShortWriteReportsTheSystemsReasonAndTheFile) {
 #endif  // _WIN32
 
 TEST_F(LinkFailure, FileThatChangesBetweenPassesStopsTheWrite) {
-    const QString a = file("A.tap", image(3000, 1, 1));
-    progress.onMaximum = [&] { QFile(a).resize(1000); };
-    const LinkResult result = link({a});
-    EXPECT_EQ(result.outcome, LinkOutcome::InputChanged);
-    EXPECT_TRUE(result.message.contains(shown(a))) << result.message.toStdString();
-    expectOutputUntouched();
+    // Shrunk, or grown (as by a recorder still writing it).
+    for (const qint64 size : {1000, 4000}) {
+        SCOPED_TRACE(size);
+        const QString a = file("A.tap", image(3000, 1, 1));
+        progress.onMaximum = [&] { QFile(a).resize(size); };
+        const LinkResult result = link({a});
+        EXPECT_EQ(result.outcome, LinkOutcome::InputChanged);
+        EXPECT_TRUE(result.message.contains(shown(a))) << result.message.toStdString();
+        expectOutputUntouched();
+    }
 }
 
 TEST_F(LinkFailure, TotalBeyond32BitsIsRefused) {

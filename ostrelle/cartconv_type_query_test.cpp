@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 namespace c64::ostrelle {
 namespace {
@@ -29,11 +30,24 @@ void PrintTo(const QueryCase& c, std::ostream* out) {
 
 class TypeCodeQueryTest : public ::testing::TestWithParam<QueryCase> {};
 
+// Sets PATH for the life of the guard.
+class PathGuard {
+  public:
+    explicit PathGuard(const QByteArray& path) : saved_(qgetenv("PATH")) { qputenv("PATH", path); }
+    ~PathGuard() { qputenv("PATH", saved_); }
+
+  private:
+    QByteArray saved_;
+};
+
 TEST_P(TypeCodeQueryTest, AnswersOnceAfterStartReturned) {
     const QueryCase& c = GetParam();
     FakeToolDir dir;
+    std::optional<PathGuard> noPath;
     if (c.script != nullptr) {
         dir.install(QStringLiteral("cartconv.exe"), QString::fromLatin1(c.script));
+    } else {
+        noPath.emplace("/nonexistent");  // nor a cartconv installed on this machine
     }
     // The tool is looked for on the PATH too: with none installed, an installed
     // cartconv of the machine's must not answer in its place.

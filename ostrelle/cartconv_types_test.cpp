@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace c64::ostrelle {
@@ -90,6 +92,23 @@ TEST(ToolTypeCodesTest, ReadsTheFirstWordOfEachTypeLine) {
     for (const char* word : {"usage", "t", "cart", "Binary", "ar5"}) {
         EXPECT_FALSE(codes.knows(word)) << word;
     }
+}
+
+// The listing of a real cartconv (VICE 3.7.1, testdata/README.md): every row
+// of the table sends a code that tool knows.
+TEST(ToolTypeCodesTest, EveryRowsCodeIsInARealToolsListing) {
+    std::ifstream file(OSTRELLE_TESTDATA "/cartconv-3.7.1-types.txt", std::ios::binary);
+    ASSERT_TRUE(file) << "testdata missing";
+    std::stringstream listing;
+    listing << file.rdbuf();
+    const ToolTypeCodes codes = ToolTypeCodes::fromListing(listing.str());
+    EXPECT_TRUE(codes.namesAnyRow());
+    for (const OutputTypeRow& row : outputTypes()) {
+        EXPECT_TRUE(codes.knows(codes.codeFor(row))) << row.code;
+    }
+    // The two renamed codes go out under their newer names.
+    EXPECT_EQ("ar5", codes.codeFor(outputTypes()[4]));
+    EXPECT_EQ("zaxxon", codes.codeFor(outputTypes()[21]));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <cstring>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -120,8 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadVolume",
                   {"-i:a", "-t:256"},
                   "option -t: needs a volume difference from 1 to 255, not \"256\""},
+        UsageCase{"NoVolume",
+                  {"-i:a", "-t:0"},
+                  "option -t: needs a volume difference from 1 to 255, not \"0\""},
         UsageCase{"ConvertAndExtract",
                   {"-i:a", "-or:b", "-ot:c"},
+                  "-or: converts and -ot:/-op: analyse; give one or the other"},
+        UsageCase{"ConvertAndExtractPrograms",
+                  {"-i:a", "-op:c", "-or:b"},
                   "-or: converts and -ot:/-op: analyse; give one or the other"}),
     [](const auto& info) { return info.param.name; });
 
@@ -345,6 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"Version2", fileWith(TapBytes({0x30}).version(2).bytes()),
                      ": TAP version 2 (half-wave pulses, for other machines) is not supported; "
                      "versions 0 and 1 are"},
+        BadInputCase{"Version3", fileWith(TapBytes({0x30}).version(3).bytes()),
+                     ": TAP version 3 is not supported; versions 0 and 1 are"},
         BadInputCase{"Version5", fileWith(TapBytes({0x30}).version(5).bytes()),
                      ": TAP version 5 is not supported; versions 0 and 1 are"},
         BadInputCase{"CutTapHeader", fileWith(TapBytes().cutTo(16).bytes()),
@@ -838,6 +847,37 @@ TEST(Cli, VolumeDifferenceAndSampleRateOptionsMatter) {
         // After the long pulse of the leading silence: the leader.
         EXPECT_NEAR(units, out[20 + 4 + 500], 1) << rate;
     }
+}
+
+// The report lists 20 stretches of unrecognised pulses, then counts the rest.
+TEST(Cli, UnrecognisedStretchesBeyondTwentyAreCounted) {
+    // Pulses far too short for either format, each stretch ended by a pause.
+    Pulses pulses;
+    for (int i = 0; i < 21; ++i) {
+        pulses.insert(pulses.end(), 100, 0x0C * 8);
+        pulses.push_back(100000);
+    }
+    TempDir dir;
+    writeFile(dir / "other.tap", tapOf(pulses));
+    const Outcome o = runTool({arg("-i:", dir / "other.tap")});
+    EXPECT_EQ(20, std::count_if(o.lines.begin(), o.lines.end(), [](const std::string& l) {
+                  return l.starts_with("Unrecognised pulses");
+              }));
+    EXPECT_TRUE(hasLine(o, "... and 1 more stretches of unrecognised pulses (100 pulses)"));
+}
+
+// Where neither edge direction reads a byte, the falling edges are kept.
+TEST(Cli, PolarityTieKeepsTheFallingEdges) {
+    TempDir dir;
+    writeFile(dir / "leader.wav", renderWav(Pulses(20000, 0x30 * 8), WavRenderOptions{}));
+    const Outcome o = runTool({arg("-i:", dir / "leader.wav")});
+    const auto line = std::find_if(o.lines.begin(), o.lines.end(),
+                                   [](const std::string& l) { return l.starts_with("Pulses: "); });
+    ASSERT_NE(o.lines.end(), line);
+    EXPECT_NE(std::string::npos,
+              line->find(", between falling edges, chosen automatically (0 bytes read that way, "
+                         "0 the other)"))
+        << *line;
 }
 
 }  // namespace

@@ -121,16 +121,24 @@ mode_t modeOf(const std::filesystem::path& path) {
     return st.st_mode & 07777;
 }
 
-// A replaced file keeps its permissions; a new one gets the usual ones.
+// A replaced file keeps its permissions, less set-user-ID and set-group-ID
+// (the new bytes are no longer the program that was trusted with them); a new
+// one gets the usual ones.
 TEST_P(OutputFile, ReplacedFileKeepsItsMode) {
     TempDir dir;
-    for (const mode_t mode : {0600, 0755, 0640, 0444}) {
+    for (const auto [mode, kept] : std::vector<std::pair<mode_t, mode_t> >{{0600, 0600},
+                                                                           {0755, 0755},
+                                                                           {0640, 0640},
+                                                                           {0444, 0444},
+                                                                           {04755, 0755},
+                                                                           {02750, 0750}}) {
         SCOPED_TRACE(mode);
         writeFile(dir / "out.tap", {9});
         ASSERT_EQ(0, ::chmod((dir / "out.tap").c_str(), mode));
+        ASSERT_EQ(mode, modeOf(dir / "out.tap"));
         EXPECT_EQ(WriteOutcome::Written, write(dir / "out.tap", Bytes{1, 2}, true).outcome);
         EXPECT_EQ(Bytes({1, 2}), readFile(dir / "out.tap"));
-        EXPECT_EQ(mode, modeOf(dir / "out.tap"));
+        EXPECT_EQ(kept, modeOf(dir / "out.tap"));
     }
     const mode_t mask = ::umask(022);
     ::umask(mask);

@@ -344,6 +344,47 @@ TEST(Process, KillBeforeTheRenameLeavesAFileForTheNextRunToRemove) {
     EXPECT_EQ(readFile(dir / "in.tap"), readFile(dir / "out.tap"));
 }
 
+// A flush to disk that fails (fsync made to fail by strace, as a failing
+// disk makes it) fails the write: the target, old or not there yet, stays as
+// it was, and no temporary file is left.
+TEST(Process, FailedFlushLeavesTheTargetAsItWas) {
+    const std::optional<std::filesystem::path> strace = testing::findInPath("strace");
+    if (!strace) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    const Lines quiet = {"-qq", "-o", "/dev/null"};
+    Lines probe = quiet;
+    probe.insert(probe.end(), {kTape64.string(), "-h"});
+    if (runProgram(*strace, probe, ".").exitCode != 0) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing);
+        TempDir dir;
+        writeFile(dir / "in.tap", tapOf(encodeTape(samplePrograms()).pulses()));
+        if (existing) {
+            writeFile(dir / "out.tap", {'o', 'l', 'd'});
+        }
+        Lines traced = quiet;
+        traced.insert(traced.end(),
+                      {"-e", "trace=fsync,fdatasync", "-e", "inject=fsync,fdatasync:error=EIO",
+                       kTape64.string(), "-i:in.tap", "-y", "-or:out"});
+        const ProcessResult r = runProgram(*strace, traced, dir.path());
+        EXPECT_EQ(1, r.exitCode);
+        Lines all = r.lines;
+        all.insert(all.end(), r.errorLines.begin(), r.errorLines.end());
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const std::string& l) {
+            return l.find("Input/output error") != std::string::npos;
+        })) << (all.empty() ? std::string() : all.back());
+        if (existing) {
+            EXPECT_EQ(Bytes({'o', 'l', 'd'}), readFile(dir / "out.tap"));
+            EXPECT_EQ((Lines{"in.tap", "out.tap"}), dir.fileNames());
+        } else {
+            EXPECT_EQ(Lines{"in.tap"}, dir.fileNames());
+        }
+    }
+}
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TAPE64_CLANG_ASAN 1

@@ -28,8 +28,10 @@ TEST(PulseClasses, PeaksAndBoundariesComeFromTheHistogram) {
     EXPECT_NEAR(0x30, c.shortPeak, 0.01);
     EXPECT_NEAR(0x42, c.mediumPeak, 0.01);
     EXPECT_NEAR(0x56, c.longPeak, 0.01);
+    EXPECT_EQ(0x24u, c.shortMin);  // three quarters of the short peak
     EXPECT_EQ(0x39u, c.shortMax);  // halfway between the peaks
     EXPECT_EQ(0x4Cu, c.mediumMax);
+    EXPECT_EQ(0x65u, c.longMax);  // the long peak and 17 per cent, rounded up
 
     // Only a leader: no three peaks, so the fixed split.
     const PulseClasses leader = classesFromHistogram(pulseHistogram(Pulses(5000, S)));

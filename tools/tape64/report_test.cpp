@@ -16,19 +16,20 @@ TEST(Report, HistogramShowsBarsFromFirstToLastLineWithPulses) {
     Histogram h;
     h.units[0x30] = 100;
     h.units[0x42] = 50;
+    h.units[0x4A] = 33;
     h.units[0x56] = 10;
     h.longer = 2;
-    h.total = 162;
+    h.total = 195;
     // The count comes first, so the bars start in one column even in a
     // proportional font (digits share one width); nothing trails a bar.
     const std::string full(50, '#');
     auto bar = [](std::size_t n) { return std::string(n, '#'); };
     const std::vector<std::string> expected = {
-        "Pulse histogram (TAP units of 8 cycles, 162 pulses):",
+        "Pulse histogram (TAP units of 8 cycles, 195 pulses):",
         "  0x2B-0x34     100 " + full,
         "  0x35-0x3E       0",
         "  0x3F-0x48      50 " + bar(25),
-        "  0x49-0x52       0",
+        "  0x49-0x52      33 " + bar(17),  // 16.5 rounds up
         "  0x53-0x5C      10 " + bar(5),
         "  longer          2 " + bar(1),
     };

@@ -554,25 +554,98 @@ TEST(RomTapeDecoder, ReportsDataFilesEndOfTapeLoneBlocksAndForeignPulses) {
     EXPECT_EQ(lost.data, a.entries[3].data.payload);
 }
 
-TEST(RomTapeDecoder, ProgramEndingAtTheTopOfMemory) {
+// Programs whose size or place the decoder must not take for anything else:
+// one ending at the top of memory (end address 0), the whole memory, and one
+// as long as a header whose first byte is a header's type byte ($01).
+struct WholeProgramCase {
+    const char* name;
+    std::uint16_t start;
+    std::size_t size;
+    std::uint8_t seed;
+    std::uint16_t end;
+};
+
+void PrintTo(const WholeProgramCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WholeProgramTest : public ::testing::TestWithParam<WholeProgramCase> {};
+
+TEST_P(WholeProgramTest, DecodesAsOneProgram) {
+    const WholeProgramCase& c = GetParam();
     RomTapeEncoder encoder(kSmall);
-    const TapeProgram p = programOf("TOP", 0xFF00, 256, 4);
+    const TapeProgram p = programOf("WHOLE", c.start, c.size, c.seed);
     encoder.addProgram(p);
     const TapeAnalysis a = analyseTape(encoder.pulses());
     ASSERT_EQ(1u, a.entries.size());
-    EXPECT_EQ(0x0000, a.entries[0].end);
+    EXPECT_EQ(EntryKind::Program, a.entries[0].kind);
+    EXPECT_EQ(c.end, a.entries[0].end);
     EXPECT_TRUE(a.entries[0].fileOk());
     EXPECT_EQ(p.data, a.entries[0].data.payload);
 }
 
-TEST(RomTapeDecoder, WholeMemoryProgramDecodes) {
-    RomTapeEncoder encoder(kSmall);
-    const TapeProgram p = programOf("ALL", 0x0000, 0x10000, 9);
-    encoder.addProgram(p);
-    const TapeAnalysis a = analyseTape(encoder.pulses());
-    ASSERT_EQ(1u, a.entries.size());
-    EXPECT_TRUE(a.entries[0].fileOk());
-    EXPECT_EQ(p.data, a.entries[0].data.payload);
+INSTANTIATE_TEST_SUITE_P(
+    RomTapeDecoder, WholeProgramTest,
+    ::testing::Values(WholeProgramCase{"ProgramEndingAtTheTopOfMemory", 0xFF00, 256, 4, 0x0000},
+                      WholeProgramCase{"WholeMemoryProgramDecodes", 0x0000, 0x10000, 9, 0x0000},
+                      WholeProgramCase{"HeaderSizedProgramStartingWith01", 0x0801, 192, 1, 0x08C1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RomTapeDecoder, HeaderOneByteShortOrLongIsStillTheProgramsHeader) {
+    // Both header copies lose their checksum byte, or read one byte more
+    // (noise after it): the header is still read, and the data block after
+    // it is its program's.
+    for (const bool longer : {false, true}) {
+        SCOPED_TRACE(longer);
+        RomTapeEncoder encoder(kSmall);
+        const TapeProgram p = programOf("SHORT", 0x0801, 300, 6);
+        encoder.addProgram(p);
+        Pulses pulses = encoder.pulses();
+        for (const std::size_t copy : {1u, 0u}) {
+            const auto at =
+                pulses.begin() + static_cast<std::ptrdiff_t>(encoder.blocks()[copy].checksum);
+            if (longer) {
+                const Pulses byte(at, at + rom::kPulsesPerByte);
+                pulses.insert(at + rom::kPulsesPerByte, byte.begin(), byte.end());
+            } else {
+                pulses.erase(at, at + rom::kPulsesPerByte);
+            }
+        }
+        const TapeAnalysis a = analyseTape(pulses);
+        ASSERT_EQ(1u, a.entries.size());
+        const TapeEntry& e = a.entries[0];
+        EXPECT_EQ(EntryKind::Program, e.kind);
+        EXPECT_EQ(p.name, e.name);
+        EXPECT_EQ(p.data, e.data.payload);
+        EXPECT_TRUE(e.data.ok());
+    }
+}
+
+TEST(RomTapeDecoder, LostDataBlockBeforeAnotherHeader) {
+    // Both data copies of a program are lost; the next header block is not
+    // taken for its data.
+    for (const std::uint8_t type : {rom::kEndOfTape, rom::kDataFileHeader}) {
+        SCOPED_TRACE(int{type});
+        RomTapeEncoder encoder(kSmall);
+        encoder.addProgram(programOf("LOST DATA", 0x0801, 300, 7));
+        std::array<std::uint8_t, 192> next{};
+        next[0] = type;
+        encoder.addBlockPair(next, BlockKind::Header, 600);
+        Pulses pulses = encoder.pulses();
+        for (const std::size_t copy : {2u, 3u}) {
+            for (std::size_t i = encoder.blocks()[copy].first; i < encoder.blocks()[copy].end;
+                 ++i) {
+                pulses[i] = 0x10 * 8;
+            }
+        }
+        const TapeAnalysis a = analyseTape(pulses);
+        const std::vector<const TapeEntry*> programs = ofKind(a, EntryKind::Program);
+        ASSERT_EQ(1u, programs.size());
+        EXPECT_TRUE(programs[0]->dataMissing);
+        EXPECT_EQ(
+            1u,
+            ofKind(a, type == rom::kEndOfTape ? EntryKind::EndOfTape : EntryKind::DataFile).size());
+    }
 }
 
 // Damaged stretches are counted in byte places by the time they take; a file

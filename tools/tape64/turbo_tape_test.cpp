@@ -325,6 +325,33 @@ TEST(TurboTape, CountdownsAndIds) {
     }
 }
 
+TEST(TurboTape, HeaderChecksumWithoutTheIdChecks) {
+    // Some savers leave the ID out of the header's checksum.
+    TurboTapeEncoder encoder;
+    const TapeProgram p = testProgram("NO ID SUM", 0x2000, 400, 15);
+    Bytes header = encoder.headerBytes(p);
+    std::uint8_t sum = 0;
+    for (std::size_t i = 1; i < header.size(); ++i) {
+        sum ^= header[i];
+    }
+    header.push_back(sum);
+    encoder.addBlock(header, 300);
+    Bytes data = {turbo::kDataId};
+    sum = 0;
+    for (const std::uint8_t b : p.data) {
+        data.push_back(b);
+        sum ^= b;
+    }
+    data.push_back(sum);
+    encoder.addBlock(data, 300);
+    const TurboAnalysis a = decodeTurboTape(encoder.pulses());
+    ASSERT_EQ(1u, a.files.size());
+    EXPECT_TRUE(a.files[0].headerChecksum);
+    EXPECT_EQ(192u, a.files[0].headerBytes);
+    EXPECT_TRUE(a.files[0].ok());
+    EXPECT_EQ(p.data, a.files[0].data);
+}
+
 TEST(TurboTape, DataBlockLengthAgainstTheHeader) {
     // A header whose end address counts the last byte (one short), and one
     // that gives more bytes than the block holds: the block's own length
@@ -384,14 +411,14 @@ TEST(TurboTape, DamageAndMissingParts) {
         EXPECT_EQ(TurboDataState::Damaged, a.files[0].state);
         EXPECT_EQ(p.data.size(), a.files[0].data.size());
     }
-    {
-        // The tape ends inside the data block.
+    for (const std::size_t kept : {1500u, 2000u}) {
+        // The tape ends inside the data block, or right before its checksum.
         Pulses pulses = encoder.pulses();
-        pulses.resize(span.dataBytes + 8 * 1500);
+        pulses.resize(span.dataBytes + 8 * kept);
         const TurboAnalysis a = decodeTurboTape(pulses);
         ASSERT_EQ(1u, a.files.size());
-        EXPECT_EQ(TurboDataState::CutShort, a.files[0].state);
-        EXPECT_EQ(1500u, a.files[0].data.size());
+        EXPECT_EQ(TurboDataState::CutShort, a.files[0].state) << kept;
+        EXPECT_EQ(kept, a.files[0].data.size());
     }
     {
         // Only the header, then only a data block.
