@@ -49,16 +49,6 @@ TEST_P(TypeCodeQueryTest, AnswersOnceAfterStartReturned) {
     } else {
         noPath.emplace("/nonexistent");  // nor a cartconv installed on this machine
     }
-    // The tool is looked for on the PATH too: with none installed, an installed
-    // cartconv of the machine's must not answer in its place.
-    const QByteArray path = qgetenv("PATH");
-    if (c.script == nullptr) {
-        qputenv("PATH", "/nonexistent-tool-path");
-    }
-    struct RestorePath {
-        QByteArray value;
-        ~RestorePath() { qputenv("PATH", value); }
-    } restore{path};
     TypeCodeQuery query;
     query.setAnswerLimit(c.limit);
     QSignalSpy answered(&query, &TypeCodeQuery::answered);

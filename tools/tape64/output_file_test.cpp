@@ -126,12 +126,12 @@ mode_t modeOf(const std::filesystem::path& path) {
 // one gets the usual ones.
 TEST_P(OutputFile, ReplacedFileKeepsItsMode) {
     TempDir dir;
-    for (const auto [mode, kept] : std::vector<std::pair<mode_t, mode_t> >{{0600, 0600},
-                                                                           {0755, 0755},
-                                                                           {0640, 0640},
-                                                                           {0444, 0444},
-                                                                           {04755, 0755},
-                                                                           {02750, 0750}}) {
+    for (const auto& [mode, kept] : std::vector<std::pair<mode_t, mode_t> >{{0600, 0600},
+                                                                            {0755, 0755},
+                                                                            {0640, 0640},
+                                                                            {0444, 0444},
+                                                                            {04755, 0755},
+                                                                            {02750, 0750}}) {
         SCOPED_TRACE(mode);
         writeFile(dir / "out.tap", {9});
         ASSERT_EQ(0, ::chmod((dir / "out.tap").c_str(), mode));
