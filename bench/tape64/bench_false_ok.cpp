@@ -7,7 +7,10 @@
 // found, or saved with wrong bytes, the one outcome a preservation tool must
 // never give. A saved program whose name matches none generated counts as
 // saved with wrong bytes too.
-// Usage: bench_false_ok [seeds per condition, default 5] [folder for the temporary files]
+// Usage: bench_false_ok [seeds per condition, default 5] [folder for the
+// temporary files] [only the conditions whose label holds this text]
+// With BENCH_FALSE_OK_VERBOSE set, the file lines of recordings that gave
+// wrong bytes are shown.
 #include "cli.h"
 #include "harsh_recordings.h"
 #include "tape_channel.h"
@@ -98,6 +101,14 @@ Counts recording(bool turbo, const testing::HarshCondition& condition, std::uint
             wrongNote = "\"" + nameAsAscii(saved[s].name) + "\" (no such program)";
         }
     }
+    if (c.wrong + c.extra > 0 && std::getenv("BENCH_FALSE_OK_VERBOSE")) {
+        std::printf("    %s, seed %u, tape %u:\n", condition.label, seed, tape);
+        for (const std::string& l : lines) {
+            if (l.rfind("File", 0) == 0 || l.rfind("Block", 0) == 0) {
+                std::printf("      %s\n", l.c_str());
+            }
+        }
+    }
     return c;
 }
 
@@ -106,6 +117,7 @@ Counts recording(bool turbo, const testing::HarshCondition& condition, std::uint
 int main(int argc, char** argv) {
     const int seeds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
+    const std::string only = argc > 3 ? argv[3] : "";
     Counts all;
     std::uint32_t tape = 0;
     for (const bool turbo : {false, true}) {
@@ -115,6 +127,10 @@ int main(int argc, char** argv) {
         std::printf("  %-46s %6s %8s %10s %6s\n", "condition", "read", "damaged", "not found",
                     "WRONG");
         for (const testing::HarshCondition& condition : testing::harshConditions()) {
+            if (std::string(condition.label).find(only) == std::string::npos) {
+                tape += static_cast<std::uint32_t>(seeds);
+                continue;
+            }
             Counts row;
             std::string note;
             for (int s = 1; s <= seeds; ++s) {

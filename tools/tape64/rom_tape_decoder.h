@@ -24,14 +24,41 @@ enum class CopyState {
     Missing,   // the copy was not found
 };
 
-// A block as read from both copies.
+// How the bytes of a block that were not vouched for came to their values.
+// A byte is vouched for when a copy read it cleanly (every bit pair and the
+// parity right, nothing put right) and the other copy did not read it
+// otherwise, or when both copies read the same value.
+struct BlockRepairs {
+    std::size_t fromOtherCopy = 0;   // read cleanly only in the copy the rest did not come from
+    std::size_t byParity = 0;        // one copy's weak bit flipped to make its parity right
+    std::size_t fromBothCopies = 0;  // both copies' bits weighed together
+    std::size_t byChecksum = 0;      // a less likely reading taken to make the checksum match
+    std::size_t total() const { return fromOtherCopy + byParity + fromBothCopies + byChecksum; }
+};
+
+// A block as read from both copies. It is ok only when every byte was read
+// and the readings on offer leave one combination that passes the checksum,
+// or the chosen one leads every other that passes by a clear margin (see
+// rom_tape_decoder.cpp); otherwise its bytes in doubt are counted as
+// uncertain.
 struct MergedBlock {
     std::vector<std::uint8_t> payload;  // as far as available
     std::size_t expected = 0;           // payload bytes the block should have
     std::size_t unreadable = 0;         // payload bytes neither copy gave
-    bool checksumOk = false;
+    bool checksumOk = false;            // a combination of the readings passes the checksum
+    // Bytes (the checksum among them) with more than one reading on offer,
+    // when those leave no clear choice: 0 when the block is settled.
+    std::size_t uncertain = 0;
+    // By how much, in bit margins, the chosen combination leads the next
+    // that passes (infinite when no other passes), and the chance, weighing
+    // all that pass by their margins, that another is the recording.
+    float lead = 0;
+    double doubt = 0;
+    BlockRepairs repaired;
     std::array<CopyState, 2> copies{CopyState::Missing, CopyState::Missing};
-    bool ok() const { return checksumOk && unreadable == 0 && payload.size() == expected; }
+    bool ok() const {
+        return checksumOk && uncertain == 0 && unreadable == 0 && payload.size() == expected;
+    }
     bool cutShort() const { return payload.size() < expected; }
 };
 
