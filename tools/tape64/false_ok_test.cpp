@@ -102,7 +102,10 @@ TEST(FalseOk, TwoCopiesMisreadAtDifferentBytes) {
                                    : std::nullopt;
             if (secondFailsParity) {
                 EXPECT_EQ(ExitStatus::Done, o.code) << log(o);
-                EXPECT_NE(std::string::npos, file.find("data copies damaged, damaged: ok")) << file;
+                EXPECT_TRUE(endsWith(file,
+                                     "data copies damaged, damaged: ok, 1 byte chosen to make "
+                                     "the checksum match"))
+                    << file;
                 ASSERT_TRUE(saved) << log(o);
                 ASSERT_EQ(1u, saved->size());
                 EXPECT_EQ(imageOf(program), (*saved)[0]);

@@ -1097,7 +1097,13 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
         if (both || clean) {
             continue;  // vouched for
         }
-        if (choice[i] != 0) {
+        // The checksum chose the value when another reading of the byte was
+        // as likely or more.
+        const float cost = r.candidates[choice[i]].cost;
+        const bool rivalled = std::any_of(
+            r.candidates.begin(), r.candidates.end(),
+            [&](const Candidate& other) { return other.value != value && other.cost <= cost; });
+        if (rivalled) {
             ++block.repaired.byChecksum;
         } else if (r.readers == 2) {
             ++block.repaired.fromBothCopies;
