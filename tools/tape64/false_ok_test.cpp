@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,68 @@ TEST(FalseOk, TwoCopiesMisreadAtDifferentBytes) {
                 << log(o);
             EXPECT_FALSE(std::filesystem::exists(dir / "none.t64"));
         }
+    }
+}
+
+// Sets a payload byte's bit pair to a margin of `units` TAP units between
+// its pulses, keeping their sum: positive reads as 0, negative as 1.
+void setPair(Pulses& p, const BlockSpan& span, std::size_t index, unsigned bit, int units) {
+    const std::size_t at = span.pulseOfByte(index) + 2 + 2 * bit;
+    p[at] = static_cast<std::uint32_t>((0x30 + 0x42 - units) * 4);
+    p[at + 1] = static_cast<std::uint32_t>((0x30 + 0x42 + units) * 4);
+}
+
+// The ok line counts the bytes put right and says how; bytes that a copy
+// read cleanly where the other read nothing come from the other copy.
+TEST(FalseOk, OkLineCountsTheRepairs) {
+    const TapeProgram program = testProgram("REPAIRS", 0x0801, 200, 7);
+    auto bitOf = [&](std::size_t index, unsigned bit) { return (program.data[index] >> bit) & 1; };
+    const struct {
+        const char* name;
+        std::function<void(Pulses&, const std::vector<BlockSpan>&)> damage;
+        const char* verdict;
+    } cases[] = {
+        {"ByteFromTheOtherCopy",
+         [&](Pulses& p, const auto& b) {
+             swapPairs(p, b[2], 5, {0});
+             swapPairs(p, b[3], 6, {0});
+             swapPairs(p, b[3], 150, {0});
+         },
+         "data copies damaged, damaged: ok, 1 byte from the other copy"},
+        {"WeakBitPutRightByParity",
+         [&](Pulses& p, const auto& b) {
+             // The second copy lost; one bit of the first read wrongly, weakly.
+             for (std::size_t i = b[3].first; i < b[3].end; ++i) {
+                 p[i] = 0x10 * 8;
+             }
+             setPair(p, b[2], 40, 3, bitOf(40, 3) ? 3 : -3);
+         },
+         "data copies ok, missing: ok, 1 byte put right by parity"},
+        {"BitsOfBothCopiesWeighed",
+         [&](Pulses& p, const auto& b) {
+             // One bit wrong in each copy, too clearly for either alone.
+             setPair(p, b[2], 30, 2, bitOf(30, 2) ? 11 : -11);
+             setPair(p, b[3], 30, 5, bitOf(30, 5) ? 11 : -11);
+         },
+         "data copies damaged, damaged: ok, 1 byte from both copies' bits weighed together"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RomTapeEncoder encoder({1500, 500, rom::kRepeatLeader, rom::kTrailer});
+        encoder.addProgram(program);
+        Pulses pulses = encoder.pulses();
+        c.damage(pulses, encoder.blocks());
+        TempDir dir;
+        writeFile(dir / "in.tap", testing::tapOf(pulses));
+        const Outcome o =
+            runTool({"-i:" + (dir / "in.tap").string(), "-ot:" + (dir / "out.t64").string()});
+        EXPECT_EQ(ExitStatus::Done, o.code) << log(o);
+        const std::string file = lineStarting(o, "File 1 at");
+        EXPECT_TRUE(endsWith(file, c.verdict)) << file;
+        const auto saved = readT64(readFile(dir / "out.t64"));
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(1u, saved->size());
+        EXPECT_EQ(imageOf(program), (*saved)[0]);
     }
 }
 

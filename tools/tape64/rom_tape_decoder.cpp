@@ -844,8 +844,6 @@ ByteReadings byteReadings(const BlockPair& pair, std::size_t at) {
             weakBits[static_cast<std::size_t>(weakCount++)] = bit;
         }
     }
-    std::array<float, 256> best;
-    best.fill(std::numeric_limits<float>::infinity());
     for (unsigned subset = 0; subset < (1u << weakCount); ++subset) {
         unsigned flips = 0;
         double cost = 0;
@@ -855,19 +853,25 @@ ByteReadings byteReadings(const BlockPair& pair, std::size_t at) {
                 cost += std::abs(margins[weakBits[static_cast<std::size_t>(k)]]);
             }
         }
-        if (((ones + static_cast<unsigned>(std::popcount(flips))) & 1) == 0) {
-            continue;
-        }
-        const unsigned value = (hard ^ flips) & 0xFF;
-        best[value] = std::min(best[value], static_cast<float>(cost));
-    }
-    for (unsigned v = 0; v < 256; ++v) {
-        if (best[v] < std::numeric_limits<float>::infinity()) {
-            r.candidates.push_back({static_cast<std::uint8_t>(v), best[v]});
+        if (((ones + static_cast<unsigned>(std::popcount(flips))) & 1) == 1) {
+            r.candidates.push_back(
+                {static_cast<std::uint8_t>((hard ^ flips) & 0xFF), static_cast<float>(cost)});
         }
     }
-    std::sort(r.candidates.begin(), r.candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+    // The parity bit alone makes no other value: each value once, at its
+    // lowest cost.
+    if (r.candidates.size() > 1) {
+        std::sort(r.candidates.begin(), r.candidates.end(),
+                  [](const Candidate& a, const Candidate& b) {
+                      return a.value != b.value ? a.value < b.value : a.cost < b.cost;
+                  });
+        r.candidates.erase(
+            std::unique(r.candidates.begin(), r.candidates.end(),
+                        [](const Candidate& a, const Candidate& b) { return a.value == b.value; }),
+            r.candidates.end());
+    }
+    std::stable_sort(r.candidates.begin(), r.candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
     return r;
 }
 
