@@ -923,13 +923,21 @@ double marginWeight(const BlockPair& pair, std::size_t from, std::size_t to) {
     return 2 * std::max(mu, kWeakMargin) / (sigma * sigma);
 }
 
-// The rule for calling a block ok when its bytes leave more than one
-// combination of readings that passes the checksum: the chosen one must lead
-// every other by at least kMinLead in margins (two clearly read bits: the
-// sweep of harsh recordings gave wrong bytes at a lead of 1.1), and
-// the chance that another is the recording, weighing all of them by their
-// margins, must stay below kMaxDoubt.
-constexpr float kMinLead = 2.0f;
+// The rule for calling a block ok when its bytes have more than one reading
+// on offer. The checksum may settle between readings that are about as
+// likely as each other, but not overrule clearly likelier ones: when the
+// likeliest reading of every byte fails the checksum and the cheapest
+// combination that passes costs more than kMaxOverrule in margins, an error
+// that the readings do not show explains the block as well, and it fails its
+// checksum. When several combinations pass, the chosen one must lead every
+// other by at least kMinLead (a clearly read bit), and the chance that
+// another is the recording, weighing all of them by their margins against
+// the noise measured in the block, must stay below kMaxDoubt. In the sweep
+// of harsh recordings (bench_false_ok) the blocks that came back with wrong
+// bytes had overruled 0.69 to 1.1 margins; blocks read right, 0.25 at most
+// but for a few.
+constexpr float kMaxOverrule = 0.25f;
+constexpr float kMinLead = 1.0f;
 constexpr double kMaxDoubt = 1e-6;
 // Blocks with more bytes in doubt than this are not weighed: they are damaged.
 constexpr std::size_t kMaxUncertainBytes = 8192;
@@ -1062,11 +1070,17 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
             const double logAll = std::log(state.weight[0]) + state.logScale;
             const double doubt = -std::expm1(std::min(0.0, logBest - logAll));
             const float lead = state.second[0] - state.first[0];
-            block.checksumOk = true;
+            block.overruled = static_cast<float>(state.first[0] - base);
             block.lead = lead;
             block.doubt = doubt;
-            if (state.second[0] != Syndromes::kNone && (lead < kMinLead || doubt > kMaxDoubt)) {
-                block.uncertain = uncertain.size();
+            if (block.overruled > kMaxOverrule) {
+                // The likeliest readings stay, and fail the checksum.
+                std::fill(choice.begin(), choice.end(), 0);
+            } else {
+                block.checksumOk = true;
+                if (state.second[0] != Syndromes::kNone && (lead < kMinLead || doubt > kMaxDoubt)) {
+                    block.uncertain = uncertain.size();
+                }
             }
         }
     } else if (complete) {

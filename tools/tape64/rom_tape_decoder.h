@@ -38,9 +38,10 @@ struct BlockRepairs {
 
 // A block as read from both copies. It is ok only when every byte was read
 // and the readings on offer leave one combination that passes the checksum,
-// or the chosen one leads every other that passes by a clear margin (see
+// or the chosen one leads every other that passes by a clear margin, and
+// the checksum did not have to overrule clearly likelier readings (see
 // rom_tape_decoder.cpp); otherwise its bytes in doubt are counted as
-// uncertain.
+// uncertain, or its checksum fails.
 struct MergedBlock {
     std::vector<std::uint8_t> payload;  // as far as available
     std::size_t expected = 0;           // payload bytes the block should have
@@ -54,6 +55,10 @@ struct MergedBlock {
     // all that pass by their margins, that another is the recording.
     float lead = 0;
     double doubt = 0;
+    // How much less likely, in bit margins, the readings taken to make the
+    // checksum match were than the likeliest reading of each byte (0 when
+    // those passed).
+    float overruled = 0;
     BlockRepairs repaired;
     std::array<CopyState, 2> copies{CopyState::Missing, CopyState::Missing};
     bool ok() const {
