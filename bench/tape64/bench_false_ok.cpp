@@ -10,7 +10,7 @@
 // Usage: bench_false_ok [seeds per condition, default 5] [folder for the
 // temporary files] [only the conditions whose label holds this text]
 // With BENCH_FALSE_OK_VERBOSE set, the file lines of recordings that gave
-// wrong bytes are shown.
+// wrong bytes are shown (set to "all": also of those with damaged files).
 #include "cli.h"
 #include "harsh_recordings.h"
 #include "tape_channel.h"
@@ -101,7 +101,8 @@ Counts recording(bool turbo, const testing::HarshCondition& condition, std::uint
             wrongNote = "\"" + nameAsAscii(saved[s].name) + "\" (no such program)";
         }
     }
-    if (c.wrong + c.extra > 0 && std::getenv("BENCH_FALSE_OK_VERBOSE")) {
+    const char* verbose = std::getenv("BENCH_FALSE_OK_VERBOSE");
+    if (verbose && (c.wrong + c.extra > 0 || (std::string(verbose) == "all" && c.damaged > 0))) {
         std::printf("    %s, seed %u, tape %u:\n", condition.label, seed, tape);
         for (const std::string& l : lines) {
             if (l.rfind("File", 0) == 0 || l.rfind("Block", 0) == 0) {
