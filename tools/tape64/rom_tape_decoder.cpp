@@ -937,6 +937,11 @@ double marginWeight(const BlockPair& pair, std::size_t from, std::size_t to) {
 // bytes had overruled 0.69 to 1.1 margins; blocks read right, 0.25 at most
 // but for a few.
 constexpr float kMaxOverrule = 0.25f;
+// When the checksum chose, the chance that it matched an error no reading
+// shows must stay below kMaxHidden; a byte made of gross errors passes its
+// parity half the time.
+constexpr double kMaxHidden = 1e-3;
+constexpr double kParityPassesGross = 0.5;
 constexpr float kMinLead = 1.0f;
 constexpr double kMaxDoubt = 1e-6;
 // Blocks with more bytes in doubt than this are not weighed: they are damaged.
@@ -1015,6 +1020,7 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
         }
     }
     std::vector<std::size_t> choice(bytes.size(), 0);  // candidate taken per byte
+    std::size_t reachable = 1;  // checksums the combinations of readings reach
     if (complete && uncertain.size() <= kMaxUncertainBytes) {
         const double lambda =
             marginWeight(pair, rom::kCountdownSize, rom::kCountdownSize + expected + 1);
@@ -1055,6 +1061,9 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
             }
             state = next;
         }
+        reachable = static_cast<std::size_t>(
+            std::count_if(state.first.begin(), state.first.end(),
+                          [](float cost) { return cost != Syndromes::kNone; }));
         if (state.first[0] != Syndromes::kNone) {
             unsigned s = 0;
             for (std::size_t u = uncertain.size(); u-- > 0;) {
@@ -1129,6 +1138,36 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
             ++block.repaired.fromOtherCopy;
         } else {
             ++block.repaired.byParity;
+        }
+    }
+    // Where the checksum chose a reading, it no longer checks the bytes that
+    // rest on one copy's clean read: a gross error there (a pulse lost or
+    // made up reads as a byte with the right parity half the time) would
+    // have been matched by some combination of the readings as likely as
+    // not. Each copy's rate of such errors is taken from its bytes that did
+    // not read.
+    if (block.repaired.byChecksum > 0 && block.checksumOk && block.uncertain == 0) {
+        double expectedHidden = 0;
+        for (int c = 0; c < 2; ++c) {
+            std::size_t reached = 0;
+            std::size_t failed = 0;
+            std::size_t alone = 0;
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                const RawBlock* b = pair.copies[c];
+                const std::size_t at = rom::kCountdownSize + i;
+                if (!b || at >= b->bytes.size()) {
+                    continue;
+                }
+                ++reached;
+                failed += b->good[at] ? 0 : 1;
+                alone += bytes[i].copyValue[c] && !bytes[i].copyValue[1 - c] ? 1 : 0;
+            }
+            expectedHidden += kParityPassesGross * static_cast<double>(failed + 1) /
+                              static_cast<double>(reached + 2) * static_cast<double>(alone);
+        }
+        block.hidden = std::min(1.0, expectedHidden * static_cast<double>(reachable) / 256);
+        if (block.hidden > kMaxHidden) {
+            block.uncertain = std::max<std::size_t>(uncertain.size(), 1);
         }
     }
     return m;

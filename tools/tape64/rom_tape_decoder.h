@@ -59,6 +59,10 @@ struct MergedBlock {
     // checksum match were than the likeliest reading of each byte (0 when
     // those passed).
     float overruled = 0;
+    // When the checksum chose between readings: the chance that it matched
+    // an error no reading shows (a gross error in a byte that rests on one
+    // copy), from the copies' rates of bytes that did not read.
+    double hidden = 0;
     BlockRepairs repaired;
     std::array<CopyState, 2> copies{CopyState::Missing, CopyState::Missing};
     bool ok() const {

@@ -400,8 +400,12 @@ void readData(const Block& block, TurboFile& file) {
         length = file.expected;
         file.state = TurboDataState::Ok;
         file.lastBitImplied = true;
-    } else if (n > 0 && sums[last] == 0) {
+    } else if (n > 0 && sums[last] == 0 && (!known || last < n)) {
         // The checksum is the last byte that is not 0 (or a 0 after the data).
+        // Against the header's length, only where a trailer of 0 bits
+        // follows: a stretch cut off in the middle of the data (a click, a
+        // drop-out) ends on a byte that matches the bytes before it once in
+        // 256.
         length = last > 0 ? last - 1 : 0;
         file.state = TurboDataState::Ok;
     } else if (known) {
