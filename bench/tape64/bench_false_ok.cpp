@@ -9,6 +9,7 @@
 // saved with wrong bytes too.
 // Usage: bench_false_ok [seeds per condition, default 5] [folder for the
 // temporary files] [only the conditions whose label holds this text]
+// [sample rate, default 44100: another rate puts the edges elsewhere]
 // With BENCH_FALSE_OK_VERBOSE set, the file lines of recordings that gave
 // wrong bytes are shown (set to "all": also of those with damaged files).
 #include "cli.h"
@@ -48,10 +49,12 @@ struct Counts {
 
 // One recording: generated, written, read by tape64, compared.
 Counts recording(bool turbo, const testing::HarshCondition& condition, std::uint32_t seed,
-                 std::uint32_t tape, const fs::path& folder, std::string& wrongNote) {
+                 std::uint32_t tape, std::uint32_t rate, const fs::path& folder,
+                 std::string& wrongNote) {
     const std::vector<TapeProgram> programs = testing::harshPrograms(turbo, tape);
     ChannelOptions o;
     o.seed = seed;
+    o.sampleRate = rate;
     condition.apply(o);
     const fs::path wav = folder / "bench_false_ok.wav";
     const fs::path t64 = folder / "bench_false_ok.t64";
@@ -119,6 +122,8 @@ int main(int argc, char** argv) {
     const int seeds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
     const std::string only = argc > 3 ? argv[3] : "";
+    const auto rate =
+        static_cast<std::uint32_t>(argc > 4 ? std::max(8000, std::atoi(argv[4])) : 44100);
     Counts all;
     std::uint32_t tape = 0;
     for (const bool turbo : {false, true}) {
@@ -135,8 +140,8 @@ int main(int argc, char** argv) {
             Counts row;
             std::string note;
             for (int s = 1; s <= seeds; ++s) {
-                row += recording(turbo, condition, static_cast<std::uint32_t>(s), ++tape, folder,
-                                 note);
+                row += recording(turbo, condition, static_cast<std::uint32_t>(s), ++tape, rate,
+                                 folder, note);
             }
             std::printf("  %-46s %6zu %8zu %10zu %6zu%s\n", condition.label, row.read, row.damaged,
                         row.notFound, row.wrongSaved(),
