@@ -969,6 +969,10 @@ struct Syndromes {
     }
 };
 
+// A block from both copies. A byte is vouched for by a clean read or by both
+// copies agreeing; every other byte has its readings on offer, and of the
+// combinations of them that pass the checksum the cheapest is taken, ok by
+// the rule above kMaxOverrule. The bytes put right are counted by how.
 Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
     std::size_t expected = 0;
     if (expectedLength) {
@@ -1014,7 +1018,6 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i].candidates.size() > 1) {
             uncertain.push_back(i);
-
         } else if (!bytes[i].candidates.empty()) {
             syndrome ^= bytes[i].candidates[0].value;
         }
