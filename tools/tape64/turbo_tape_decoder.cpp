@@ -5,6 +5,7 @@
 #include "turbo_tape_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 namespace c64::tape64 {
@@ -377,6 +378,19 @@ bool lastBitLost(const Block& block, std::span<const std::uint8_t> b,
     return lost || ranOn;
 }
 
+// Whether a block ends after its first `length` bytes: only the trailer's 0
+// bits follow (a bit of one here and there from noise), up to a last byte
+// that the end of the stretch may leave half read. Program bytes that go on
+// after a checksum that matched by chance (once in 256) do not end it.
+bool endsAfter(std::span<const std::uint8_t> b, std::size_t length) {
+    for (std::size_t k = length; k + 1 < b.size(); ++k) {
+        if (std::popcount(unsigned{b[k]}) > 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The program bytes of a data block: as many as its checksum allows, the
 // header's length when that checks too; 0 bits after the checksum are the
 // trailer.
@@ -393,7 +407,8 @@ void readData(const Block& block, TurboFile& file) {
     }
     const bool known = file.hasHeader && file.expected > 0;
     std::size_t length = 0;
-    if (known && file.expected < n && sums[file.expected + 1] == 0) {
+    if (known && file.expected < n && sums[file.expected + 1] == 0 &&
+        endsAfter(b, file.expected + 1)) {
         length = file.expected;
         file.state = TurboDataState::Ok;
     } else if (known && block.endsStretch && lastBitLost(block, b, sums, file.expected)) {
