@@ -62,23 +62,57 @@ std::string copies(const MergedBlock& block) {
     return std::string(copyWord(block.copies[0])) + ", " + copyWord(block.copies[1]);
 }
 
-bool merged(const MergedBlock& block) {
-    return block.ok() && block.copies[0] != CopyState::Ok && block.copies[1] != CopyState::Ok;
+std::string bytesText(std::size_t n) {
+    return format("%zu %s", n, n == 1 ? "byte" : "bytes");
 }
 
-// What is wrong with a block, or "ok".
+// "ok", and how many bytes were put right and how, when any were.
+std::string okVerdict(const BlockRepairs& r) {
+    std::string text = "ok";
+    const std::pair<std::size_t, const char*> parts[] = {
+        {r.fromOtherCopy, "from the other copy"},
+        {r.byParity, "put right by parity"},
+        {r.fromBothCopies, "from both copies' bits weighed together"},
+        {r.byChecksum, "chosen to make the checksum match"},
+    };
+    const char* separator = ", ";
+    for (const auto& [count, how] : parts) {
+        if (count > 0) {
+            text += separator + bytesText(count) + " " + how;
+            separator = "; ";
+        }
+    }
+    return text;
+}
+
+BlockRepairs operator+(const BlockRepairs& a, const BlockRepairs& b) {
+    return {a.fromOtherCopy + b.fromOtherCopy, a.byParity + b.byParity,
+            a.fromBothCopies + b.fromBothCopies, a.byChecksum + b.byChecksum};
+}
+
+// What is wrong with a block, or "ok" and its repairs.
 std::string blockVerdict(const MergedBlock& block) {
     if (block.ok()) {
-        return merged(block) ? "ok (merged from both copies)" : "ok";
+        return okVerdict(block.repaired);
     }
     if (block.cutShort()) {
         return format("CUT SHORT, %zu of %zu bytes", block.payload.size(), block.expected);
     }
     if (block.unreadable > 0) {
-        return format("DAMAGED, %zu %s unreadable", block.unreadable,
-                      block.unreadable == 1 ? "byte" : "bytes");
+        return "DAMAGED, " + bytesText(block.unreadable) + " unreadable";
+    }
+    if (block.uncertain > 0) {
+        return "DAMAGED, " + bytesText(block.uncertain) + " uncertain";
     }
     return "DAMAGED, checksum error";
+}
+
+// Why a header block that was read is not ok.
+std::string headerVerdict(const MergedBlock& header) {
+    if (header.uncertain > 0) {
+        return "DAMAGED, " + bytesText(header.uncertain) + " of the header block uncertain";
+    }
+    return "DAMAGED, the header block fails its checksum";
 }
 
 std::string quotedName(const C64Name& name) {
@@ -176,10 +210,15 @@ std::string turboEntryLine(const TurboFile& f, std::size_t fileNumber) {
     if (f.id != turbo::kBasicId && f.id != turbo::kAbsoluteId) {
         line += ", ID " + hexByte(f.id);
     }
-    line += f.headerChecksum ? "; header checksum ok" : "; header without checksum";
+    line += !f.headerChecksum        ? "; header without checksum"
+            : f.headerLastBitImplied ? "; header checksum ok, its last bit implied"
+                                     : "; header checksum ok";
     switch (f.state) {
         case TurboDataState::Ok:
             line += "; data block: ok";
+            if (f.lastBitImplied) {
+                line += ", the checksum's last bit implied";
+            }
             if (f.lengthDisagrees()) {
                 line += format(", but it holds %zu %s where the header gives %zu", f.blockLength,
                                f.blockLength == 1 ? "byte" : "bytes", f.expected);
@@ -219,14 +258,13 @@ std::string entryLine(const TapeEntry& e, std::size_t fileNumber) {
             }
             line += ": ";
             if (e.fileOk()) {
-                line +=
-                    (merged(e.header) || merged(e.data)) ? "ok (merged from both copies)" : "ok";
+                line += okVerdict(e.header.repaired + e.data.repaired);
             } else if (e.dataMissing) {
                 line += "DAMAGED, the data block is missing";
             } else if (!e.data.ok()) {
                 line += blockVerdict(e.data);
             } else {
-                line += "DAMAGED, the header block fails its checksum";
+                line += headerVerdict(e.header);
             }
             return line;
         }
@@ -236,12 +274,12 @@ std::string entryLine(const TapeEntry& e, std::size_t fileNumber) {
                     format(", %zu data %s", e.dataBlocks, e.dataBlocks == 1 ? "block" : "blocks");
             line += "; header copies " + copies(e.header) + ": ";
             if (!e.header.ok()) {
-                line += "DAMAGED, the header block fails its checksum";
+                line += headerVerdict(e.header);
             } else if (e.damagedBlocks > 0) {
                 line += format("DAMAGED, %zu data %s damaged", e.damagedBlocks,
                                e.damagedBlocks == 1 ? "block" : "blocks");
             } else {
-                line += "ok";
+                line += okVerdict(e.header.repaired);
             }
             return line + " (data files are not extracted)";
         }

@@ -168,6 +168,21 @@ MergedBlock unreadable(MergedBlock m, std::size_t bytes) {
     return m;
 }
 
+// A block with bytes put right: `other` from the other copy, `parity` by a
+// weak bit, `checksum` chosen to make the checksum match.
+MergedBlock repaired(MergedBlock m, std::size_t other, std::size_t parity, std::size_t checksum) {
+    m.repaired.fromOtherCopy = other;
+    m.repaired.byParity = parity;
+    m.repaired.byChecksum = checksum;
+    return m;
+}
+
+// A block whose readings leave `bytes` in doubt.
+MergedBlock uncertain(MergedBlock m, std::size_t bytes) {
+    m.uncertain = bytes;
+    return m;
+}
+
 // A block that ends after `bytes` of its payload.
 MergedBlock cutAfter(MergedBlock m, std::size_t bytes) {
     m.payload.resize(bytes);
@@ -220,9 +235,16 @@ TEST(Report, EntryLinesNameTypeAddressesCopiesAndVerdict) {
          hello(kRelocatable, 0x1031, block(CopyState::Damaged, CopyState::Ok, 48, true)), 1,
          "File 1 at 0:12.3: relocatable program \"HELLO\" $1001-$1031 (loads at $0801), 48 "
          "bytes; header copies ok, ok; data copies damaged, ok: ok"},
-        {"MergedFromBothCopies", hello(kAbsolute, 0x1031, bothDamaged), 2,
+        {"MergedFromBothCopies", hello(kAbsolute, 0x1031, repaired(bothDamaged, 2, 0, 0)), 2,
          "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
-         "ok, ok; data copies damaged, damaged: ok (merged from both copies)"},
+         "ok, ok; data copies damaged, damaged: ok, 2 bytes from the other copy"},
+        {"RepairsOfEveryKind", hello(kAbsolute, 0x1031, repaired(bothDamaged, 1, 3, 1)), 2,
+         "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
+         "ok, ok; data copies damaged, damaged: ok, 1 byte from the other copy; 3 bytes put "
+         "right by parity; 1 byte chosen to make the checksum match"},
+        {"Uncertain", hello(kAbsolute, 0x1031, uncertain(bothDamaged, 2)), 2,
+         "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
+         "ok, ok; data copies damaged, damaged: DAMAGED, 2 bytes uncertain"},
         {"Unreadable", hello(kAbsolute, 0x1031, unreadable(bothDamaged, 2)), 2,
          "File 2 at 0:12.3: absolute program \"HELLO\" $1001-$1031, 48 bytes; header copies "
          "ok, ok; data copies damaged, damaged: DAMAGED, 2 bytes unreadable"},

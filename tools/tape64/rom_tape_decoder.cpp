@@ -5,6 +5,7 @@
 #include "tap_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -751,6 +752,247 @@ CopyState copyState(const RawBlock* block, std::size_t expected) {
     return sum == 0 ? CopyState::Ok : CopyState::Damaged;
 }
 
+// The readings on offer for one byte of a block: each value the bits read
+// (in the copies that read the byte, weighed together) allow with its parity,
+// and what it costs: the sum of the margins of the bits it takes as read
+// wrongly. Only weak bits (or bits the copies disagree on) may be taken so.
+struct Candidate {
+    std::uint8_t value = 0;
+    float cost = 0;
+};
+
+// How one byte of a block was read in the copies.
+struct ByteReadings {
+    std::vector<Candidate> candidates;  // cheapest first; empty when unreadable
+    int readers = 0;                    // copies whose bits were weighed
+    // The copies' own readings (their parity put right by a weak bit, when
+    // one was), for those that read the byte.
+    std::array<std::optional<std::uint8_t>, 2> copyValue;
+    std::array<bool, 2> copyClean{false, false};  // parity held without a repair
+    std::uint8_t fallback = 0;                    // a value to keep when unreadable
+};
+
+// A bit may be taken as read wrongly when its margin is below kWeakMargin for
+// each copy that read it. So many such bits in a byte are the most weighed.
+constexpr int kMaxWeakBits = 9;
+
+ByteReadings byteReadings(const BlockPair& pair, std::size_t at) {
+    ByteReadings r;
+    std::array<const RawBlock*, 2> good{};
+    std::array<const RawBlock*, 2> reaching{};
+    for (int c = 0; c < 2; ++c) {
+        const RawBlock* b = pair.copies[c];
+        if (b && at < b->bytes.size()) {
+            reaching[c] = b;
+            if (b->good[at]) {
+                good[c] = b;
+                r.copyValue[c] = b->bytes[at];
+            }
+        }
+    }
+    for (const RawBlock* b : reaching) {
+        if (b) {
+            r.fallback = b->bytes[at];
+            break;
+        }
+    }
+    for (const RawBlock* b : good) {
+        if (b) {
+            r.fallback = b->bytes[at];
+            break;
+        }
+    }
+    // The copies that read the byte are weighed; when neither did, whatever
+    // bits each read, as long as every bit was read and clearly.
+    const bool anyGood = good[0] || good[1];
+    const std::array<const RawBlock*, 2>& readers = anyGood ? good : reaching;
+    std::array<double, 9> margins{};
+    std::array<bool, 9> weak{};
+    int readings = 0;
+    int contrast = 0;
+    bool everyBit = true;
+    for (unsigned bit = 0; bit < 9; ++bit) {
+        int sum = 0;
+        int count = 0;
+        int signs = 0;
+        for (const RawBlock* b : readers) {
+            if (!b) {
+                continue;
+            }
+            const int s = b->soft[at][bit];
+            sum += s;
+            count += s != 0 ? 1 : 0;
+            contrast += std::abs(s);
+            signs |= s > 0 ? 1 : s < 0 ? 2 : 0;
+        }
+        margins[bit] = sum / kSoftScale;
+        readings += count;
+        everyBit = everyBit && count > 0;
+        weak[bit] = std::abs(margins[bit]) < kWeakMargin * std::max(count, 1) || signs == 3;
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (readers[c]) {
+            ++r.readers;
+        }
+    }
+    if (r.readers == 0 || !everyBit ||
+        (!anyGood && contrast < kMinMeanMargin * kSoftScale * readings)) {
+        return r;
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (good[c]) {
+            unsigned ones = 0;
+            unsigned value = 0;
+            for (unsigned bit = 0; bit < 9; ++bit) {
+                const unsigned one = good[c]->soft[at][bit] < 0 ? 1 : 0;
+                ones += one;
+                value |= bit < 8 ? one << bit : 0;
+            }
+            r.copyClean[c] = (ones & 1) == 1 && value == good[c]->bytes[at];
+        }
+    }
+    // Every choice of weak bits to take as wrong that leaves the parity odd.
+    std::array<unsigned, 9> weakBits{};
+    int weakCount = 0;
+    unsigned hard = 0;
+    unsigned ones = 0;
+    for (unsigned bit = 0; bit < 9; ++bit) {
+        const unsigned one = margins[bit] < 0 ? 1 : 0;
+        hard |= one << bit;
+        ones += one;
+        if (weak[bit] && weakCount < kMaxWeakBits) {
+            weakBits[static_cast<std::size_t>(weakCount++)] = bit;
+        }
+    }
+    for (unsigned subset = 0; subset < (1u << weakCount); ++subset) {
+        unsigned flips = 0;
+        double cost = 0;
+        for (int k = 0; k < weakCount; ++k) {
+            if (subset & (1u << k)) {
+                flips |= 1u << weakBits[static_cast<std::size_t>(k)];
+                cost += std::abs(margins[weakBits[static_cast<std::size_t>(k)]]);
+            }
+        }
+        if (((ones + static_cast<unsigned>(std::popcount(flips))) & 1) == 1) {
+            r.candidates.push_back(
+                {static_cast<std::uint8_t>((hard ^ flips) & 0xFF), static_cast<float>(cost)});
+        }
+    }
+    // The parity bit alone makes no other value: each value once, at its
+    // lowest cost.
+    if (r.candidates.size() > 1) {
+        std::sort(r.candidates.begin(), r.candidates.end(),
+                  [](const Candidate& a, const Candidate& b) {
+                      return a.value != b.value ? a.value < b.value : a.cost < b.cost;
+                  });
+        r.candidates.erase(
+            std::unique(r.candidates.begin(), r.candidates.end(),
+                        [](const Candidate& a, const Candidate& b) { return a.value == b.value; }),
+            r.candidates.end());
+    }
+    std::stable_sort(r.candidates.begin(), r.candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+    return r;
+}
+
+// How much a margin is worth in a copy: the log-likelihood ratio per margin
+// unit of a bit read with Gaussian noise, 2 mu / sigma^2, from the median and
+// the spread (median absolute deviation) of the bits' margins in the good
+// bytes of the block. The spread has a floor, so that a clean block does not
+// make any lead look certain.
+constexpr double kMinSpread = 0.08;
+
+double marginWeight(const BlockPair& pair, std::size_t from, std::size_t to) {
+    std::array<std::uint64_t, 128> counts{};
+    std::uint64_t total = 0;
+    for (const RawBlock* b : pair.copies) {
+        if (!b) {
+            continue;
+        }
+        for (std::size_t at = from; at < to && at < b->bytes.size(); ++at) {
+            if (!b->good[at]) {
+                continue;
+            }
+            for (const std::int8_t s : b->soft[at]) {
+                ++counts[static_cast<std::size_t>(std::abs(int{s}))];
+                ++total;
+            }
+        }
+    }
+    if (total == 0) {
+        return 2 / (kMinSpread * kMinSpread);
+    }
+    auto quantile = [&](const std::array<std::uint64_t, 128>& c, std::uint64_t rank) {
+        std::uint64_t sum = 0;
+        for (std::size_t v = 0; v < c.size(); ++v) {
+            sum += c[v];
+            if (sum > rank) {
+                return static_cast<int>(v);
+            }
+        }
+        return static_cast<int>(c.size() - 1);
+    };
+    const int median = quantile(counts, total / 2);
+    std::array<std::uint64_t, 128> deviations{};
+    for (std::size_t v = 0; v < counts.size(); ++v) {
+        deviations[static_cast<std::size_t>(std::abs(static_cast<int>(v) - median))] += counts[v];
+    }
+    const double mu = median / kSoftScale;
+    const double sigma =
+        std::max(kMinSpread, 1.4826 * quantile(deviations, total / 2) / kSoftScale);
+    return 2 * std::max(mu, kWeakMargin) / (sigma * sigma);
+}
+
+// The rule for calling a block ok when its bytes have more than one reading
+// on offer. The checksum may settle between readings that are about as
+// likely as each other, but not overrule clearly likelier ones: when the
+// likeliest reading of every byte fails the checksum and the cheapest
+// combination that passes costs more than kMaxOverrule in margins, an error
+// that the readings do not show explains the block as well, and it fails its
+// checksum. When several combinations pass, the chosen one must lead every
+// other by at least kMinLead (a clearly read bit), and the chance that
+// another is the recording, weighing all of them by their margins against
+// the noise measured in the block, must stay below kMaxDoubt. In the sweep
+// of harsh recordings (bench_false_ok) the blocks that came back with wrong
+// bytes had overruled 0.69 to 1.1 margins; blocks read right, 0.25 at most
+// but for a few.
+constexpr float kMaxOverrule = 0.25f;
+// When the checksum chose, the chance that it matched an error no reading
+// shows must stay below kMaxHidden; a byte made of gross errors passes its
+// parity half the time.
+constexpr double kMaxHidden = 1e-3;
+constexpr double kParityPassesGross = 0.5;
+constexpr float kMinLead = 1.0f;
+constexpr double kMaxDoubt = 1e-6;
+// Blocks with more bytes in doubt than this are not weighed: they are damaged.
+constexpr std::size_t kMaxUncertainBytes = 8192;
+
+// The two cheapest combinations of readings with each exclusive or of the
+// bytes weighed, and the weight of all of them.
+struct Syndromes {
+    static constexpr float kNone = std::numeric_limits<float>::infinity();
+    std::array<float, 256> first;
+    std::array<float, 256> second;
+    std::array<double, 256> weight{};
+    double logScale = 0;
+    Syndromes() {
+        first.fill(kNone);
+        second.fill(kNone);
+    }
+    void offer(unsigned s, float cost) {
+        if (cost < first[s]) {
+            second[s] = first[s];
+            first[s] = cost;
+        } else if (cost < second[s]) {
+            second[s] = cost;
+        }
+    }
+};
+
+// A block from both copies. A byte is vouched for by a clean read or by both
+// copies agreeing; every other byte has its readings on offer, and of the
+// combinations of them that pass the checksum the cheapest is taken, ok by
+// the rule above kMaxOverrule. The bytes put right are counted by how.
 Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
     std::size_t expected = 0;
     if (expectedLength) {
@@ -763,126 +1005,197 @@ Merge merge(const BlockPair& pair, std::optional<std::size_t> expectedLength) {
         }
     }
     Merge m;
-    m.block.expected = expected;
+    MergedBlock& block = m.block;
+    block.expected = expected;
     for (int c = 0; c < 2; ++c) {
         if (const RawBlock* copy = pair.copies[c]) {
-            m.block.spans[c] = {copy->leaderStart, copy->start, copy->end};
+            block.spans[c] = {copy->leaderStart, copy->start, copy->end};
         }
+        block.copies[c] = copyState(pair.copies[c], expected);
     }
-    for (int c = 0; c < 2; ++c) {
-        m.block.copies[c] = copyState(pair.copies[c], expected);
-    }
-    for (int c = 0; c < 2; ++c) {
-        if (m.block.copies[c] == CopyState::Ok) {
-            const auto begin = pair.copies[c]->bytes.begin() + rom::kCountdownSize;
-            m.block.payload.assign(begin, begin + static_cast<std::ptrdiff_t>(expected));
-            m.resolved.assign(expected, 1);
-            m.block.checksumOk = true;
-            return m;
-        }
-    }
-    // Neither copy checks: take each byte from the copy that read it with
-    // the more confidence, or from both copies' bits where they differ.
-    std::uint8_t sum = 0;
-    bool checksumResolved = false;
-    // Readings of a byte that passed in one copy but were not taken, and how
-    // much less sure they were.
-    struct Other {
-        std::size_t index;
-        std::uint8_t taken;
-        std::uint8_t value;
-        float confidenceGap;
-    };
-    std::vector<Other> others;
+    // The readings of every byte, the checksum last.
+    std::vector<ByteReadings> bytes;
+    bytes.reserve(expected + 1);
+    bool complete = true;
     for (std::size_t i = 0; i <= expected; ++i) {
         const std::size_t at = rom::kCountdownSize + i;
-        const RawBlock* best = nullptr;
-        const RawBlock* other = nullptr;
-        for (const RawBlock* c : pair.copies) {
-            if (!c || at >= c->bytes.size()) {
-                continue;
-            }
-            if (!best) {
-                best = c;
-            } else if (c->good[at] > best->good[at] || (c->good[at] && best->good[at] &&
-                                                        c->confidence[at] > best->confidence[at])) {
-                other = best;
-                best = c;
-            } else {
-                other = c;
-            }
-        }
-        if (!best) {
+        const bool reached =
+            std::any_of(pair.copies.begin(), pair.copies.end(),
+                        [at](const RawBlock* c) { return c && at < c->bytes.size(); });
+        if (!reached) {
             break;  // neither copy reaches this far
         }
-        std::uint8_t value = best->bytes[at];
-        bool good = best->good[at] != 0;
-        float confidence = good ? best->confidence[at] : 0;
-        // Where the copies disagree, or neither read the byte, their bits
-        // weighed together. Every bit must have been read in a copy, and as
-        // clearly as a byte that reads alone; a bit only one copy read is put
-        // right only when it is weak in that copy alone.
-        std::optional<ParityRead> both;
-        const bool otherGood = other && other->good[at];
-        if (other && ((!good && !otherGood) || (good && otherGood && other->bytes[at] != value))) {
-            std::array<double, 9> margins{};
-            std::array<double, 9> weakLimits{};
-            bool everyBit = true;
-            int readings = 0;
-            int contrast = 0;
-            for (unsigned bit = 0; bit < 9; ++bit) {
-                const int a = best->soft[at][bit];
-                const int b = other->soft[at][bit];
-                const int count = (a != 0 ? 1 : 0) + (b != 0 ? 1 : 0);
-                margins[bit] = (a + b) / kSoftScale;
-                weakLimits[bit] = kWeakMargin * count;
-                everyBit = everyBit && count > 0;
-                readings += count;
-                contrast += std::abs(a) + std::abs(b);
-            }
-            if (everyBit && contrast >= kMinMeanMargin * kSoftScale * readings) {
-                both =
-                    parityDecode(margins, [&weakLimits](unsigned bit) { return weakLimits[bit]; });
-            }
-        }
-        if (both && both->ok) {
-            value = static_cast<std::uint8_t>(both->value);
-            good = true;
-            confidence = both->confidence;
-        }
-        for (const RawBlock* c : {best, other}) {
-            if (c && c->good[at] && c->bytes[at] != value) {
-                others.push_back({i, value, c->bytes[at], confidence - c->confidence[at]});
-            }
-        }
+        bytes.push_back(byteReadings(pair, at));
+        const bool readable = !bytes.back().candidates.empty();
+        complete = complete && readable;
         if (i < expected) {
-            m.block.payload.push_back(value);
-            m.resolved.push_back(good ? 1 : 0);
-            m.block.unreadable += good ? 0 : 1;
+            block.payload.push_back(readable ? bytes.back().candidates[0].value
+                                             : bytes.back().fallback);
+            m.resolved.push_back(readable ? 1 : 0);
+            block.unreadable += readable ? 0 : 1;
+        }
+    }
+    complete = complete && bytes.size() == expected + 1;
+    std::vector<std::size_t> uncertain;
+    unsigned syndrome = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i].candidates.size() > 1) {
+            uncertain.push_back(i);
+        } else if (!bytes[i].candidates.empty()) {
+            syndrome ^= bytes[i].candidates[0].value;
+        }
+    }
+    std::vector<std::size_t> choice(bytes.size(), 0);  // candidate taken per byte
+    std::size_t reachable = 1;  // checksums the combinations of readings reach
+    if (complete && uncertain.size() <= kMaxUncertainBytes) {
+        const double lambda =
+            marginWeight(pair, rom::kCountdownSize, rom::kCountdownSize + expected + 1);
+        // Over the bytes in doubt, the cheapest combinations that end at each
+        // exclusive or, with the way back to the cheapest.
+        Syndromes state;
+        state.first[syndrome] = 0;
+        state.weight[syndrome] = 1;
+        std::vector<std::array<std::uint16_t, 256>> from(uncertain.size());
+        std::vector<std::array<std::uint8_t, 256>> taken(uncertain.size());
+        for (std::size_t u = 0; u < uncertain.size(); ++u) {
+            const std::vector<Candidate>& cands = bytes[uncertain[u]].candidates;
+            Syndromes next;
+            next.logScale = state.logScale;
+            for (unsigned s = 0; s < 256; ++s) {
+                if (state.first[s] == Syndromes::kNone) {
+                    continue;
+                }
+                for (std::size_t k = 0; k < cands.size(); ++k) {
+                    const unsigned t = s ^ cands[k].value;
+                    const float cost = state.first[s] + cands[k].cost;
+                    if (cost < next.first[t]) {
+                        from[u][t] = static_cast<std::uint16_t>(s);
+                        taken[u][t] = static_cast<std::uint8_t>(k);
+                    }
+                    next.offer(t, cost);
+                    next.offer(t, state.second[s] + cands[k].cost);
+                    next.weight[t] +=
+                        state.weight[s] * std::exp(-lambda * (cands[k].cost - cands[0].cost));
+                }
+            }
+            const double most = *std::max_element(next.weight.begin(), next.weight.end());
+            if (most > 0) {
+                for (double& w : next.weight) {
+                    w /= most;
+                }
+                next.logScale += std::log(most);
+            }
+            state = next;
+        }
+        reachable = static_cast<std::size_t>(
+            std::count_if(state.first.begin(), state.first.end(),
+                          [](float cost) { return cost != Syndromes::kNone; }));
+        if (state.first[0] != Syndromes::kNone) {
+            unsigned s = 0;
+            for (std::size_t u = uncertain.size(); u-- > 0;) {
+                choice[uncertain[u]] = taken[u][s];
+                s = from[u][s];
+            }
+            double base = 0;
+            for (const std::size_t i : uncertain) {
+                base += bytes[i].candidates[0].cost;
+            }
+            // The weight of the cheapest combination against all that pass.
+            const double logBest = -lambda * (state.first[0] - base);
+            const double logAll = std::log(state.weight[0]) + state.logScale;
+            const double doubt = -std::expm1(std::min(0.0, logBest - logAll));
+            const float lead = state.second[0] - state.first[0];
+            block.overruled = static_cast<float>(state.first[0] - base);
+            block.lead = lead;
+            block.doubt = doubt;
+            if (block.overruled > kMaxOverrule) {
+                // The likeliest readings stay, and fail the checksum.
+                std::fill(choice.begin(), choice.end(), 0);
+            } else {
+                block.checksumOk = true;
+                if (state.second[0] != Syndromes::kNone && (lead < kMinLead || doubt > kMaxDoubt)) {
+                    block.uncertain = uncertain.size();
+                }
+            }
+        }
+    } else if (complete) {
+        block.uncertain = uncertain.size();
+    }
+    // The payload as chosen, and how each byte came to its value.
+    std::array<std::size_t, 2> agreeing{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const ByteReadings& r = bytes[i];
+        if (r.candidates.empty()) {
+            continue;
+        }
+        const std::uint8_t value = r.candidates[choice[i]].value;
+        if (i < expected) {
+            block.payload[i] = value;
+        }
+        for (int c = 0; c < 2; ++c) {
+            agreeing[c] += r.copyValue[c] == value ? 1 : 0;
+        }
+    }
+    // Bytes are counted against the copy that gave most of them.
+    const int main = agreeing[1] > agreeing[0] ? 1 : 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const ByteReadings& r = bytes[i];
+        if (r.candidates.empty()) {
+            continue;
+        }
+        const std::uint8_t value = r.candidates[choice[i]].value;
+        const bool both = r.copyValue[0] == value && r.copyValue[1] == value;
+        const bool clean =
+            r.copyValue[main] == value && r.copyClean[main] && (!r.copyValue[1 - main] || both);
+        if (both || clean) {
+            continue;  // vouched for
+        }
+        // The checksum chose the value when another reading of the byte was
+        // as likely or more.
+        const float cost = r.candidates[choice[i]].cost;
+        const bool rivalled = std::any_of(
+            r.candidates.begin(), r.candidates.end(),
+            [&](const Candidate& other) { return other.value != value && other.cost <= cost; });
+        if (rivalled) {
+            ++block.repaired.byChecksum;
+        } else if (r.readers == 2) {
+            ++block.repaired.fromBothCopies;
+        } else if (r.copyValue[1 - main] == value && r.copyClean[1 - main]) {
+            ++block.repaired.fromOtherCopy;
         } else {
-            checksumResolved = good;
-        }
-        sum ^= value;
-    }
-    const bool complete =
-        checksumResolved && m.block.unreadable == 0 && m.block.payload.size() == expected;
-    if (complete && sum != 0) {
-        // One byte taken wrongly: a reading not taken that makes the checksum
-        // match, the one least behind when several would.
-        const Other* fix = nullptr;
-        for (const Other& o : others) {
-            if ((sum ^ o.taken ^ o.value) == 0 && (!fix || o.confidenceGap < fix->confidenceGap)) {
-                fix = &o;
-            }
-        }
-        if (fix) {
-            if (fix->index < expected) {
-                m.block.payload[fix->index] = fix->value;
-            }
-            sum = 0;
+            ++block.repaired.byParity;
         }
     }
-    m.block.checksumOk = complete && sum == 0;
+    // Where the checksum chose a reading, it no longer checks the bytes that
+    // rest on one copy's clean read: a gross error there (a pulse lost or
+    // made up reads as a byte with the right parity half the time) would
+    // have been matched by some combination of the readings as likely as
+    // not. Each copy's rate of such errors is taken from its bytes that did
+    // not read.
+    if (block.repaired.byChecksum > 0 && block.checksumOk && block.uncertain == 0) {
+        double expectedHidden = 0;
+        for (int c = 0; c < 2; ++c) {
+            std::size_t reached = 0;
+            std::size_t failed = 0;
+            std::size_t alone = 0;
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                const RawBlock* b = pair.copies[c];
+                const std::size_t at = rom::kCountdownSize + i;
+                if (!b || at >= b->bytes.size()) {
+                    continue;
+                }
+                ++reached;
+                failed += b->good[at] ? 0 : 1;
+                alone += bytes[i].copyValue[c] && !bytes[i].copyValue[1 - c] ? 1 : 0;
+            }
+            expectedHidden += kParityPassesGross * static_cast<double>(failed + 1) /
+                              static_cast<double>(reached + 2) * static_cast<double>(alone);
+        }
+        block.hidden = std::min(1.0, expectedHidden * static_cast<double>(reachable) / 256);
+        if (block.hidden > kMaxHidden) {
+            block.uncertain = std::max<std::size_t>(uncertain.size(), 1);
+        }
+    }
     return m;
 }
 

@@ -24,6 +24,18 @@ enum class CopyState {
     Missing,   // the copy was not found
 };
 
+// How the bytes of a block that were not vouched for came to their values.
+// A byte is vouched for when a copy read it cleanly (every bit pair and the
+// parity right, nothing put right) and the other copy did not read it
+// otherwise, or when both copies read the same value.
+struct BlockRepairs {
+    std::size_t fromOtherCopy = 0;   // read cleanly only in the copy the rest did not come from
+    std::size_t byParity = 0;        // one copy's weak bit flipped to make its parity right
+    std::size_t fromBothCopies = 0;  // both copies' bits weighed together
+    std::size_t byChecksum = 0;      // a less likely reading taken to make the checksum match
+    std::size_t total() const { return fromOtherCopy + byParity + fromBothCopies + byChecksum; }
+};
+
 // Where one copy of a block lies on the tape, as pulse indices: its leader's
 // first pulse, its first byte marker, one past its end (all 0 when missing).
 struct CopySpan {
@@ -32,15 +44,39 @@ struct CopySpan {
     std::size_t end = 0;
 };
 
-// A block as read from both copies.
+// A block as read from both copies. It is ok only when every byte was read
+// and the readings on offer leave one combination that passes the checksum,
+// or the chosen one leads every other that passes by a clear margin, and
+// the checksum did not have to overrule clearly likelier readings (see
+// rom_tape_decoder.cpp); otherwise its bytes in doubt are counted as
+// uncertain, or its checksum fails.
 struct MergedBlock {
     std::vector<std::uint8_t> payload;  // as far as available
     std::size_t expected = 0;           // payload bytes the block should have
     std::size_t unreadable = 0;         // payload bytes neither copy gave
-    bool checksumOk = false;
+    bool checksumOk = false;            // a combination of the readings passes the checksum
+    // Bytes (the checksum among them) with more than one reading on offer,
+    // when those leave no clear choice: 0 when the block is settled.
+    std::size_t uncertain = 0;
+    // By how much, in bit margins, the chosen combination leads the next
+    // that passes (infinite when no other passes), and the chance, weighing
+    // all that pass by their margins, that another is the recording.
+    float lead = 0;
+    double doubt = 0;
+    // How much less likely, in bit margins, the readings taken to make the
+    // checksum match were than the likeliest reading of each byte (0 when
+    // those passed).
+    float overruled = 0;
+    // When the checksum chose between readings: the chance that it matched
+    // an error no reading shows (a gross error in a byte that rests on one
+    // copy), from the copies' rates of bytes that did not read.
+    double hidden = 0;
+    BlockRepairs repaired;
     std::array<CopyState, 2> copies{CopyState::Missing, CopyState::Missing};
     std::array<CopySpan, 2> spans{};  // where each copy lies
-    bool ok() const { return checksumOk && unreadable == 0 && payload.size() == expected; }
+    bool ok() const {
+        return checksumOk && uncertain == 0 && unreadable == 0 && payload.size() == expected;
+    }
     bool cutShort() const { return payload.size() < expected; }
 };
 

@@ -122,6 +122,8 @@ int generate(const std::vector<std::string>& arguments) {
             turbo.header = value == "192"   ? TurboHeaderForm::Common
                            : value == "193" ? TurboHeaderForm::WithChecksum
                                             : TurboHeaderForm::Short;
+        } else if (name == "-trailer" && n && *n >= 0 && *n <= 4096 && *n == std::floor(*n)) {
+            turbo.trailerBits = static_cast<std::size_t>(*n);
         } else if (name == "-pause" && n && *n >= 0 && *n <= 60) {
             pause = *n;
         } else if (name == "-rate" && n && *n >= 4000 && *n <= 384000) {

@@ -5,6 +5,7 @@
 #include "turbo_tape_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 namespace c64::tape64 {
@@ -266,6 +267,14 @@ struct Block {
     std::size_t endPulse = 0;
     std::uint8_t countdown = 0;
     std::vector<std::uint8_t> bytes;  // the ID first
+    // The bits after the last whole byte when the block is the last of its
+    // stretch (a block without a trailer loses its last pulse to the pause
+    // after it), most significant first, and how many.
+    unsigned tail = 0;
+    std::size_t tailBits = 0;
+    // Whether the block's last bit is the last of its stretch: its pulse ran
+    // into the pause after it, so its length says little.
+    bool endsStretch = false;
     bool isHeader() const { return bytes[0] != turbo::kDataId; }
 };
 
@@ -283,9 +292,16 @@ std::size_t addBlocks(const Stream& s, std::vector<Block>& blocks,
         block.firstPulse = j == 0 ? s.first : s.pulseOfBit(syncs[j].pilotBit);
         block.endPulse = j + 1 < syncs.size() ? s.pulseOfBit(limit) : s.end;
         block.countdown = syncs[j].countdown;
-        for (std::size_t bit = syncs[j].idBit;
-             bit + 8 <= limit && block.bytes.size() < kMaxBlockBytes; bit += 8) {
+        std::size_t bit = syncs[j].idBit;
+        for (; bit + 8 <= limit && block.bytes.size() < kMaxBlockBytes; bit += 8) {
             block.bytes.push_back(static_cast<std::uint8_t>(s.byteAt(bit)));
+        }
+        if (j + 1 == syncs.size() && block.bytes.size() < kMaxBlockBytes) {
+            block.endsStretch = true;
+            for (; bit < limit; ++bit) {
+                block.tail = (block.tail << 1) | s.bits[bit];
+                ++block.tailBits;
+            }
         }
         blocks.push_back(std::move(block));
     }
@@ -329,6 +345,50 @@ void readHeader(const Block& block, TurboFile& file) {
     file.headerChecksum =
         last > turbo::kHeaderFieldsSize && (h[last - 1] == all || h[last - 1] == afterId);
     file.headerBytes = file.headerChecksum ? last - 1 : last;
+    // A header that ran into a pause without a trailer: its checksum's last
+    // bit was lost, and the seven before it agree with the header.
+    if (!file.headerChecksum && block.endsStretch && block.tailBits == 7 &&
+        h.size() > turbo::kHeaderFieldsSize) {
+        std::uint8_t sum = 0;
+        for (const std::uint8_t b : h) {
+            sum ^= b;
+        }
+        const std::uint8_t sumAfterId = sum ^ h[0];
+        if (block.tail == (sum >> 1u) || block.tail == (sumAfterId >> 1u)) {
+            file.headerChecksum = true;
+            file.headerLastBitImplied = true;
+            file.headerBytes = h.size();
+        }
+    }
+}
+
+// A block without a trailer loses the last pulse of its checksum to the
+// pause after it (or that pulse runs on into the pause and reads as a 1):
+// with every program byte there, the checksum's seven other bits must agree
+// with the data, and the last bit is implied.
+bool lastBitLost(const Block& block, std::span<const std::uint8_t> b,
+                 const std::vector<std::uint8_t>& sums, std::size_t expected) {
+    const std::size_t n = b.size();
+    if (expected > n) {
+        return false;
+    }
+    const std::uint8_t sum = sums[expected];
+    const bool lost = n == expected && block.tailBits == 7 && block.tail == (sum >> 1u);
+    const bool ranOn = n == expected + 1 && block.tailBits == 0 && (b[expected] ^ sum) == 1;
+    return lost || ranOn;
+}
+
+// Whether a block ends after its first `length` bytes: only the trailer's 0
+// bits follow (a bit of one here and there from noise), up to a last byte
+// that the end of the stretch may leave half read. Program bytes that go on
+// after a checksum that matched by chance (once in 256) do not end it.
+bool endsAfter(std::span<const std::uint8_t> b, std::size_t length) {
+    for (std::size_t k = length; k + 1 < b.size(); ++k) {
+        if (std::popcount(unsigned{b[k]}) > 1) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The program bytes of a data block: as many as its checksum allows, the
@@ -347,11 +407,20 @@ void readData(const Block& block, TurboFile& file) {
     }
     const bool known = file.hasHeader && file.expected > 0;
     std::size_t length = 0;
-    if (known && file.expected < n && sums[file.expected + 1] == 0) {
+    if (known && file.expected < n && sums[file.expected + 1] == 0 &&
+        endsAfter(b, file.expected + 1)) {
         length = file.expected;
         file.state = TurboDataState::Ok;
-    } else if (n > 0 && sums[last] == 0) {
+    } else if (known && block.endsStretch && lastBitLost(block, b, sums, file.expected)) {
+        length = file.expected;
+        file.state = TurboDataState::Ok;
+        file.lastBitImplied = true;
+    } else if (n > 0 && sums[last] == 0 && (!known || last < n)) {
         // The checksum is the last byte that is not 0 (or a 0 after the data).
+        // Against the header's length, only where a trailer of 0 bits
+        // follows: a stretch cut off in the middle of the data (a click, a
+        // drop-out) ends on a byte that matches the bytes before it once in
+        // 256.
         length = last > 0 ? last - 1 : 0;
         file.state = TurboDataState::Ok;
     } else if (known) {

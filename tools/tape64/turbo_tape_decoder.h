@@ -35,10 +35,14 @@ struct TurboFile {
     std::uint16_t start = 0;     // as the header gives them
     std::uint16_t end = 0;
     C64Name name{};
-    std::size_t headerBytes = 0;      // header length read, from the ID, without a checksum
-    bool headerChecksum = false;      // a checksum byte followed the header and matched
-    std::uint8_t countdownStart = 0;  // of the header's block (of the data block without one)
+    std::size_t headerBytes = 0;        // header length read, from the ID, without a checksum
+    bool headerChecksum = false;        // a checksum byte followed the header and matched
+    bool headerLastBitImplied = false;  // that checksum's last bit lost in a pause
+    std::uint8_t countdownStart = 0;    // of the header's block (of the data block without one)
     TurboDataState state = TurboDataState::Missing;
+    // The data block's checksum lost its last bit to the pause after it (no
+    // trailer) and the seven others agree with the data.
+    bool lastBitImplied = false;
     std::vector<std::uint8_t> data;  // the program bytes (as far as read when damaged)
     // Bytes the header's addresses give (end exclusive; 0 when they make no
     // sense), and the program bytes the data block holds by its checksum.
