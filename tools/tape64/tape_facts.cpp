@@ -83,11 +83,17 @@ bool merged(const MergedBlock& block) {
 void addRepairs(ItemFacts& item, const MergedBlock& block) {
     item.mergedBlocks += merged(block) ? 1 : 0;
     item.unreadableBytes += block.unreadable;
+    item.uncertainBytes += block.uncertain;
+    item.repaired.fromOtherCopy += block.repaired.fromOtherCopy;
+    item.repaired.byParity += block.repaired.byParity;
+    item.repaired.fromBothCopies += block.repaired.fromBothCopies;
+    item.repaired.byChecksum += block.repaired.byChecksum;
 }
 
 void addBlock(ItemFacts& item, const char* name, const MergedBlock& block) {
     item.blocks.push_back(BlockFacts{name, block.payload.size(), block.expected, block.unreadable,
-                                     block.checksumOk, merged(block), block.ok()});
+                                     block.uncertain, block.repaired, block.checksumOk,
+                                     merged(block), block.ok()});
 }
 
 void addCopies(ItemFacts& item, const char* name, const MergedBlock& block) {
@@ -188,7 +194,9 @@ std::string turboStateName(TurboDataState state) {
 ItemFacts turboItem(const TurboFile& f, std::size_t fileNumber) {
     ItemFacts item;
     item.headerChecksum = f.headerChecksum;
-    item.turboData = TurboDataFacts{turboStateName(f.state), f.data.size(), f.blockLength};
+    item.headerLastBitImplied = f.headerLastBitImplied;
+    item.turboData =
+        TurboDataFacts{turboStateName(f.state), f.data.size(), f.blockLength, f.lastBitImplied};
     item.firstPulse = f.firstPulse;
     item.endPulse = std::max(f.endPulse, f.firstPulse);
     item.span.start = f.seconds;

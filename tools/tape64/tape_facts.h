@@ -68,6 +68,8 @@ struct BlockFacts {
     std::size_t read = 0;        // payload bytes read
     std::size_t expected = 0;    // payload bytes the block should have
     std::size_t unreadable = 0;  // bytes neither copy gave
+    std::size_t uncertain = 0;   // bytes more than one reading could hold
+    BlockRepairs repaired;       // bytes not vouched for, by how they were put right
     bool checksumOk = false;
     bool merged = false;  // ok only with bytes from both copies
     bool ok = false;
@@ -78,6 +80,7 @@ struct TurboDataFacts {
     std::string state;            // "ok", "damaged", "cut-short", "missing"
     std::size_t read = 0;         // program bytes read
     std::size_t blockLength = 0;  // program bytes the block holds by its checksum
+    bool lastBitImplied = false;  // the checksum's last bit lost in the pause
 };
 
 // One thing found on the tape, in tape order: a report line.
@@ -104,6 +107,7 @@ struct ItemFacts {
     // Turbo Tape files: whether the header ended in a matching checksum, and
     // the data block.
     bool headerChecksum = false;
+    bool headerLastBitImplied = false;  // that checksum's last bit lost in a pause
     std::optional<TurboDataFacts> turboData;
     std::size_t dataBlocks = 0;  // data files
     std::size_t damagedBlocks = 0;
@@ -111,6 +115,8 @@ struct ItemFacts {
     // copy gave.
     std::size_t mergedBlocks = 0;
     std::size_t unreadableBytes = 0;
+    std::size_t uncertainBytes = 0;
+    BlockRepairs repaired;  // summed over the blocks
 };
 
 // A pause: pulses longer than kPauseUnits in a row that last at least

@@ -188,6 +188,14 @@ void span(JsonWriter& w, const TapeSpan& s, std::size_t first, std::size_t end) 
     w.key("endPulse").value(static_cast<std::uint64_t>(end));
 }
 
+// Bytes not vouched for, by how they were put right.
+void repairCounts(JsonWriter& w, const BlockRepairs& r) {
+    w.key("fromOtherCopy").value(static_cast<std::uint64_t>(r.fromOtherCopy));
+    w.key("byParity").value(static_cast<std::uint64_t>(r.byParity));
+    w.key("fromBothCopies").value(static_cast<std::uint64_t>(r.fromBothCopies));
+    w.key("byChecksum").value(static_cast<std::uint64_t>(r.byChecksum));
+}
+
 void item(JsonWriter& w, const ItemFacts& i) {
     w.beginObject();
     w.key("kind").value(i.kind);
@@ -248,6 +256,10 @@ void item(JsonWriter& w, const ItemFacts& i) {
             w.key("read").value(static_cast<std::uint64_t>(b.read));
             w.key("expected").value(static_cast<std::uint64_t>(b.expected));
             w.key("unreadable").value(static_cast<std::uint64_t>(b.unreadable));
+            w.key("uncertain").value(static_cast<std::uint64_t>(b.uncertain));
+            w.key("repaired").beginObject();
+            repairCounts(w, b.repaired);
+            w.endObject();
             w.key("checksumOk").value(b.checksumOk);
             w.key("merged").value(b.merged);
             w.key("ok").value(b.ok);
@@ -257,16 +269,20 @@ void item(JsonWriter& w, const ItemFacts& i) {
         w.key("repairs").beginObject();
         w.key("mergedBlocks").value(static_cast<std::uint64_t>(i.mergedBlocks));
         w.key("unreadableBytes").value(static_cast<std::uint64_t>(i.unreadableBytes));
+        w.key("uncertainBytes").value(static_cast<std::uint64_t>(i.uncertainBytes));
+        repairCounts(w, i.repaired);
         w.endObject();
     }
     if (i.turboData) {
         if (i.kind == "turbo-program") {
             w.key("headerChecksum").value(i.headerChecksum);
+            w.key("headerLastBitImplied").value(i.headerLastBitImplied);
         }
         w.key("data").beginObject();
         w.key("state").value(i.turboData->state);
         w.key("read").value(static_cast<std::uint64_t>(i.turboData->read));
         w.key("blockLength").value(static_cast<std::uint64_t>(i.turboData->blockLength));
+        w.key("lastBitImplied").value(i.turboData->lastBitImplied);
         w.endObject();
     }
     w.endObject();

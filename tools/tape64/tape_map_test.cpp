@@ -207,6 +207,18 @@ std::string hex4(double value) {
     return hexAddress(static_cast<unsigned>(value));
 }
 
+// The bytes a report line counts as `words` ("2 bytes from the other copy"),
+// over all its blocks.
+int countedBytes(const std::string& line, const std::string& words) {
+    const std::regex count("([0-9]+) bytes? " + words);
+    int total = 0;
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), count);
+         it != std::sregex_iterator(); ++it) {
+        total += std::stoi((*it)[1].str());
+    }
+    return total;
+}
+
 // Reads the JSON back and finds each fact of the report in it.
 void expectJsonMatchesReport(const std::string& json, const Outcome& o) {
     const auto doc = readJson(json);
@@ -330,8 +342,25 @@ void expectJsonMatchesReport(const std::string& json, const Outcome& o) {
             }
             EXPECT_EQ(lineCopies(line, "header"), headers);
             EXPECT_EQ(lineCopies(line, "data"), data);
-            EXPECT_EQ(line.find("merged from both copies") != std::string::npos,
-                      e["repairs"]["mergedBlocks"].number > 0);
+            // The repairs the line counts are the JSON's, summed over the blocks.
+            const std::pair<const char*, const char*> counted[] = {
+                {"fromOtherCopy", "from the other copy"},
+                {"byParity", "put right by parity"},
+                {"fromBothCopies", "from both copies' bits weighed together"},
+                {"byChecksum", "chosen to make the checksum match"},
+                {"uncertainBytes", "uncertain"},
+            };
+            for (const auto& [field, words] : counted) {
+                EXPECT_EQ(countedBytes(line, words), int(e["repairs"][field].number))
+                    << field << " in " << line;
+            }
+        }
+        if (e["kind"].string == "turbo-program") {
+            EXPECT_EQ(
+                line.find("; data block: ok, the checksum's last bit implied") != std::string::npos,
+                e["data"]["lastBitImplied"].boolean);
+            EXPECT_EQ(line.find("; header checksum ok, its last bit implied") != std::string::npos,
+                      e["headerLastBitImplied"].boolean);
         }
     }
     EXPECT_EQ(entryLines(o), listed);
@@ -395,6 +424,7 @@ Pulses damagedTape() {
         std::swap(pulses[first], pulses[first + 1]);
     };
     hit(clean.entries.at(1), 0, 3000);
+    hit(clean.entries.at(1), 1, 10);  // both copies damaged: merged, a byte from each
     hit(clean.entries.at(2), 0, 150);
     hit(clean.entries.at(2), 1, 150);
     pulses.resize(clean.entries.at(3).data.spans[0].start + 20 * 900);
@@ -488,7 +518,8 @@ TEST(TapeMap, DamagedCopiesAreDrawnInTheirStates) {
         runTool({"-i:" + (dir / "in.tap").string(), "-map:" + (dir / "m.svg").string()});
     const std::string report = joined(o.lines);
     ASSERT_NE(std::string::npos, report.find("\"GAME\" $1000-$1FA0, 4000 bytes; header copies ok, "
-                                             "ok; data copies damaged, ok: ok"))
+                                             "ok; data copies damaged, damaged: ok, 1 byte from "
+                                             "the other copy"))
         << report;
     ASSERT_NE(std::string::npos, report.find("\"SCORES\" $C000-$C0C8, 200 bytes; header copies "
                                              "ok, ok; data copies damaged, damaged: DAMAGED"))
