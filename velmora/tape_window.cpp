@@ -178,6 +178,8 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     connect(startButton_, &TextButton::clicked, this, &TForm5::start);
     connect(closeButton_, &TextButton::clicked, this, &TForm5::closeWindow);
     connect(runner(), &ConsoleRunner::newLine, this, &TForm5::onRunnerLine);
+    // tape64 writes UTF-8 on Windows, whatever the system's code page.
+    runner()->setToolCodePage(ToolCodePage::Utf8OnWindows);
 
     syncGuard_ = false;
     log_->clearLog();
