@@ -42,15 +42,17 @@
 // Any other command ends the tool with exit code 99 and a message on standard
 // error naming it, so a mistyped script cannot pass for one that ran.
 //
-// TEXT takes the escapes \n \r \t \0 \\ and \xHH. Before escapes are read,
-// $1 to $9 are replaced by that argument and $opt(P) by the rest of the first
-// argument that starts with P.
+// TEXT takes the escapes \n \r \t \0 \\ and \xHH. $1 to $9 are replaced by that
+// argument and $opt(P) by the rest of the first argument that starts with P:
+// in the text of out, err and cp1250 after the escapes are read (a Windows
+// path such as C:\users\root stays as it is), elsewhere before.
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <iconv.h>
@@ -296,14 +298,16 @@ int main(int argc, char** argv) {
     while (std::getline(script, line)) {
         const std::size_t blank = line.find(' ');
         const std::string cmd = line.substr(0, blank);
-        const std::string rest =
-            blank == std::string::npos ? "" : substitute(line.substr(blank + 1));
+        const std::string raw = blank == std::string::npos ? "" : line.substr(blank + 1);
+        const std::string rest = substitute(raw);
+        // The text of out, err and cp1250, its arguments as they are.
+        const auto text = [&raw] { return substitute(unescape(raw)); };
         if (cmd == "out") {
-            writeAll(stdout, unescape(rest));
+            writeAll(stdout, text());
         } else if (cmd == "cp1250") {
-            writeAll(stdout, cp1250FromUtf8(unescape(rest)));
+            writeAll(stdout, cp1250FromUtf8(text()));
         } else if (cmd == "err") {
-            writeAll(stderr, unescape(rest));
+            writeAll(stderr, text());
         } else if (cmd == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(rest)));
         } else if (cmd == "repeat") {
