@@ -22,8 +22,10 @@ cmake_flags=("-DCMAKE_TOOLCHAIN_FILE=$toolchain"
   # Debian's +dfsg source drops the tablet header the platform plugin includes.
   -DFEATURE_tabletevent=OFF -GNinja)
 host_version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
-stamp="$( (echo "$host_version" "${configure_flags[*]}" "${cmake_flags[*]}"; cat "$toolchain") |
-  sha256sum | cut -c1-16)"
+# The same recipe from any checkout: the toolchain file by its name and text,
+# not by the folder it is in.
+stamp="$( (echo "$host_version" "${configure_flags[*]}" "${cmake_flags[*]/#-DCMAKE_TOOLCHAIN_FILE=*/-DCMAKE_TOOLCHAIN_FILE=qt-mingw.cmake}"
+  cat "$toolchain") | sha256sum | cut -c1-16)"
 if [ -x "$prefix/bin/qt-cmake" ] && [ "$(cat "$prefix/.recipe" 2>/dev/null)" = "$stamp" ]; then
   echo "Qt for MinGW: reusing $prefix"
   exit 0
