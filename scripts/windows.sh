@@ -177,16 +177,22 @@ fi
 
 # The tests that name files and tool lines as a Polish user's are, once more
 # in a Wine session of the pl_PL locale (ANSI code page 1250), where none of
-# them may be skipped.
+# them may be skipped. Qt Test on Windows logs to the debugger unless told
+# otherwise; QT_FORCE_STDERR_LOGGING puts its lines (and a skip) in the output.
 polish_log="$out/wine-tests-polish.log"
 wineserver -k 2>/dev/null || true
+"$wine_cmd" reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null 2>&1
+wineserver -w || true
 LOCPATH="$locales" LC_ALL=pl_PL.UTF-8 ctest --test-dir "$out/mingw" -j "$(( jobs < 6 ? jobs : 6 ))" \
-  --timeout 300 -R '[Pp]olish|ToolText' >"$polish_log" 2>&1 || true
+  --timeout 300 -V -R '[Pp]olish|ToolText' >"$polish_log" 2>&1 || true
 wineserver -k 2>/dev/null || true
-polish_summary="$(grep -E 'tests passed|tests failed' "$polish_log" || true)"
-echo "In the pl_PL locale: $polish_summary (log: $polish_log)"
+"$wine_cmd" reg delete 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /f >/dev/null 2>&1 || true
+wineserver -w || true
+polish_summary="$(grep -E '% tests passed' "$polish_log" || true)"
+polish_skips="$(grep -cE '^[0-9]+: (SKIP   :|\[  SKIPPED \] [A-Za-z])' "$polish_log" || true)"
+echo "In the pl_PL locale: $polish_summary, $polish_skips skipped (log: $polish_log)"
 if [ -z "$polish_summary" ] || ! grep -q '100% tests passed' <<<"$polish_summary" ||
-  grep -q '(Skipped)$' "$polish_log"; then
+  [ "$polish_skips" != 0 ]; then
   echo "Error: the Polish tests did not all pass in the pl_PL locale, see $polish_log" >&2
   exit 1
 fi
