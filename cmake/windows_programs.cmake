@@ -71,10 +71,23 @@ function(c64_executables_in dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+c64_executables_in(${PROJECT_SOURCE_DIR} executables)
+list(REMOVE_ITEM executables velmora drunvik ostrelle quarnel)
 if(TARGET Qt6::QOffscreenIntegrationPlugin)
-  c64_executables_in(${PROJECT_SOURCE_DIR} executables)
-  list(REMOVE_ITEM executables velmora drunvik ostrelle quarnel)
   foreach(target IN LISTS executables)
     qt_import_plugins(${target} INCLUDE Qt6::QOffscreenIntegrationPlugin)
   endforeach()
 endif()
+
+# The tests and benchmarks carry the programs' manifest too, so they run in
+# the programs' code page (UTF-8) whatever the system's is. Not the stand-in
+# tool: it plays a console tool without a manifest, in the system's code page.
+list(REMOVE_ITEM executables tape64 tapegen fake_tool window_style)
+set(manifest_rc ${CMAKE_BINARY_DIR}/windows-resources/utf8-manifest.rc)
+file(WRITE ${manifest_rc}
+  "// Made by cmake/windows_programs.cmake.\n"
+  "#include <winresrc.h>\n"
+  "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${PROJECT_SOURCE_DIR}/cmake/windows/utf8.manifest\"\n")
+foreach(target IN LISTS executables)
+  target_sources(${target} PRIVATE ${manifest_rc})
+endforeach()

@@ -61,6 +61,12 @@ void ConsoleRunner::deliver(const std::string& line, OutputType type) {
     emit newLine(QByteArray(line.data(), static_cast<qsizetype>(line.size())), type);
 }
 
+void ConsoleRunner::deliverOutput(const std::string& line, OutputType type) {
+    const QByteArray text = toolTextTo8Bit(
+        QByteArrayView(line.data(), static_cast<qsizetype>(line.size())), toolCodePage_);
+    emit newLine(text, type);
+}
+
 void ConsoleRunner::readOutput() {
     if (delivering_ || process_ == nullptr) {
         return;  // the read in progress picks the new bytes up
@@ -83,7 +89,7 @@ void ConsoleRunner::drain() {
         }
         const std::size_t ended = splitter_.feed(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-            [this](const std::string& line, OutputType type) { deliver(line, type); });
+            [this](const std::string& line, OutputType type) { deliverOutput(line, type); });
         if (ended > 0) {
             ticksSinceLine_ = 0;
         }
@@ -123,7 +129,7 @@ void ConsoleRunner::onQuiet() {
     {
         const QScopedValueRollback<bool> guard(delivering_, true);
         splitter_.beginning(
-            [this](const std::string& line, OutputType type) { deliver(line, type); });
+            [this](const std::string& line, OutputType type) { deliverOutput(line, type); });
     }
     settle();
 }
@@ -245,7 +251,8 @@ void ConsoleRunner::endRun() {
     quietTimer_.stop();
     {
         const QScopedValueRollback<bool> guard(delivering_, true);
-        splitter_.finish([this](const std::string& line, OutputType type) { deliver(line, type); });
+        splitter_.finish(
+            [this](const std::string& line, OutputType type) { deliverOutput(line, type); });
     }
     running_ = false;
     finishPending_ = false;

@@ -3,6 +3,7 @@
 
 #include "command.h"
 #include "line_splitter.h"
+#include "local_8bit.h"
 #include "tool_process.h"
 
 #include <QByteArray>
@@ -63,6 +64,10 @@ class ConsoleRunner : public QObject {
     void setToolDirectory(const QString& dir) { toolDirectory_ = dir; }
     QString toolDirectory() const { return toolDirectory_; }
 
+    // The code page the tool writes in; its lines are raised in this
+    // program's 8-bit text. The system's unless set.
+    void setToolCodePage(ToolCodePage codePage) { toolCodePage_ = codePage; }
+
     // The command to run; kept after a run until replaced.
     void setCommand(const Command& command) { command_ = command; }
     const std::string& commandLine() const { return command_.line(); }
@@ -88,7 +93,8 @@ class ConsoleRunner : public QObject {
     void stop();
 
   signals:
-    // One output line, terminator stripped, 8-bit text as the tool wrote it.
+    // One output line, terminator stripped, as 8-bit text in this program's
+    // code page (the tool's own converted).
     void newLine(const QByteArray& line, c64::OutputType type);
     // The run has ended; raised once per run, after its last line.
     void terminated();
@@ -108,9 +114,11 @@ class ConsoleRunner : public QObject {
     void release();
     void retire();
     void deliver(const std::string& line, OutputType type);
+    void deliverOutput(const std::string& line, OutputType type);
 
     QString toolDirectory_;
     Command command_;
+    ToolCodePage toolCodePage_ = ToolCodePage::System;
     RunnerTimings timings_;
     int maxAfterBeginning_ = 0;
     int maxAfterLastOutput_ = 0;

@@ -141,6 +141,9 @@ class RunnerOutputTest : public ConsoleRunnerTest,
 TEST_P(RunnerOutputTest, DeliversLinesThenTerminatesOnce) {
     install(GetParam().script);
     setQuiet(GetParam().quiet);
+    // A tool that writes in this program's own code page (UTF-8 on Windows,
+    // through the manifest; the locale's elsewhere): its bytes arrive as written.
+    runner.setToolCodePage(c64::ToolCodePage::Utf8OnWindows);
     ASSERT_TRUE(runAndWait(runner, recorder));
     Events expected = GetParam().expected;
     expected.push_back(kTerminated);
@@ -185,6 +188,20 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"crash", "out a\\n\ncrash", {entire("a")}},
         OutputCase{"stdin_is_closed", "readstdin", {entire("stdin closed")}}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+
+#ifdef _WIN32
+// A console tool of a Polish system writes code page 1250; its lines arrive in
+// this program's code page.
+TEST_F(ConsoleRunnerTest, PolishSystemsToolLinesArriveInTheProgramsCodePage) {
+    if (systemAnsiCodePage() != 1250) {
+        GTEST_SKIP() << "the system's ANSI code page is " << systemAnsiCodePage() << ", not 1250";
+    }
+    install("cp1250 U\u017cytkownik \u017b\u00f3\u0142w Modu\u0142\\n");
+    ASSERT_TRUE(runAndWait(runner, recorder));
+    EXPECT_EQ(recorder.events,
+              (Events{entire("U\u017cytkownik \u017b\u00f3\u0142w Modu\u0142"), kTerminated}));
+}
+#endif
 
 TEST_F(ConsoleRunnerTest, EverythingWrittenBeforeTheExitArrivesOnce) {
     // 1.2 MB in 64 KiB writes: pipe reads stop inside lines, which must not

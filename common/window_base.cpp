@@ -53,8 +53,7 @@ void WindowBase::setFixedFrame(const QString& caption, int width, int height, in
                                TitleButtons buttons) {
     setFixedWindowFrame(this, caption, width, height, left, top);
     if (buttons == TitleButtons::CloseOnly) {
-        setWindowFlags((windowFlags() & ~Qt::WindowMinimizeButtonHint) |
-                       Qt::MSWindowsFixedSizeDialogHint);
+        setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
         move(left, top);  // a change of flags may place the window anew
     }
 }

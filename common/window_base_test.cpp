@@ -90,6 +90,9 @@ TEST_F(WindowBaseTest, FixedFrameWithOrWithoutMinimise) {
         EXPECT_EQ(bool(window.windowFlags() & Qt::WindowMinimizeButtonHint), minimise);
         EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
         EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
+        // Without it a Windows window keeps a sizing border (and a window
+        // manager's maximise) whatever its fixed size.
+        EXPECT_TRUE(window.windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
         window.hide();
     }
 }

@@ -60,9 +60,12 @@ QFont windowFont(const QList<CaptionFit>& fits) {
 void setFixedWindowFrame(QWidget* window, const QString& caption, int width, int height, int left,
                          int top) {
     window->setWindowTitle(caption);
+    // On Windows a fixed size alone still gives the window a sizing border,
+    // which a window manager (Wine's) lets the user drag and maximise with;
+    // the fixed-size hint gives it the fixed border without either.
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint);
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     window->setFixedSize(width, height);
     window->move(left, top);
 }

@@ -32,7 +32,8 @@ struct CaptionFit {
 QFont windowFont(const QList<CaptionFit>& fits);
 
 // Gives a main window its fixed client size, screen position and title bar
-// (system menu, minimise and close; no maximise).
+// (system menu, minimise and close; no maximise), with a border that cannot
+// be dragged to another size.
 void setFixedWindowFrame(QWidget* window, const QString& caption, int width, int height, int left,
                          int top);
 

@@ -2,6 +2,7 @@
 #include "link_job.h"
 
 #include "command.h"
+#include "local_8bit.h"
 #include "program_call.h"
 #include "tap_image.h"
 #include "tape64_contract.h"
@@ -31,16 +32,6 @@ namespace c64::drunvik {
 namespace {
 
 constexpr qint64 kCopyChunk = 1 << 20;
-
-std::filesystem::path fsPath(const QString& path) {
-#ifdef Q_OS_WIN
-    // Wide: the standard library's narrow names on Windows go through the C
-    // runtime's locale, not the system's code page.
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 QString shown(const QString& path) {
     return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
@@ -90,7 +81,7 @@ QString resolvedPath(const QString& path) {
 
 bool sameFile(const QString& a, const QString& b) {
     std::error_code error;
-    if (std::filesystem::equivalent(fsPath(a), fsPath(b), error) && !error) {
+    if (std::filesystem::equivalent(filePath(a), filePath(b), error) && !error) {
         return true;
     }
     return resolvedPath(a) == resolvedPath(b);
@@ -190,8 +181,9 @@ LinkResult LinkJob::refuseOutputInList(const QString& outputPath) const {
         if (isPauseEntry(text)) {
             continue;
         }
-        const bool named = sameFile(outputPath, text) ||
-                           (!isVersion1(fsPath(text)) && sameFile(outputPath, convertedName(text)));
+        const bool named =
+            sameFile(outputPath, text) ||
+            (!isVersion1(filePath(text)) && sameFile(outputPath, convertedName(text)));
         if (named) {
             return failure(LinkOutcome::OutputIsInput,
                            QStringLiteral("The output file %1 is one of the files in the list. "
@@ -206,7 +198,7 @@ LinkResult LinkJob::conversionPass() {
     const int count = items_.count();
     for (int i = 0; i < count; ++i) {
         const QString text = items_.item(i);
-        if (isPauseEntry(text) || isVersion1(fsPath(text))) {
+        if (isPauseEntry(text) || isVersion1(filePath(text))) {
             continue;
         }
         if (stopRequested_) {
@@ -292,7 +284,7 @@ LinkResult LinkJob::convert(int position) {
     }
     QThread::msleep(static_cast<unsigned long>(timings_.settle.count()));
     std::error_code error;
-    std::filesystem::rename(fsPath(written), fsPath(converted), error);
+    std::filesystem::rename(filePath(written), filePath(converted), error);
     if (error) {
         return failure(
             LinkOutcome::ToolFailed,

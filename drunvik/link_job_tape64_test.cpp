@@ -3,6 +3,8 @@
 // tool itself and its converted data end up in the linked image.
 #include "link_job.h"
 
+#include "local_8bit.h"
+#include "path_8bit.h"
 #include "playlist.h"
 #include "test_files.h"
 #include "tool_dir.h"
@@ -30,7 +32,7 @@ struct QuietProgress : LinkProgress {
 };
 
 QString qPath(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+    return fromLocal8Bit(pathTo8Bit(path));
 }
 
 Bytes joined(const Bytes& a, const Bytes& b) {
@@ -54,10 +56,11 @@ class LinkJobWithTape64 : public ::testing::Test {
         std::filesystem::copy_file(TAPE64_PATH, tool);
         std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     }
-    LinkResult link(StringListItems& items) {
+    LinkResult link(StringListItems& items) { return link(items, output); }
+    LinkResult link(StringListItems& items, const std::filesystem::path& to) {
         QuietProgress progress;
         LinkJob job(items, progress, qPath(dir.path()) + QStringLiteral("/"));
-        return job.run(qPath(output));
+        return job.run(qPath(to));
     }
 
     TempDir dir;
@@ -91,6 +94,30 @@ TEST_F(LinkJobWithTape64, CopyLeftByAnEarlierLinkIsConvertedAgain) {
               (std::vector<std::string>{
                   "game.tap", "game.tap1.tap", "linked.tap",
                   platformToolFileName(QStringLiteral("tape64.exe")).toStdString()}));
+}
+
+// A Polish user's tapes on the desktop: the version test, the conversion, the
+// move of the converted copy and the reads all find the files by their names.
+TEST_F(LinkJobWithTape64, PolishNamesInAPolishFolder) {
+    const auto folder = dir.folder(testing::polish::kFolder);
+    const auto source =
+        dir.file(std::string(testing::polish::kFolder) + "/" + testing::polish::kTape,
+                 TapBytes(kV0Data).version(0).bytes());
+    const Bytes ready = {0x2F, 0x41};
+    const auto v1 = dir.file(std::string(testing::polish::kFolder) + "/Łódź gotowa.tap",
+                             TapBytes(ready).bytes());
+    const auto linked = dir / (std::string(testing::polish::kFolder) + "/Połączone.tap");
+    StringListItems items({qPath(source), QStringLiteral(":  1s break"), qPath(v1)});
+    const LinkResult result = link(items, linked);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+
+    const auto converted = dir / (std::string(testing::polish::kFolder) + "/Żółw.tap1.tap");
+    EXPECT_EQ(items.item(0), qPath(converted));
+    EXPECT_EQ(readFile(converted), TapBytes(kV1Data).bytes());
+    EXPECT_EQ(readFile(linked), TapBytes(joined(joined(kV1Data, kOneSecond), ready)).bytes());
+    EXPECT_EQ(TempDir::namesIn(folder),
+              (std::vector<std::string>{"Połączone.tap", "Łódź gotowa.tap", "Żółw.tap",
+                                        "Żółw.tap1.tap"}));
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ class LinkerWindowTest : public QObject {
         QCOMPARE(window->size(), QSize(339, 277));
         QCOMPARE(window->pos(), QPoint(216, 186));
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);  // no sizing border
         QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
 

@@ -3,6 +3,7 @@
 
 #include "fake_tool_dir.h"
 #include "fake_tool_ends.h"
+#include "local_8bit.h"
 #include "output_types.h"
 #include "scripted_dialogs.h"
 #include "tool_process.h"
@@ -132,6 +133,7 @@ class ConverterWindowTest : public QObject {
     void emptyEditsClearMarks_data();
     void emptyEditsClearMarks();
     void runLogsCommandAndOutput();
+    void polishNamesInTheToolsLines();
     void abnormalEndIsLogged_data();
     void abnormalEndIsLogged();
     void closeDuringRun();
@@ -161,6 +163,7 @@ void ConverterWindowTest::startUpWithTool() {
     QCOMPARE(f.window->minimumSize(), QSize(428, 386));
     QCOMPARE(f.window->maximumSize(), QSize(428, 386));
     QVERIFY(!(f.window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f.window->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);  // no sizing border
     QVERIFY(f.log()->isReadOnly());
 
     QComboBox* types = f.types();
@@ -521,6 +524,36 @@ void ConverterWindowTest::runLogsCommandAndOutput() {
     // The dialogs open with the files chosen last.
     QCOMPARE(f.dialogs.fileRequests[2].initialPath, kIn);
     QCOMPARE(f.dialogs.fileRequests[3].initialPath, kOut);
+}
+
+// A Polish user's files: the tool gets the names in the code page it reads
+// (on Windows the system's ANSI one) and prints them in it, and its lines
+// show them as written.
+void ConverterWindowTest::polishNamesInTheToolsLines() {
+#ifdef Q_OS_WIN
+    if (c64::systemAnsiCodePage() != 1250) {
+        QSKIP(
+            "the system's ANSI code page is not 1250 (scripts/windows.sh runs this test "
+            "with it)");
+    }
+    const QString written = QStringLiteral("cp1250 Zapisano Modu\u0142.bin\\n\n");
+#else
+    const QString written = QStringLiteral("out Zapisano Modu\u0142.bin\\n\n");
+#endif
+    Fixture f(true, QStringLiteral("out Input file: $4\\n\nout Output file: $6\\n\n") + written);
+    const QString folder = f.dir.polishFolder();
+    const QString input = QDir::toNativeSeparators(folder + QString::fromUtf8("Żółw.crt"));
+    const QString output = QDir::toNativeSeparators(folder + QString::fromUtf8("Moduł"));
+    f.dialogs.answerFile(input);
+    f.dialogs.answerFile(output);
+    f.button(3)->click();
+    QCOMPARE(
+        f.logLines().mid(2),
+        (QStringList{QStringLiteral("cartconv -t prg  -i \"%1\" -o \"%2.PRG\"").arg(input, output),
+                     QStringLiteral("Input file: ") + input,
+                     QStringLiteral("Output file: ") + output + QStringLiteral(".PRG"),
+                     QString::fromUtf8("Zapisano Moduł.bin")}));
+    QCOMPARE(f.toolArguments(), (QStringList{"-t", "prg", "-i", input, "-o", output + ".PRG"}));
 }
 
 void ConverterWindowTest::abnormalEndIsLogged_data() {

@@ -4,6 +4,7 @@
 #include "cruncher_command.h"
 #include "fake_tool_dir.h"
 #include "fake_tool_ends.h"
+#include "local_8bit.h"
 #include "output_log.h"
 #include "radio_group.h"
 #include "scripted_dialogs.h"
@@ -169,6 +170,7 @@ class CruncherWindowTest : public QObject {
     void accessibleNames();
     void drops_data();
     void drops();
+    void polishNamesInTheToolsLines();
 };
 
 void CruncherWindowTest::window() {
@@ -181,6 +183,7 @@ void CruncherWindowTest::window() {
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowSystemMenuHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::MSWindowsFixedSizeDialogHint);  // no sizing border
     QCOMPARE(s.window->font().pixelSize(), 11);
 
     OutputLog* memo = s.log();
@@ -864,4 +867,37 @@ void CruncherWindowTest::drops() {
 }
 
 QTEST_MAIN(CruncherWindowTest)
+// A Polish user's files: the tool gets the names in the code page it reads
+// (on Windows the system's ANSI one) and prints them in it, and its lines
+// show them as written.
+void CruncherWindowTest::polishNamesInTheToolsLines() {
+#ifdef Q_OS_WIN
+    if (c64::systemAnsiCodePage() != 1250) {
+        QSKIP(
+            "the system's ANSI code page is not 1250 (scripts/windows.sh runs this test "
+            "with it)");
+    }
+    const QString written = QStringLiteral("cp1250 Skompresowano plik Modu\u0142.prg\\n\n");
+#else
+    const QString written = QStringLiteral("out Skompresowano plik Modu\u0142.prg\\n\n");
+#endif
+    Setup s(true, true,
+            QStringLiteral("out Crunching the file: $4\\n\nout Into the file: $5\\n\n") + written);
+    const QString folder = s.dir.polishFolder();
+    const QString input = QDir::toNativeSeparators(folder + QString::fromUtf8("Żółw.prg"));
+    const QString output = QDir::toNativeSeparators(folder + QString::fromUtf8("Moduł.prg"));
+    s.window->show();
+    s.dialogs.answerFile(input);
+    s.dialogs.answerFile(output);
+    QTest::mouseClick(s.child<QPushButton>(QStringLiteral("Button5")), Qt::LeftButton);
+    QStringList shown;
+    for (const QByteArray& line : s.lines()) {
+        shown << QString::fromUtf8(line);
+    }
+    const QString all = shown.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("Crunching the file: ") + input), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Into the file: ") + output), qPrintable(all));
+    QVERIFY2(all.contains(QString::fromUtf8("Skompresowano plik Moduł.prg")), qPrintable(all));
+}
+
 #include "cruncher_window_test.moc"

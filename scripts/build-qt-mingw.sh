@@ -22,8 +22,10 @@ cmake_flags=("-DCMAKE_TOOLCHAIN_FILE=$toolchain"
   # Debian's +dfsg source drops the tablet header the platform plugin includes.
   -DFEATURE_tabletevent=OFF -GNinja)
 host_version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
-stamp="$( (echo "$host_version" "${configure_flags[*]}" "${cmake_flags[*]}"; cat "$toolchain") |
-  sha256sum | cut -c1-16)"
+# The same recipe from any checkout: the toolchain file by its name and text,
+# not by the folder it is in.
+stamp="$( (echo "$host_version" "${configure_flags[*]}" "${cmake_flags[*]/#-DCMAKE_TOOLCHAIN_FILE=*/-DCMAKE_TOOLCHAIN_FILE=qt-mingw.cmake}"
+  cat "$toolchain") | sha256sum | cut -c1-16)"
 if [ -x "$prefix/bin/qt-cmake" ] && [ "$(cat "$prefix/.recipe" 2>/dev/null)" = "$stamp" ]; then
   echo "Qt for MinGW: reusing $prefix"
   exit 0
@@ -35,17 +37,32 @@ work="$(dirname "$prefix")/qt-mingw-work"
 mkdir -p "$work"
 tarball="$work/qt6-base_${upstream}.orig.tar.xz"
 if [ ! -f "$tarball" ]; then
-  # apt-get source needs a deb-src entry for the release in use.
+  # apt-get source needs a deb-src entry for the release in use. One added
+  # here goes again once the source is downloaded (or the download failed).
+  entry=/etc/apt/sources.list.d/debian-src.sources
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  added=""
+  remove_entry() {
+    if [ -n "$added" ]; then
+      echo "Removing the deb-src entry again ($entry)"
+      "${sudo_cmd[@]}" rm -f "$entry"
+      "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq || true
+      added=""
+    fi
+  }
+  trap remove_entry EXIT
   if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-    echo "Adding a deb-src entry for $suite (/etc/apt/sources.list.d/debian-src.sources)"
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    echo "Adding a deb-src entry for $suite ($entry)"
+    added=yes
     printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-      "$suite" | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+      "$suite" | "${sudo_cmd[@]}" tee "$entry" >/dev/null
     "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
   fi
   (cd "$work" && apt-get source --download-only "qt6-base=$host_version")
+  remove_entry
+  trap - EXIT
 fi
 
 echo "Qt for MinGW: building qtbase $upstream into $prefix ($jobs jobs)"

@@ -6,7 +6,9 @@
 #  2. the four programs, tape64 and tapegen as static .exe files that import
 #     only system DLLs, and every test, run under Wine through CTest (the
 #     windows on Qt's offscreen platform); failures other than the known ones
-#     in scripts/windows-known-failures.txt stop the script;
+#     in scripts/windows-known-failures.txt stop the script; the tests that
+#     name files as a Polish user does run once more in a Wine session of the
+#     pl_PL locale (ANSI code page 1250);
 #  3. the release zip c64prep-windows.zip, built twice in two folders and
 #     compared byte for byte;
 #  4. with the programs from the zip: tape64 and tapegen write the same files
@@ -14,13 +16,20 @@
 #     outside any ANSI code page, a hard kill leaves no temporary file, the
 #     version resource and icon;
 #  5. end to end on a virtual display (Xvfb), the windows on Qt's Windows
-#     platform: Velmora converts and analyses a recording through tape64.exe,
+#     platform, as a Polish user has them (the pl_PL locale, made here, code
+#     page 1250; the zip unpacked into C:\users\Użytkownik\Pulpit\Kasety Żółw):
+#     Velmora converts a version 0 image and a recording, asks about the
+#     version 1 Żółw.tap and analyses the recording through tape64.exe,
 #     Drunvik links two images and a pause (the same bytes as the Linux
-#     Drunvik), Ostrelle and Quarnel run a stand-in tool found beside them;
-#     screenshots of the four windows into docs/screenshots/windows/.
-# Everything else goes into build-windows/ (or the folder given).
+#     Drunvik), Ostrelle and Quarnel run a stand-in tool found beside them
+#     that writes code page 1250; the log lines, the files, and each window's
+#     frame (no sizing border, no maximise box) are checked; screenshots of the
+#     four windows.
+# Everything goes into build-windows/ (or the folder given), the screenshots
+# into its screenshots/; the checkout is left as it was.
 # Usage: scripts/windows.sh [build folder]
-# C64_JOBS: parallel jobs (8); C64_WINE_TESTS=0 leaves out the tests under Wine.
+# C64_JOBS: parallel jobs (8); C64_WINE_TESTS=0 leaves out the tests under Wine;
+# C64_REFRESH_SCREENSHOTS=1 writes the screenshots into docs/screenshots/windows/.
 set -Eeuo pipefail
 trap 'echo "Error: scripts/windows.sh stopped at line $LINENO" >&2' ERR
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,13 +38,14 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 jobs="${C64_JOBS:-8}"
 started=$SECONDS
+checkout_before="$(git -C "$root" status --porcelain 2>/dev/null || true)"
 step() { echo; echo "==== $* ($((SECONDS - started)) s)"; }
 
 # ---- What is missing gets installed (Debian packages).
 packages=(build-essential cmake ninja-build libgtest-dev googletest dpkg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 zip unzip xvfb xauth xdotool imagemagick fonts-liberation
+  wine wine64 zip unzip xvfb xauth xdotool xclip x11-utils imagemagick fonts-liberation locales
   qt6-translations-l10n)  # Qt's own translations, compiled into the programs
 source "$root/scripts/install_packages.sh"
 install_missing "${packages[@]}"
@@ -47,6 +57,14 @@ qt_version="${qt_version%%+*}"
 qt_version="${qt_version%%-*}"
 qt="$out/qt-$qt_version-mingw"
 "$root/scripts/build-qt-mingw.sh" "$qt" "$jobs"
+
+# The Polish locale of the Wine sessions that play a Polish user's system,
+# made in the build folder (LOCPATH) rather than installed.
+locales="$out/locales"
+if [ ! -f "$locales/pl_PL.UTF-8/LC_CTYPE" ]; then
+  mkdir -p "$locales"
+  localedef -i pl_PL -f UTF-8 "$locales/pl_PL.UTF-8" || [ -f "$locales/pl_PL.UTF-8/LC_CTYPE" ]
+fi
 
 wine_cmd="$(command -v wine)"
 export WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -155,6 +173,28 @@ fi
 if [ -n "$unexpected" ]; then
   echo "Error: tests failed under Wine that are not known to:" >&2
   echo "$unexpected" | sed 's/^/  /' >&2
+  exit 1
+fi
+
+# The tests that name files and tool lines as a Polish user's are, once more
+# in a Wine session of the pl_PL locale (ANSI code page 1250), where none of
+# them may be skipped. Qt Test on Windows logs to the debugger unless told
+# otherwise; QT_FORCE_STDERR_LOGGING puts its lines (and a skip) in the output.
+polish_log="$out/wine-tests-polish.log"
+wineserver -k 2>/dev/null || true
+"$wine_cmd" reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null 2>&1
+wineserver -w || true
+LOCPATH="$locales" LC_ALL=pl_PL.UTF-8 ctest --test-dir "$out/mingw" -j "$(( jobs < 6 ? jobs : 6 ))" \
+  --timeout 300 -V -R '[Pp]olish|ToolText' >"$polish_log" 2>&1 || true
+wineserver -k 2>/dev/null || true
+"$wine_cmd" reg delete 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /f >/dev/null 2>&1 || true
+wineserver -w || true
+polish_summary="$(grep -E '% tests passed' "$polish_log" || true)"
+polish_skips="$(grep -cE '^[0-9]+: (SKIP   :|\[  SKIPPED \] [A-Za-z])' "$polish_log" || true)"
+echo "In the pl_PL locale: $polish_summary, $polish_skips skipped (log: $polish_log)"
+if [ -z "$polish_summary" ] || ! grep -q '100% tests passed' <<<"$polish_summary" ||
+  [ "$polish_skips" != 0 ]; then
+  echo "Error: the Polish tests did not all pass in the pl_PL locale, see $polish_log" >&2
   exit 1
 fi
 fi
@@ -316,30 +356,59 @@ for exe in "${programs[@]}"; do
 done
 echo "All six carry a version resource (product, version, licence), the icon and the UTF-8 manifest"
 
-# ---- End to end on a virtual display.
-step "End to end under Wine on a virtual display"
+# ---- End to end on a virtual display, as a Polish user has the suite: the
+# zip unpacked into a folder of the desktop under a user folder with Polish
+# letters, in a Wine session whose locale is pl_PL (code page 1250, Polish as
+# the system's locale), cartconv and pucrunch beside the programs.
+step "End to end under Wine on a virtual display, as a Polish user"
+export LOCPATH="$locales"
+# (This shell's own C library does not see LOCPATH, and says so.)
+{ export LC_ALL=pl_PL.UTF-8; } 2>/dev/null
+wineserver -k 2>/dev/null || true
+acp="$("$wine_cmd" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null |
+  tr -d '\r' | sed -n 's/.*REG_SZ *//p')"
+[ "$acp" = 1250 ] || { echo "Error: the Polish Wine session has ANSI code page '$acp', not 1250" >&2; exit 1; }
+echo "Wine session in pl_PL.UTF-8: ANSI code page $acp"
 gui="$check/gui"
-rm -rf "$gui" && mkdir -p "$gui/samples" "$gui/home" "$gui/linux"
-"$root/scripts/make-samples.sh" "$linux" "$gui/samples"
-# Each program in a folder of its own with the tool it starts: tape64.exe
-# from the zip; for cartconv and pucrunch the test stand-in (fake_tool.exe),
-# which prints what its script says and records its arguments.
-for program in velmora drunvik ostrelle quarnel; do
-  mkdir -p "$gui/$program"
-  cp "$zipped/$program.exe" "$gui/$program/"
-done
-cp "$zipped/tape64.exe" "$gui/velmora/"
-cp "$zipped/tape64.exe" "$gui/drunvik/"
-cp "$bin/fake_tool.exe" "$gui/ostrelle/cartconv.exe"
-cp "$bin/fake_tool.exe" "$gui/quarnel/pucrunch.exe"
-printf '%s\n' 'out cartconv stand-in, arguments: $1 $2 $3 $4 $5 $6\n' 'out Converted $4 to $6\n' \
-  'exit 0' >"$gui/ostrelle/cartconv.exe.script"
+user_folder="$WINEPREFIX/drive_c/users/Użytkownik"
+desk="$user_folder/Pulpit/Kasety Żółw"
+rm -rf "$gui" "$user_folder" && mkdir -p "$gui/samples" "$gui/home" "$gui/linux" "$desk"
+unzip -q "$zip_file" -d "$desk"
+# cartconv and pucrunch: the test stand-in (fake_tool.exe), which has no
+# manifest, as those tools have none: it gets its arguments in the system's
+# ANSI code page and prints them in it, as they do; its cp1250 lines are
+# code page 1250 bytes. It records its arguments as they were passed.
+cp "$bin/fake_tool.exe" "$desk/cartconv.exe"
+cp "$bin/fake_tool.exe" "$desk/pucrunch.exe"
+cp "$bin/window_style.exe" "$gui/"
+printf '%s\n' 'out cartconv stand-in, arguments: $1 $2 $3 $4 $5 $6\n' 'out Input file: $4\n' \
+  'out Output file: $6\n' 'cp1250 Zapisano plik Moduł (Użytkownik, Żółw)\n' 'exit 0' \
+  >"$desk/cartconv.exe.script"
 printf '%s\n' 'out pucrunch stand-in, arguments: $1 $2 $3 $4 $5 $6 $7 $8 $9\n' \
-  'out Crunching done\n' 'exit 0' >"$gui/quarnel/pucrunch.exe.script"
-# Windows paths of the sample folder, as typed into the dialogs.
+  'out Crunching the file: $4\n' 'cp1250 Skompresowano plik Moduł\n' 'exit 0' >"$desk/pucrunch.exe.script"
+# The user's files, by Polish names: a recording, a version 0 TAP image, the
+# small BASIC program, a cartridge image.
+"$root/scripts/make-samples.sh" "$linux" "$gui/samples"
+cp "$gui/samples/sample.wav" "$desk/Żółw.wav"
+cp "$gui/samples/hi.prg" "$desk/Moduł.prg"
+cp "$gui/samples/sample.crt" "$desk/Moduł.crt"
+# Version 0: long pulses are single zero bytes.
+{ printf 'C64-TAPE-RAW\x00\x00\x00\x00\xad\x0d\x00\x00'; head -c 2000 /dev/zero | tr '\0' '\60'
+  printf '\x00'; head -c 1500 /dev/zero | tr '\0' '\102'; } >"$desk/Stara Łódź.tap"
 winpath() { wrun winepath -w "$1" | tr -d '\r'; }
+desk_win="$(winpath "$desk")"
+case "$desk_win" in
+  'C:\users\Użytkownik\Pulpit\Kasety Żółw') ;;
+  *) echo "Error: the desktop folder is $desk_win under Wine" >&2; exit 1 ;;
+esac
 
-shots="$root/docs/screenshots/windows"
+# Screenshots into the build folder; C64_REFRESH_SCREENSHOTS=1 refreshes the
+# tracked ones instead.
+if [ "${C64_REFRESH_SCREENSHOTS:-0}" = 1 ]; then
+  shots="$root/docs/screenshots/windows"
+else
+  shots="$out/screenshots"
+fi
 mkdir -p "$shots"
 display=":$((190 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -367,7 +436,15 @@ start_program() {
   sleep 2
 }
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.7; }
-type_line() { xdotool type --delay 5 "$1"; sleep 0.3; }
+# Puts text where the focus is, through the clipboard: typed keys reach a Wine
+# program only for the letters of the X keyboard map, which has no Polish
+# ones. Replaces what the field held.
+put_text() {
+  printf '%s' "$1" | xclip -selection clipboard -i
+  sleep 0.3
+  xdotool key ctrl+a ctrl+v
+  sleep 0.3
+}
 # Answers the file dialog that has the focus. Without a window manager the
 # window's first click after a dialog only makes it active again: where the
 # window sets $neutral ("x y" of a spot without a control), a click there
@@ -375,7 +452,7 @@ type_line() { xdotool type --delay 5 "$1"; sleep 0.3; }
 neutral=""
 answer() {
   sleep 1.5
-  type_line "$1"
+  put_text "$1"
   xdotool key Return
   sleep 1.5
   if [ -n "$neutral" ]; then
@@ -395,98 +472,180 @@ stop_program() {
   kill "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
 }
-samples_win="$(winpath "$gui/samples")"
+# log_text X Y: the whole log pane at X, Y of the window, as it shows it
+# (selected and copied with the keyboard, read from the clipboard).
+log_text() {
+  click "$1" "$2"
+  xdotool key ctrl+a ctrl+c
+  sleep 1
+  xclip -o -selection clipboard | tr -d '\r'
+}
+# has_line TEXT LINE: the log text holds LINE as a whole line.
+has_line() {
+  grep -qxF -- "$2" <<<"$1" || {
+    echo "Error: the log has no line \"$2\"; it holds:" >&2
+    echo "$1" >&2
+    exit 1
+  }
+}
+# frame TITLE WORDS: the shown window's frame, as Windows holds it, is WORDS
+# (no sizing border, no maximise box), and it tells the X window manager a
+# fixed size: minimum and maximum the window's own.
+frame() {
+  local style
+  style="$(wrun "$gui/window_style.exe" "$1" | tr -d '\r' | head -1)"
+  [ "$style" = "$2" ] || { echo "Error: $1's frame is \"$style\", not \"$2\"" >&2; exit 1; }
+  local hints size
+  hints="$(xprop -id "$window" WM_NORMAL_HINTS)"
+  size="$(xwininfo -id "$window" | sed -n 's/^ *Width: //p;s/^ *Height: //p' | tr '\n' ' ' |
+    sed 's/ \(.*\) $/ by \1/')"
+  grep -qF "program specified minimum size: $size" <<<"$hints" &&
+    grep -qF "program specified maximum size: $size" <<<"$hints" ||
+    { echo "Error: $1 gives the window manager no fixed size $size: $hints" >&2; exit 1; }
+  echo "$1: frame \"$style\", fixed at $size for the window manager"
+}
 
-# Velmora: the recording converted to TAP, then analysed into a T64 file.
-start_program Velmora "$wine_cmd" "$gui/velmora/velmora.exe"
+# Velmora: the version 0 image and the recording converted, the version 1
+# question for the converted Żółw.tap, the recording analysed into a T64 file.
+start_program Velmora "$wine_cmd" "$desk/velmora.exe"
+frame Velmora "caption sysmenu minimize"
 click 65 381                # the page "WAV/TAP v.0->TAP v.1"
 click 421 378               # Start: input, then output
-answer "$samples_win\\sample.wav"
-answer "$samples_win\\converted"
-wait_for "$gui/samples/converted.tap"
+answer "$desk_win\\Stara Łódź.tap"
+answer "$desk_win\\Łódź nowa"
+wait_for "$desk/Łódź nowa.tap"
+click 421 378
+answer "$desk_win\\Żółw.wav"
+answer "$desk_win\\Żółw"
+wait_for "$desk/Żółw.tap"
+sleep 1
+click 421 378               # Żółw.tap is version 1 now: the question comes
+answer "$desk_win\\Żółw.tap"
+box="$(timeout 20 xdotool search --sync --onlyvisible --name '^Confirm$' | head -1)" ||
+  { echo "Error: no version 1 question for Żółw.tap" >&2; exit 1; }
+xdotool key n               # No: nothing is run
+box_gone() { [ -z "$(xdotool search --onlyvisible --name '^Confirm$')" ]; }
+wait_until box_gone
+echo "Velmora: the version 1 question came for Żółw.tap (window $box), answered No"
 click 190 381               # the page "WAV/TAP->T64/P00"
 click 130 407               # the input box
-type_line "$samples_win\\sample.wav"
+put_text "$desk_win\\Żółw.wav"
 click 15 455                # T64
 click 421 378               # Start: the T64 file
-answer "$samples_win\\sample.t64"
-wait_for "$gui/samples/sample.t64"
+answer "$desk_win\\Żółw.t64"
+wait_for "$desk/Żółw.t64"
 sleep 2
 import -window "$window" "$shots/velmora.png"
+log="$(log_text 300 340)"
 stop_program
-"$linux/tape64" -i:"$gui/samples/sample.wav" -or:"$gui/linux/converted" >/dev/null
-"$linux/tape64" -i:"$gui/samples/sample.wav" -ot:"$gui/linux/sample.t64" >/dev/null
-cmp "$gui/samples/converted.tap" "$gui/linux/converted.tap"
-cmp "$gui/samples/sample.t64" "$gui/linux/sample.t64"
-echo "Velmora: tape64.exe converted sample.wav to the same TAP and analysed it into the same T64 as the Linux tape64"
+# The same runs of the Linux tape64 on the same names (a T64 file holds its
+# tape's name); what it writes after the file's name.
+cp "$desk/Żółw.wav" "$desk/Stara Łódź.tap" "$gui/linux/"
+wrote="$("$linux/tape64" -i:"$gui/linux/Żółw.wav" -v0:100 -y -or:"$gui/linux/Żółw" |
+  sed -n 's/^Wrote "[^"]*": //p')"
+has_line "$log" "tape64 -i:\"$desk_win\\Żółw.wav\" -y -s:1.0 -ot:\"$desk_win\\Żółw.t64\""
+has_line "$log" "Wrote \"$desk_win\\Żółw.tap\": $wrote"
+grep -q "^Input \"$(sed 's/\\/\\\\/g' <<<"$desk_win")\\\\Żółw.wav\"" <<<"$log" ||
+  { echo "Error: tape64's input line is not in the log: $log" >&2; exit 1; }
+[ "$(grep -c '^tape64 -i:' <<<"$log")" = 3 ] ||
+  { echo "Error: Velmora ran tape64 other than three times: $log" >&2; exit 1; }
+"$linux/tape64" -i:"$gui/linux/Stara Łódź.tap" -v0:100 -y -or:"$gui/linux/Łódź nowa" >/dev/null
+"$linux/tape64" -i:"$gui/linux/Żółw.wav" -y -s:1.0 -ot:"$gui/linux/Żółw.t64" >/dev/null
+for file in "Łódź nowa.tap" Żółw.tap Żółw.t64; do
+  cmp "$desk/$file" "$gui/linux/$file"
+done
+rm "$gui/linux/Żółw.wav" "$gui/linux/Łódź nowa.tap" "$gui/linux/Żółw.t64"
+echo "Velmora: Stara Łódź.tap (version 0) and Żółw.wav converted, Żółw.wav analysed into Żółw.t64," \
+  "the same files as the Linux tape64's; tape64's lines show the Polish names"
 
-# Drunvik: the sample tape, a 5 s pause and the tape of the small PRG, linked;
-# the Linux Drunvik does the same, worked the same way.
+# Drunvik: Żółw.tap, a 5 s pause and the version 0 image (which tape64.exe
+# converts first), linked; the Linux Drunvik does the same, worked the same way.
 link_with() {  # link_with COMMAND... ; the input folder and output name come from $link_in, $link_out
   start_program Drunvik "$@"
   neutral="323 190"         # between the down and the link button
   sleep 1
   click 323 83              # add files
-  answer "$link_in/sample.tap"
+  answer "$link_in/Żółw.tap"
   sleep 1
   click 323 115             # insert a pause: 1, 2, 4, 5 ... seconds
   sleep 2.5                 # the menu rolls open
   xdotool key --delay 300 Down Down Down Down Return
   sleep 1.5
   click 323 83
-  answer "$link_in/hi.tap"
+  answer "$link_in/Stara Łódź.tap"
   sleep 1
   click 323 235             # link
   answer "$link_out"
   neutral=""
 }
-link_in="$samples_win" link_out="$samples_win\\linked.tap"
-link_with "$wine_cmd" "$gui/drunvik/drunvik.exe"
-wait_for "$gui/samples/linked.tap"
+link_in="$desk_win" link_out="$desk_win\\Połączone.tap"
+link_with "$wine_cmd" "$desk/drunvik.exe"
+wait_for "$desk/Połączone.tap"
 sleep 1
+frame Drunvik "caption sysmenu"
 import -window "$window" "$shots/drunvik.png"
 stop_program
 (
   export HOME="$gui/home" XDG_RUNTIME_DIR="$gui/home"
-  link_in="$gui/samples" link_out="$gui/linux/linked.tap"
+  link_in="$gui/linux" link_out="$gui/linux/Połączone.tap"
   link_with "$out/linux/bin/drunvik"
-  wait_for "$gui/linux/linked.tap"
+  wait_for "$gui/linux/Połączone.tap"
   sleep 1
   stop_program
 )
-cmp "$gui/samples/linked.tap" "$gui/linux/linked.tap"
-echo "Drunvik: two TAP images and a pause linked, $(stat -c %s "$gui/samples/linked.tap") bytes, the same as the Linux Drunvik's"
+cmp "$desk/Połączone.tap" "$gui/linux/Połączone.tap"
+cmp "$desk/Stara Łódź.tap1.tap" "$gui/linux/Stara Łódź.tap1.tap"
+echo "Drunvik: Żółw.tap, a pause and Stara Łódź.tap (converted by tape64.exe) linked into" \
+  "Połączone.tap, $(stat -c %s "$desk/Połączone.tap") bytes, the same as the Linux Drunvik's"
 
-# Ostrelle: the sample cartridge image to a raw binary, through the stand-in.
-start_program Ostrelle "$wine_cmd" "$gui/ostrelle/ostrelle.exe"
+# Ostrelle: Moduł.crt to a raw binary, through the stand-in.
+start_program Ostrelle "$wine_cmd" "$desk/ostrelle.exe"
+frame Ostrelle "caption sysmenu minimize"
 click 184 306               # destination list
 xdotool key Up Return       # "Pure Binary .bin file"
 sleep 0.7
 click 261 260               # Start: input, then output
-answer "$samples_win\\sample.crt"
-answer "$samples_win\\sample"
+answer "$desk_win\\Moduł.crt"
+answer "$desk_win\\Moduł"
 args_hold() { tr '\0' ' ' <"$1" | grep -q -- "$2"; }
-wait_until args_hold "$gui/ostrelle/cartconv.exe.args" '-t bin -i'
+wait_until args_hold "$desk/cartconv.exe.args" '-t bin -i'
 sleep 2
 import -window "$window" "$shots/ostrelle.png"
+log="$(log_text 200 120)"
 stop_program
-echo "Ostrelle: found cartconv.exe beside it and ran it: $(tr '\0' ' ' <"$gui/ostrelle/cartconv.exe.args")"
+has_line "$log" "Input file: $desk_win\\Moduł.crt"
+has_line "$log" "Output file: $desk_win\\Moduł.BIN"
+has_line "$log" "Zapisano plik Moduł (Użytkownik, Żółw)"
+echo "Ostrelle: ran cartconv.exe beside it: $(tr '\0' ' ' <"$desk/cartconv.exe.args");" \
+  "its code page 1250 lines show the Polish names"
 
-# Quarnel: a PRG file crunched through the stand-in.
-start_program Quarnel "$wine_cmd" "$gui/quarnel/quarnel.exe"
+# Quarnel: Moduł.prg crunched through the stand-in.
+start_program Quarnel "$wine_cmd" "$desk/quarnel.exe"
+frame Quarnel "caption sysmenu minimize"
 click 229 260               # Run: input, then output
-answer "$samples_win\\hi.prg"
-answer "$samples_win\\hi-crunched.prg"
-wait_until args_hold "$gui/quarnel/pucrunch.exe.args" 'hi-crunched'
+answer "$desk_win\\Moduł.prg"
+answer "$desk_win\\Moduł spakowany.prg"
+wait_until args_hold "$desk/pucrunch.exe.args" 'spakowany'
 sleep 3
 import -window "$window" "$shots/quarnel.png"
+log="$(log_text 200 120)"
 stop_program
-echo "Quarnel: found pucrunch.exe beside it and ran it: $(tr '\0' ' ' <"$gui/quarnel/pucrunch.exe.args")"
+has_line "$log" "Crunching the file: $desk_win\\Moduł.prg"
+grep -qF "Skompresowano plik Moduł" <<<"$log" ||
+  { echo "Error: the stand-in's code page 1250 line is not in the log: $log" >&2; exit 1; }
+echo "Quarnel: ran pucrunch.exe beside it: $(tr '\0' ' ' <"$desk/pucrunch.exe.args");" \
+  "its code page 1250 lines show the Polish names"
 
 trap - EXIT
 cleanup_gui
 wineserver -k 2>/dev/null || true
-echo "Screenshots in docs/screenshots/windows/"
+echo "Screenshots in $shots"
 
 step "Done"
+if [ "$(git -C "$root" status --porcelain 2>/dev/null)" != "$checkout_before" ]; then
+  echo "Error: the run changed the checkout:" >&2
+  git -C "$root" status --short >&2
+  exit 1
+fi
+echo "The checkout is as it was before the run"
 echo "Package $zip_file: $(stat -c %s "$zip_file") bytes"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tape_command.h"
 
+#include "path_8bit.h"
 #include "speed_text.h"
 #include "tap_image.h"
 
@@ -17,7 +18,7 @@ bool isFolderSeparator(char c) {
 // Whether a regular file exists at `path`; a folder does not count.
 bool fileExists(const std::string& path) {
     std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
+    return !path.empty() && std::filesystem::is_regular_file(pathFrom8Bit(path), error);
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ std::string upperExtension(const std::string& path) {
 }
 
 int tapVersionByte(const std::string& path) {
-    return c64::tap::readVersionByte(std::filesystem::path(path)).value_or(0);
+    return c64::tap::readVersionByte(pathFrom8Bit(path)).value_or(0);
 }
 
 Composition composeConversion(const ConversionOptions& options, ComposerDialogs& dialogs) {

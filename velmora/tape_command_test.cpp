@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tape_command.h"
 
+#include "path_8bit.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -79,9 +80,9 @@ class TempFolder {
         const fs::path file = dir_ / name;
         fs::create_directories(file.parent_path());
         c64::testing::writeFile(file, c64::testing::Bytes(bytes.begin(), bytes.end()));
-        return file.string();
+        return pathTo8Bit(file);
     }
-    std::string path() const { return dir_.path().string(); }
+    std::string path() const { return pathTo8Bit(dir_.path()); }
 
   private:
     c64::testing::TempDir dir_;
@@ -467,6 +468,21 @@ INSTANTIATE_TEST_SUITE_P(Presses, ComposeTest, ::testing::ValuesIn(composeCases(
                              return std::string(info.param.name) + "_" + std::to_string(info.index);
                          });
 
+// The analysis input is looked for by its name, whatever letters it holds.
+TEST(Compose, PolishAnalysisInputIsFound) {
+    TempFolder folder;
+    const std::string input = folder.write(
+        std::string(c64::testing::polish::kFolder) + "/" + c64::testing::polish::kRecording,
+        "RIFF");
+    AnalysisOptions options;
+    options.inputPath = input;
+    ScriptedComposerDialogs dialogs;
+    const Composition result = composeAnalysis(options, dialogs);
+    EXPECT_EQ(result.outcome, Outcome::Command);
+    EXPECT_EQ(result.command.line(), "tape64 -i:\"" + input + "\" -y -s:1.0 ");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST(Compose, EachQuotedPathIsOneArgumentWhateverItHolds) {
     TempFolder folder;
 #ifdef _WIN32
@@ -567,7 +583,11 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"Version2", "two.tap", tapBytes(20, 2), std::nullopt, Outcome::Command},
         VersionCase{"MissingFile", "gone.tap", std::nullopt, std::nullopt, Outcome::Command},
         VersionCase{"PointInFolderName", "x.tap/game", tapBytes(20, 1), std::nullopt,
-                    Outcome::Command}),
+                    Outcome::Command},
+        // A Polish user's desktop: the file is found by its name, letters
+        // beyond ASCII in the folders and in the name.
+        VersionCase{"PolishNameInAPolishFolder", "Użytkownik/Pulpit/Kasety Żółw/Żółw.tap",
+                    tapBytes(20, 1), Confirmation::No, Outcome::Abandoned}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
 
 TEST(VersionByte, FolderNamedLikeATapImageIsNotAsked) {

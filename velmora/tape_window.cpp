@@ -192,6 +192,8 @@ TForm5::TForm5(const WindowContext& context, QWidget* parent)
     // Return in the input field is Start, with the text button's own checks.
     connect(input_, &QLineEdit::returnPressed, startButton_, &TextButton::click);
     connect(runner(), &ConsoleRunner::newLine, this, &TForm5::onRunnerLine);
+    // tape64 writes UTF-8 on Windows, whatever the system's code page.
+    runner()->setToolCodePage(ToolCodePage::Utf8OnWindows);
 
     // The tape map of the last analysis, from the log.
     showMapAction_ = new QAction(QStringLiteral("Show tape map"), this);

@@ -216,6 +216,33 @@ class TapeWindowTape64Test : public QObject {
                    QStringLiteral("-ot:") + QDir::toNativeSeparators(t64)});
     }
 
+    // A Polish user's tape on the desktop: tape64 finds it and writes the
+    // T64 file by their names, and its report, which names both, reads in
+    // the log as it printed it.
+    void polishNamesInTheReport() {
+        const QString folder =
+            folder_ + QString::fromUtf8(c64::testing::polish::kFolder) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(folder));
+        const QString input = QDir::toNativeSeparators(
+            writeSampleTape(QString::fromUtf8(c64::testing::polish::kFolder) + QLatin1Char('/') +
+                            QString::fromUtf8(c64::testing::polish::kTape)));
+        QVERIFY(!input.isEmpty());
+        const QString t64 = QDir::toNativeSeparators(folder + QString::fromUtf8("Żółw.t64"));
+
+        child<QLineEdit>("Edit3")->setText(input);
+        child<QRadioButton>("RadioGroup1Item1")->click();
+        dialogs_->answerFile(t64);
+        start();
+
+        QVERIFY(QFile::exists(t64));
+        const QStringList lines = log();
+        QVERIFY2(lines.size() > 3 && lines[3].startsWith(QStringLiteral("Input \"") + input),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        verifyLog(QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 -ot:\"%2\"").arg(input, t64),
+                  {QStringLiteral("-i:") + input, QStringLiteral("-y"), QStringLiteral("-s:1.0"),
+                   QStringLiteral("-ot:") + t64});
+    }
+
     // tape64 prints its report on standard output and its warnings and errors
     // on standard error; the log holds them merged in the order printed: the
     // header warning after the input line, the error between the lines on

@@ -184,6 +184,7 @@ class TapeWindowTest : public QObject {
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));  // no sizing border
 
         QVERIFY(child<OutputLog>("Memo1")->isReadOnly());
         auto* pages = child<QTabWidget>("PageControl1");
@@ -729,6 +730,49 @@ class TapeWindowTest : public QObject {
         QCOMPARE(dialogs_->boxes[0].kind, Box::Kind::Confirm);
         QCOMPARE(dialogs_->boxes[0].text, child<QLabel>("Label4")->text());
         QVERIFY(tools_->hasRun(kTool));
+    }
+
+    // A Polish user's files on the desktop: both pages find them, the version
+    // question comes for a version 1 image of a Polish name, and tape64's
+    // lines (UTF-8 on Windows) show the names as written.
+    void polishNamesOnBothPages() {
+        open(true, QString::fromUtf8("out Zapisano plik Żółw.tap\\n\n"));
+        const QString folder = tools_->polishFolder();
+        const QString relative = QString::fromUtf8(c64::testing::polish::kFolder);
+        const QString recording = tools_->writeFile(
+            relative + QLatin1Char('/') + QString::fromUtf8(c64::testing::polish::kRecording),
+            "RIFF");
+        const QString tape = tools_->writeFile(
+            relative + QLatin1Char('/') + QString::fromUtf8(c64::testing::polish::kTape),
+            tapHeader(1));
+        const QString output = folder + QString::fromUtf8("Żółw nowy");
+        const QStringList toolLines{QString::fromUtf8("Zapisano plik Żółw.tap")};
+
+        child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        dialogs_->answerFile(recording);
+        dialogs_->answerFile(output);
+        start();
+        verifyRun(log(), 1,
+                  QStringLiteral("tape64 -i:\"%1\" -v0:100 -y -or:\"%2\"")
+                      .arg(native(recording), native(output)),
+                  toolLines);
+        QCOMPARE(ranWith(), (Args{"-i:" + native(recording).toStdString(), "-v0:100", "-y",
+                                  "-or:" + native(output).toStdString()}));
+
+        dialogs_->answerFile(tape);
+        dialogs_->confirmAnswers.push_back(c64::Answer::No);
+        start();
+        QCOMPARE(dialogs_->boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs_->boxes[0].kind, Box::Kind::Confirm);
+
+        child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+        child<QLineEdit>("Edit3")->setText(native(recording));
+        const int before = static_cast<int>(log().size());
+        start();
+        QCOMPARE(dialogs_->boxes.size(), std::size_t(1));  // no "No input file!"
+        verifyRun(log(), before,
+                  QStringLiteral("tape64 -i:\"%1\" -y -s:1.0 ").arg(native(recording)), toolLines);
+        QCOMPARE(ranWith(), (Args{"-i:" + native(recording).toStdString(), "-y", "-s:1.0"}));
     }
 
     void noCommandLine_data() {

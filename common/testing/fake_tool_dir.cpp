@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "fake_tool_dir.h"
 
+#include "test_files.h"
 #include "tool_dir.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,6 +78,14 @@ QString FakeToolDir::writeFile(const QString& name, const QByteArray& data) cons
     }
     file.write(data);
     return full;
+}
+
+QString FakeToolDir::polishFolder() const {
+    const QString folder = path() + QString::fromUtf8(polish::kFolder) + QLatin1Char('/');
+    if (!QDir().mkpath(folder)) {
+        throw std::runtime_error("cannot make the Polish folder");
+    }
+    return folder;
 }
 
 }  // namespace c64::testing

@@ -29,6 +29,10 @@ class FakeToolDir {
     bool hasRun(const QString& windowsName) const;
     // Writes a file into the folder and gives its full path.
     QString writeFile(const QString& name, const QByteArray& data) const;
+    // A folder with Polish letters inside this one (polish::kFolder in
+    // test_files.h), made on first use, with a trailing separator: the
+    // user's files of a test that names them as a Polish user's are.
+    QString polishFolder() const;
 
   private:
     QString toolPath(const QString& windowsName) const;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "test_files.h"
 
+#include "path_8bit.h"
 #include "tap_image.h"
 
 #include <algorithm>
@@ -74,8 +75,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::filesystem::path TempDir::operator/(const std::string& name) const {
+    return path_ / pathFrom8Bit(name);
+}
+
+std::filesystem::path TempDir::folder(const std::string& relative) const {
+    const std::filesystem::path path = *this / relative;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
 std::filesystem::path TempDir::file(const std::string& name, const Bytes& bytes) const {
-    const std::filesystem::path path = path_ / name;
+    const std::filesystem::path path = *this / name;
     writeFile(path, bytes);
     return path;
 }
@@ -83,7 +94,7 @@ std::filesystem::path TempDir::file(const std::string& name, const Bytes& bytes)
 std::vector<std::string> TempDir::namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+        names.push_back(pathTo8Bit(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;

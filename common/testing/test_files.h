@@ -52,16 +52,31 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // `name` is 8-bit text, as the windows hand names to the logic.
+    std::filesystem::path operator/(const std::string& name) const;
     // Writes `bytes` to the file `name` in the folder and gives its path.
     std::filesystem::path file(const std::string& name, const Bytes& bytes) const;
     // The names of the files in the folder, sorted.
     std::vector<std::string> fileNames() const { return namesIn(path_); }
     static std::vector<std::string> namesIn(const std::filesystem::path& folder);
+    // Makes the folders of `relative` (8-bit text) inside this one and gives
+    // the innermost.
+    std::filesystem::path folder(const std::string& relative) const;
 
   private:
     std::filesystem::path path_;
 };
+
+// Names as a Polish user's files have them, for the places that take file
+// names: letters beyond ASCII (and beyond code page 1252), a blank. UTF-8,
+// the programs' 8-bit text on Linux and, through their manifest, on Windows.
+namespace polish {
+// A desktop folder under a user folder, as Windows names them in Polish.
+inline constexpr char kFolder[] = "Użytkownik/Pulpit/Kasety Żółw";
+inline constexpr char kRecording[] = "Żółw.wav";
+inline constexpr char kTape[] = "Żółw.tap";
+inline constexpr char kModule[] = "Moduł.bin";
+}  // namespace polish
 
 // The whole file; empty when it cannot be read.
 Bytes readFile(const std::filesystem::path& path);

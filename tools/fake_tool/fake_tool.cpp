@@ -31,7 +31,13 @@
 //   startinfo PATH       write how the tool was started to PATH: "show N", the
 //                        window show state its starter asked for on Windows
 //                        (-1: none, and always elsewhere)
+//   cp1250 TEXT          write TEXT (UTF-8 in the script) in code page 1250, as a
+//                        console tool of a Polish Windows writes, and flush
 //
+// The arguments are recorded as they were passed: on Windows the wide command
+// line, as UTF-8. $1 to $9 give them as the program reads them: on Windows in
+// the system's ANSI code page (the tool has no manifest of its own), as the
+// outside tools get and print them.
 // On Windows a console program gets no SIGTERM (a polite stop reaches only
 // programs with windows), so ignoreterm and onterm do nothing there, and crash
 // ends the process with an exception status, as a crash would.
@@ -39,16 +45,20 @@
 // Any other command ends the tool with exit code 99 and a message on standard
 // error naming it, so a mistyped script cannot pass for one that ran.
 //
-// TEXT takes the escapes \n \r \t \0 \\ and \xHH. Before escapes are read,
-// $1 to $9 are replaced by that argument and $opt(P) by the rest of the first
-// argument that starts with P.
+// TEXT takes the escapes \n \r \t \0 \\ and \xHH. $1 to $9 are replaced by that
+// argument and $opt(P) by the rest of the first argument that starts with P:
+// in the text of out, err and cp1250 after the escapes are read (a Windows
+// path such as C:\users\root stays as it is), elsewhere before.
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <fcntl.h>
+#include <iconv.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -59,6 +69,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -181,15 +192,67 @@ void writeAll(FILE* f, const std::string& s) {
     std::fflush(f);
 }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const std::string& path, const std::string& data) {
+void writeFile(const std::filesystem::path& path, const std::string& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
+
+#ifdef _WIN32
+
+std::string utf8FromWide(const std::wstring& wide) {
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+    return text;
+}
+
+// The arguments as they were passed, program first.
+std::vector<std::wstring> wideArguments() {
+    int count = 0;
+    wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> arguments(list, list + count);
+    LocalFree(list);
+    return arguments;
+}
+
+std::string cp1250FromUtf8(const std::string& text) {
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    const int bytes =
+        WideCharToMultiByte(1250, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(1250, 0, wide.data(), length, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+#else
+
+std::string cp1250FromUtf8(const std::string& text) {
+    const iconv_t converter = iconv_open("CP1250", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return text;
+    }
+    std::string out(text.size(), '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* to = out.data();
+    std::size_t toLeft = out.size();  // never longer than the UTF-8 text
+    iconv(converter, &in, &inLeft, &to, &toLeft);
+    iconv_close(converter);
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+#endif
 
 }  // namespace
 
@@ -207,26 +270,47 @@ int main(int argc, char** argv) {
 #endif
     g_args.assign(argv, argv + argc);
     const std::string self = argv[0];
+    // The tool's own files, named after it as it was started.
+#ifdef _WIN32
+    const std::vector<std::wstring> wide = wideArguments();
+    const std::wstring own = wide.empty() ? std::wstring() : wide.front();
+    const std::filesystem::path argsFile(own + L".args");
+    const std::filesystem::path scriptFile(own + L".script");
+#else
+    const std::filesystem::path argsFile(self + ".args");
+    const std::filesystem::path scriptFile(self + ".script");
+#endif
     {
         std::string record;
+#ifdef _WIN32
+        for (std::size_t i = 1; i < wide.size(); ++i) {
+            record += utf8FromWide(wide[i]);
+            record += '\0';
+        }
+#else
         for (int i = 1; i < argc; ++i) {
             record += argv[i];
             record += '\0';
         }
-        writeFile(self + ".args", record);
+#endif
+        writeFile(argsFile, record);
     }
     const char* scriptEnv = std::getenv("FAKE_TOOL_SCRIPT");
-    std::ifstream script(scriptEnv != nullptr ? std::string(scriptEnv) : self + ".script");
+    std::ifstream script(scriptEnv != nullptr ? std::filesystem::path(scriptEnv) : scriptFile);
     std::string line;
     while (std::getline(script, line)) {
         const std::size_t blank = line.find(' ');
         const std::string cmd = line.substr(0, blank);
-        const std::string rest =
-            blank == std::string::npos ? "" : substitute(line.substr(blank + 1));
+        const std::string raw = blank == std::string::npos ? "" : line.substr(blank + 1);
+        const std::string rest = substitute(raw);
+        // The text of out, err and cp1250, its arguments as they are.
+        const auto text = [&raw] { return substitute(unescape(raw)); };
         if (cmd == "out") {
-            writeAll(stdout, unescape(rest));
+            writeAll(stdout, text());
+        } else if (cmd == "cp1250") {
+            writeAll(stdout, cp1250FromUtf8(text()));
         } else if (cmd == "err") {
-            writeAll(stderr, unescape(rest));
+            writeAll(stderr, text());
         } else if (cmd == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(rest)));
         } else if (cmd == "repeat") {
