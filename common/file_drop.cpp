@@ -3,6 +3,7 @@
 
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -68,6 +69,24 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
         take_(files, static_cast<QWidget*>(watched), drop->position().toPoint());
     }
     return true;
+}
+
+FileDrop* takeDroppedInput(QWidget* window, std::function<bool()> canStart,
+                           std::function<void(const QString& file)> start) {
+    auto* drop = new FileDrop(
+        window,
+        [canStart = std::move(canStart)](const QStringList& files) {
+            return files.size() == 1 && canStart();
+        },
+        [window, start = std::move(start)](const QStringList& files, QWidget*, QPoint) {
+            QMetaObject::invokeMethod(
+                window, [start, file = files.front()] { start(file); }, Qt::QueuedConnection);
+        });
+    drop->watch(window);
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        drop->watch(field, FileDrop::OtherDrops::Keep);
+    }
+    return drop;
 }
 
 }  // namespace c64

@@ -42,4 +42,11 @@ class FileDrop : public QObject {
     Take take_;
 };
 
+// Makes `window` and its line edits take one dropped file as the input of a
+// run: while `canStart()` holds, a drop of one file calls `start(file)` once
+// the drop has ended, so the source is not held while the run's dialogs are
+// open. The line edits keep taking dropped text.
+FileDrop* takeDroppedInput(QWidget* window, std::function<bool()> canStart,
+                           std::function<void(const QString& file)> start);
+
 }  // namespace c64

@@ -219,22 +219,10 @@ void TForm4::acceptDroppedInput() {
     // A file dropped on the window is the input file, as if chosen in the
     // open dialog: Start goes on with the output file. The log and the
     // fields take no file.
-    auto* drop = new FileDrop(
-        this,
-        [this](const QStringList& files) {
-            return files.size() == 1 && startButton_->isEnabled() && !busy();
-        },
-        [this](const QStringList& files, QWidget*, QPoint) {
-            // After the drop has ended, so that the source is not held by the dialogs and the
-            // run.
-            QMetaObject::invokeMethod(
-                this, [this, file = files.front()] { startWith(file); }, Qt::QueuedConnection);
-        });
+    takeDroppedInput(
+        this, [this] { return startButton_->isEnabled() && !busy(); },
+        [this](const QString& file) { startWith(file); });
     log_->setAcceptDrops(false);
-    drop->watch(this);
-    for (QLineEdit* field : findChildren<QLineEdit*>()) {
-        drop->watch(field, FileDrop::OtherDrops::Keep);
-    }
 }
 
 void TForm4::checkTool() {

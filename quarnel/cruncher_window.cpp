@@ -213,22 +213,10 @@ void TForm3::acceptDroppedInput() {
     // A file dropped on the window is the program to crunch, as if chosen in
     // the open dialog: Run goes on with the output file. The log and the
     // fields take no file, and the log no dropped text either.
-    auto* drop = new FileDrop(
-        this,
-        [this](const QStringList& files) {
-            return files.size() == 1 && runButton_->isEnabled() && !busy();
-        },
-        [this](const QStringList& files, QWidget*, QPoint) {
-            // After the drop has ended, so that the source is not held by the dialogs and the
-            // run.
-            QMetaObject::invokeMethod(
-                this, [this, file = files.front()] { startWith(file); }, Qt::QueuedConnection);
-        });
+    takeDroppedInput(
+        this, [this] { return runButton_->isEnabled() && !busy(); },
+        [this](const QString& file) { startWith(file); });
     log_->setAcceptDrops(false);
-    drop->watch(this);
-    for (QLineEdit* field : findChildren<QLineEdit*>()) {
-        drop->watch(field, FileDrop::OtherDrops::Keep);
-    }
 }
 
 void TForm3::checkMarker() {
