@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "wav_pulses.h"
 
+#include "pulse_equaliser.h"
 #include "tap_image.h"
 
 #include <algorithm>
@@ -663,6 +664,8 @@ RecordingPulses readRecordingPulses(WavSampleReader& reader, const EdgeOptions& 
     const EdgeDirection other = options.invert ? EdgeDirection::Falling : EdgeDirection::Rising;
     result.pulses = detector.takePulses(chosen);
     result.otherPulses = detector.takePulses(other);
+    equalisePulses(result.pulses);
+    equalisePulses(result.otherPulses);
     return result;
 }
 
