@@ -24,7 +24,10 @@ constexpr std::uint64_t kClassPulses = 64;
 constexpr double kValley = 0.5;
 // A class reaches at most this part of its peak's length either side.
 constexpr double kClassReach = 0.2;
-constexpr std::size_t kMaxClasses = 8;
+constexpr std::size_t kMaxClasses = 8;  // and other pulses: nine kinds fit four bits
+// The figures come from at most kSampled pulses, in kStretches stretches.
+constexpr std::size_t kSampled = std::size_t{1} << 18;
+constexpr std::size_t kStretches = 64;
 // The shifts are kept within this many cycles; below kSmallest (the root mean
 // square over the edges) nothing is moved.
 constexpr double kLargest = 48;
@@ -79,7 +82,7 @@ struct ClassRange {
     std::size_t first, last;
 };
 
-std::vector<ClassRange> findClasses(const std::vector<std::uint64_t>& histogram,
+std::vector<ClassRange> findClasses(const std::array<std::uint32_t, kBins + 1>& histogram,
                                     std::uint64_t total) {
     // Smoothed by 1 2 3 2 1 so a class spread over a few bins has one peak.
     std::vector<double> smooth(kBins, 0.0);
@@ -152,13 +155,24 @@ void equalisePulses(Pulses& pulses) {
     if (pulses.size() < 3) {
         return;
     }
-    std::vector<std::uint64_t> histogram(kBins, 0);
-    std::uint64_t total = 0;
-    for (const std::uint32_t p : pulses) {
-        if (p < kLongest) {
-            ++histogram[p / kBin];
-            ++total;
+    // The figures come from stretches of the tape spread over it, at most
+    // kSampled pulses in all (a long tape holds far more than they need).
+    const std::size_t stretches = pulses.size() <= kSampled ? 1 : kStretches;
+    const std::size_t stretch = pulses.size() <= kSampled ? pulses.size() : kSampled / kStretches;
+    auto stretchStart = [&](std::size_t j) {
+        return stretches == 1 ? 0 : j * (pulses.size() - stretch) / (stretches - 1);
+    };
+    // The last bin holds the pulses of kLongest and more.
+    std::array<std::uint32_t, kBins + 1> histogram{};
+    for (std::size_t j = 0; j < stretches; ++j) {
+        const std::size_t start = stretchStart(j);
+        for (std::size_t i = start; i < start + stretch; ++i) {
+            ++histogram[std::min(pulses[i], kLongest) / kBin];
         }
+    }
+    std::uint64_t total = 0;
+    for (std::size_t b = 0; b < kBins; ++b) {
+        total += histogram[b];
     }
     const std::vector<ClassRange> ranges = findClasses(histogram, total);
     if (ranges.empty()) {
@@ -167,27 +181,41 @@ void equalisePulses(Pulses& pulses) {
     // Classes 0 to k - 1, and k for every other pulse.
     const std::size_t k = ranges.size();
     const std::size_t kinds = k + 1;
-    std::vector<std::uint8_t> binClass(kBins, static_cast<std::uint8_t>(k));
+    std::array<std::uint8_t, kBins + 1> binClass;
+    binClass.fill(static_cast<std::uint8_t>(k));
     for (std::size_t c = 0; c < k; ++c) {
         for (std::size_t b = ranges[c].first; b <= ranges[c].last; ++b) {
             binClass[b] = static_cast<std::uint8_t>(c);
         }
     }
-    std::vector<std::uint8_t> kind(pulses.size());
-    for (std::size_t i = 0; i < pulses.size(); ++i) {
-        kind[i] = pulses[i] < kLongest ? binClass[pulses[i] / kBin] : static_cast<std::uint8_t>(k);
-    }
-    // Counts and sums per (class before the one before, class before,
-    // class) of the pulses in a class.
+    auto kindOf = [&binClass](std::uint32_t p) -> std::size_t {
+        return binClass[std::min(p, kLongest) / kBin];
+    };
+    // In one pass: how often each kind follows each kind, and count, sum
+    // and sum of squares per (kind before the one before, kind before,
+    // class) of the pulses in a class. In integers: exact, and no sum waits
+    // long on the one before.
     const std::size_t keys = kinds * kinds * k;
-    std::vector<double> count(keys, 0.0), sum(keys, 0.0);
-    for (std::size_t i = 2; i < pulses.size(); ++i) {
-        if (kind[i] == k) {
-            continue;
+    std::vector<std::uint64_t> pairs(kinds * kinds, 0);
+    std::vector<std::uint64_t> count(keys, 0), sum(keys, 0), squares(keys, 0);
+    for (std::size_t j = 0; j < stretches; ++j) {
+        const std::size_t start = stretchStart(j);
+        std::size_t x = kindOf(pulses[start]);
+        std::size_t y = kindOf(pulses[start + 1]);
+        ++pairs[x * kinds + y];
+        for (std::size_t i = start + 2; i < start + stretch; ++i) {
+            const std::uint32_t p = pulses[i];
+            const std::size_t z = kindOf(p);
+            ++pairs[y * kinds + z];
+            if (z < k) {
+                const std::size_t key = (x * kinds + y) * k + z;
+                ++count[key];
+                sum[key] += p;
+                squares[key] += std::uint64_t{p} * p;
+            }
+            x = y;
+            y = z;
         }
-        const std::size_t key = (kind[i - 2] * kinds + kind[i - 1]) * k + kind[i];
-        count[key] += 1;
-        sum[key] += pulses[i];
     }
     // Unknowns: each class's length (k), then the shift of an edge after a
     // pulse of kind a that followed one of kind b, at k + a * kinds + b. A
@@ -198,16 +226,19 @@ void equalisePulses(Pulses& pulses) {
     for (std::size_t j = k; j < n; ++j) {
         a[j * n + j] += kRidge;
     }
-    for (std::size_t x = 0; x < kinds; ++x) {
-        for (std::size_t y = 0; y < kinds; ++y) {
+    auto tripleKey = [&](std::size_t before, std::size_t last, std::size_t pulse) {
+        return (before * kinds + last) * k + pulse;
+    };
+    for (std::size_t b = 0; b < kinds; ++b) {
+        for (std::size_t l = 0; l < kinds; ++l) {
             for (std::size_t z = 0; z < k; ++z) {
-                const std::size_t key = (x * kinds + y) * k + z;
-                const double w = count[key];
+                const std::size_t key = tripleKey(b, l, z);
+                const auto w = static_cast<double>(count[key]);
                 if (w == 0) {
                     continue;
                 }
-                const double mean = sum[key] / w;
-                const std::array<std::size_t, 3> index = {z, k + z * kinds + y, k + y * kinds + x};
+                const double mean = static_cast<double>(sum[key]) / w;
+                const std::array<std::size_t, 3> index = {z, k + z * kinds + l, k + l * kinds + b};
                 const std::array<double, 3> sign = {1, 1, -1};
                 // A pulse after two of its own class: the shifts cancel.
                 const std::size_t terms = index[1] == index[2] ? 1 : 3;
@@ -226,54 +257,83 @@ void equalisePulses(Pulses& pulses) {
     auto shift = [&](std::size_t after, std::size_t before) {
         return std::clamp(rhs[k + after * kinds + before], -kLargest, kLargest);
     };
-    // The edge ending pulse i moves back by shift(kind[i], kind[i - 1]).
-    std::vector<double> edgeShift(pulses.size(), 0.0);
-    double squares = 0;
-    for (std::size_t i = 1; i < pulses.size(); ++i) {
-        edgeShift[i] = shift(kind[i], kind[i - 1]);
+    // Only the differences between the shifts count: their spread about
+    // their mean over the edges.
+    double edges = 0, shiftSum = 0, shiftSquares = 0;
+    for (std::size_t l = 0; l < kinds; ++l) {
+        for (std::size_t z = 0; z < kinds; ++z) {
+            const auto w = static_cast<double>(pairs[l * kinds + z]);
+            const double s = shift(z, l);
+            edges += w;
+            shiftSum += w * s;
+            shiftSquares += w * s * s;
+        }
     }
-    // Only the differences between the shifts count: measured from their
-    // mean.
-    double mean = 0;
-    for (std::size_t i = 1; i < pulses.size(); ++i) {
-        mean += edgeShift[i];
-    }
-    mean /= static_cast<double>(pulses.size() - 1);
-    for (std::size_t i = 1; i < pulses.size(); ++i) {
-        edgeShift[i] -= mean;
-        squares += edgeShift[i] * edgeShift[i];
-    }
-    if (std::sqrt(squares / static_cast<double>(pulses.size() - 1)) < kSmallest) {
+    const double mean = shiftSum / edges;
+    if (std::sqrt(std::max(shiftSquares / edges - mean * mean, 0.0)) < kSmallest) {
         return;
     }
-    edgeShift[0] = 0;
-    // How much of the spread within the classes the shifts explain.
-    std::vector<double> n0(k, 0.0), s0(k, 0.0), q0(k, 0.0), s1(k, 0.0), q1(k, 0.0);
-    for (std::size_t i = 1; i < pulses.size(); ++i) {
-        if (kind[i] == k) {
-            continue;
+    // How much of the spread within the classes the shifts explain: per
+    // class, the sums of its pulses before and after.
+    std::vector<double> inClass(k, 0.0), sumBefore(k, 0.0), squaresBefore(k, 0.0), sumAfter(k, 0.0),
+        squaresAfter(k, 0.0);
+    for (std::size_t b = 0; b < kinds; ++b) {
+        for (std::size_t l = 0; l < kinds; ++l) {
+            for (std::size_t z = 0; z < k; ++z) {
+                const std::size_t key = tripleKey(b, l, z);
+                const auto w = static_cast<double>(count[key]);
+                const auto s = static_cast<double>(sum[key]);
+                const auto q = static_cast<double>(squares[key]);
+                const double d = shift(z, l) - shift(l, b);
+                inClass[z] += w;
+                sumBefore[z] += s;
+                squaresBefore[z] += q;
+                sumAfter[z] += s - w * d;
+                squaresAfter[z] += q - 2 * d * s + w * d * d;
+            }
         }
-        const double before = pulses[i];
-        const double after = before - edgeShift[i] + edgeShift[i - 1];
-        n0[kind[i]] += 1;
-        s0[kind[i]] += before;
-        q0[kind[i]] += before * before;
-        s1[kind[i]] += after;
-        q1[kind[i]] += after * after;
     }
     double spreadBefore = 0, spreadAfter = 0;
     for (std::size_t c = 0; c < k; ++c) {
-        if (n0[c] > 0) {
-            spreadBefore += q0[c] - s0[c] * s0[c] / n0[c];
-            spreadAfter += q1[c] - s1[c] * s1[c] / n0[c];
+        if (inClass[c] > 0) {
+            spreadBefore += squaresBefore[c] - sumBefore[c] * sumBefore[c] / inClass[c];
+            spreadAfter += squaresAfter[c] - sumAfter[c] * sumAfter[c] / inClass[c];
         }
     }
     if (!(spreadAfter <= kExplained * spreadBefore)) {
         return;
     }
-    for (std::size_t i = 1; i < pulses.size(); ++i) {
-        const double length = static_cast<double>(pulses[i]) - edgeShift[i] + edgeShift[i - 1];
-        pulses[i] = static_cast<std::uint32_t>(std::max(std::llround(length), 1LL));
+    // The edge ending a pulse of kind z after one of kind y moves back by
+    // shift(z, y) less the mean: a pulse changes by the move of the edge
+    // before it less that of its own, in whole cycles, looked up by the
+    // three kinds (four bits each). The first pulse's start stays.
+    std::vector<std::int32_t> change(std::size_t{1} << 12, 0);
+    for (std::size_t b = 0; b < kinds; ++b) {
+        for (std::size_t l = 0; l < kinds; ++l) {
+            for (std::size_t z = 0; z < kinds; ++z) {
+                change[b << 8 | l << 4 | z] =
+                    static_cast<std::int32_t>(std::lround(shift(l, b) - shift(z, l)));
+            }
+        }
+    }
+    auto changed = [](std::uint32_t p, std::int32_t c) {
+        return static_cast<std::uint32_t>(
+            std::max(static_cast<std::int64_t>(p) + c, std::int64_t{1}));
+    };
+    const std::size_t first = kindOf(pulses[0]);
+    const std::size_t second = kindOf(pulses[1]);
+    pulses[1] =
+        changed(pulses[1], static_cast<std::int32_t>(std::lround(mean - shift(second, first))));
+    // The kinds roll through registers; no lookup waits for the one before.
+    const std::int32_t* const table = change.data();
+    std::size_t x = first;
+    std::size_t y = second;
+    for (std::size_t i = 2; i < pulses.size(); ++i) {
+        const std::uint32_t p = pulses[i];
+        const std::size_t z = binClass[std::min(p, kLongest) / kBin];
+        pulses[i] = changed(p, table[x << 8 | y << 4 | z]);
+        x = y;
+        y = z;
     }
 }
 

@@ -17,8 +17,10 @@ namespace c64::tape64 {
 // that depends only on the classes of the two pulses before it; those amounts
 // and each class's true length are fitted to the measured lengths by least
 // squares (how a class's pulses differ with what came before them), and every
-// edge is moved back. A recording whose edges do not move that way is left as
-// it is. Pulses outside any class (pauses, noise) keep their neighbours'
+// edge is moved back (a long tape's figures come from stretches spread over
+// it). A recording whose edges do not move that way (the shifts would explain
+// under a tenth of the spread within the classes: noise, jitter) is left as it
+// is. Pulses outside any class (pauses, noise) keep their neighbours'
 // edges as fitted; their own length changes by as much.
 void equalisePulses(Pulses& pulses);
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "wav_pulses.h"
 
-#include "pulse_equaliser.h"
 #include "tap_image.h"
 
 #include <algorithm>
@@ -664,8 +663,6 @@ RecordingPulses readRecordingPulses(WavSampleReader& reader, const EdgeOptions& 
     const EdgeDirection other = options.invert ? EdgeDirection::Falling : EdgeDirection::Rising;
     result.pulses = detector.takePulses(chosen);
     result.otherPulses = detector.takePulses(other);
-    equalisePulses(result.pulses);
-    equalisePulses(result.otherPulses);
     return result;
 }
 

@@ -414,11 +414,11 @@ TEST(WavPulses, FixedRecordingGivesTheSamePulsesAsBefore) {
         std::uint64_t digest;
     };
     const Case cases[] = {
-        {"defaults", [](EdgeOptions&) {}, 4588, 4587, 0xB0405C477FBC0D6Au},
-        {"-t:12", [](EdgeOptions& o) { o.hysteresis = 12; }, 4585, 4584, 0x25694CC496397852u},
-        {"-s:1.05", [](EdgeOptions& o) { o.speed = 1.05; }, 4588, 4587, 0xEF6B4BACC893A129u},
-        {"-f:44100", [](EdgeOptions& o) { o.sampleRate = 44100; }, 3870, 3870, 0x08E4BAD51AAC178Fu},
-        {"unfiltered", [](EdgeOptions& o) { o.lowPassHz = 0; }, 4587, 4587, 0x22BC7ED76560A722u},
+        {"defaults", [](EdgeOptions&) {}, 4588, 4587, 0xF01533D5FEE84D93u},
+        {"-t:12", [](EdgeOptions& o) { o.hysteresis = 12; }, 4585, 4584, 0x5CCE59EDAA0AC4BEu},
+        {"-s:1.05", [](EdgeOptions& o) { o.speed = 1.05; }, 4588, 4587, 0xB4EF1DC330BA150Au},
+        {"-f:44100", [](EdgeOptions& o) { o.sampleRate = 44100; }, 3870, 3870, 0x194D82220E8347D6u},
+        {"unfiltered", [](EdgeOptions& o) { o.lowPassHz = 0; }, 4587, 4587, 0x54D422273AC80D23u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
