@@ -8,6 +8,7 @@
 #include "output_file.h"
 #include "p00_writer.h"
 #include "path_text.h"
+#include "pulse_equaliser.h"
 #include "report.h"
 #include "rom_tape_decoder.h"
 #include "t64_writer.h"
@@ -256,6 +257,8 @@ LoadedInput Run::load() const {
                       zeroSamples);
         say(low);
     }
+    // The edges of the direction chosen, without a resonant head's ringing.
+    equalisePulses(recording.pulses);
     input.pulses = std::move(recording.pulses);
     return {std::move(input), {}};
 }

@@ -76,6 +76,9 @@ struct FidelityCase {
     const char* name;
     bool turbo;
     std::function<void(ChannelOptions&)> apply;
+    // Edges invented per 10,000 pulses at most: a resonant head's ringing
+    // as the signal falls silent may make one.
+    double invented = 0;
 };
 
 void PrintTo(const FidelityCase& c, std::ostream* os) {
@@ -116,7 +119,7 @@ TEST_P(FidelityTest, PulsesKeepTheirLengthsWithoutBias) {
         ASSERT_GT(f.pulses, 1000u);
         EXPECT_GE(f.withinOne, 0.99);
         EXPECT_EQ(0.0, f.missedPer10k);
-        EXPECT_EQ(0.0, f.inventedPer10k);
+        EXPECT_LE(f.inventedPer10k, c.invented);
         ASSERT_EQ(isTurbo ? 2u : 3u, f.classes.size());
         for (const testing::ClassFigures& k : f.classes) {
             EXPECT_LE(std::abs(k.meanError), 2.0) << "pulses of " << k.written << " cycles";
@@ -131,6 +134,14 @@ INSTANTIATE_TEST_SUITE_P(Recordings, FidelityTest,
                                                             o.sampleRate = 22050;
                                                             o.headHz = 4000;
                                                         }},
+                                           // A resonant head rings on into the next
+                                           // pulses: its edges move with what came before.
+                                           FidelityCase{"RomResonantHead3kHz", false,
+                                                        [](ChannelOptions& o) {
+                                                            o.headHz = 3000;
+                                                            o.headQ = 1.5;
+                                                        },
+                                                        0.5},
                                            FidelityCase{"TurboClean", true, [](ChannelOptions&) {}},
                                            FidelityCase{"TurboRate22050Bits8Inverted", true,
                                                         [](ChannelOptions& o) {
@@ -141,6 +152,12 @@ INSTANTIATE_TEST_SUITE_P(Recordings, FidelityTest,
                                            FidelityCase{"TurboHead4kHzCoupling100Hz", true,
                                                         [](ChannelOptions& o) {
                                                             o.headHz = 4000;
+                                                            o.couplingHz = 100;
+                                                        }},
+                                           FidelityCase{"TurboResonantHead5kHzCoupling100Hz", true,
+                                                        [](ChannelOptions& o) {
+                                                            o.headHz = 5000;
+                                                            o.headQ = 1.5;
                                                             o.couplingHz = 100;
                                                         }},
                                            FidelityCase{"TurboFastWithWow", true,
