@@ -197,6 +197,89 @@ TEST(FalseOk, OkLineCountsTheRepairs) {
     }
 }
 
+// Where a byte's likeliest reading fails the checksum, the checksum may
+// choose another only when that is about as likely: a reading given up for
+// one of clearly lower margins is an error the readings do not show. And
+// where it chose, a byte that rests on one copy's read alone could hide a
+// gross error: with the other copy lost, the block is not ok.
+TEST(FalseOk, ChecksumChoosesOnlyBetweenReadingsAboutAsLikely) {
+    const TapeProgram program = testProgram("CHOSEN", 0x0801, 200, 11);
+    auto bitOf = [&](std::size_t index, unsigned bit) { return (program.data[index] >> bit) & 1; };
+    // Bit 3 of a byte read wrongly by `w` units and bit 5 rightly by `r`
+    // units, in one copy: the copy fails its parity there, and reading either
+    // bit the other way puts it right.
+    auto weakPair = [&](Pulses& p, const BlockSpan& span, int w, int r, std::size_t index = 40) {
+        setPair(p, span, index, 3, bitOf(index, 3) ? w : -w);
+        setPair(p, span, index, 5, bitOf(index, 5) ? -r : r);
+    };
+    auto lose = [](Pulses& p, const BlockSpan& span) {
+        for (std::size_t i = span.first; i < span.end; ++i) {
+            p[i] = 0x10 * 8;
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void(Pulses&, const std::vector<BlockSpan>&)> damage;
+        const char* verdict;  // nullptr: damaged
+    } cases[] = {
+        {"AboutAsLikely",
+         [&](Pulses& p, const auto& b) {
+             weakPair(p, b[2], 2, 1);
+             weakPair(p, b[3], 2, 1);
+         },
+         "data copies damaged, damaged: ok, 1 byte chosen to make the checksum match"},
+        {"ClearlyLessLikely",
+         [&](Pulses& p, const auto& b) {
+             weakPair(p, b[2], 4, 1);
+             weakPair(p, b[3], 4, 1);
+         },
+         nullptr},
+        {"LeadOfLessThanABit",
+         // Two such bytes, each likelier right: both read the other way pass
+         // the checksum too, and cost less than a clear bit more.
+         [&](Pulses& p, const auto& b) {
+             for (const std::size_t index : {40, 60}) {
+                 weakPair(p, b[2], 1, 2, index);
+                 weakPair(p, b[3], 1, 2, index);
+             }
+         },
+         nullptr},
+        {"OtherCopyLost",
+         [&](Pulses& p, const auto& b) {
+             weakPair(p, b[2], 3, 2);
+             lose(p, b[3]);
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RomTapeEncoder encoder({1500, 500, rom::kRepeatLeader, rom::kTrailer});
+        encoder.addProgram(program);
+        Pulses pulses = encoder.pulses();
+        c.damage(pulses, encoder.blocks());
+        TempDir dir;
+        writeFile(dir / "in.tap", testing::tapOf(pulses));
+        // Saved when ok; the analysis alone when damaged.
+        std::vector<std::string> args = {"-i:" + (dir / "in.tap").string()};
+        if (c.verdict) {
+            args.push_back("-ot:" + (dir / "out.t64").string());
+        }
+        const Outcome o = runTool(args);
+        const std::string file = lineStarting(o, "File 1 at");
+        if (c.verdict) {
+            EXPECT_EQ(ExitStatus::Done, o.code) << log(o);
+            EXPECT_TRUE(endsWith(file, c.verdict)) << file;
+            const auto saved = readT64(readFile(dir / "out.t64"));
+            ASSERT_TRUE(saved);
+            ASSERT_EQ(1u, saved->size());
+            EXPECT_EQ(imageOf(program), (*saved)[0]);
+        } else {
+            EXPECT_EQ(ExitStatus::Damaged, o.code) << log(o);
+            EXPECT_NE(std::string::npos, file.find(": DAMAGED")) << file;
+        }
+    }
+}
+
 // A recording past the readable range (edge jitter of 22 us and noise at
 // 8 dB, from the false-ok sweep) whose second program once came back "ok,
 // merged from both copies" with wrong bytes. Whatever reads now must be the

@@ -9,6 +9,7 @@
 #include "rom_tape_format.h"
 #include "tape_channel.h"
 #include "tape_files.h"
+#include "tape_json.h"
 #include "tape_samples.h"
 #include "test_files.h"
 #include "turbo_tape_encoder.h"
@@ -470,6 +471,18 @@ const std::vector<Sample>& samples() {
         {"Damaged", "damaged.tap", [] { return testing::tapOf(damagedTape()); }, "CUT SHORT"},
         {"Worn", "worn.wav", wornRecording, "Unrecognised pulses at "},
         {"FixedImpairedRecording", "", nullptr, "Unrecognised pulses at "},
+        {"MoreUnrecognisedThanListed", "other.tap",
+         [] {
+             // Pulses far too short for either format, each stretch ended by
+             // a pause: one more than the report lists.
+             Pulses pulses;
+             for (int i = 0; i < 21; ++i) {
+                 pulses.insert(pulses.end(), 100, 0x0C * 8);
+                 pulses.push_back(100000);
+             }
+             return testing::tapOf(pulses);
+         },
+         "... and 1 more stretches of unrecognised pulses"},
     };
     return list;
 }
@@ -541,6 +554,30 @@ TEST(TapeMap, DamagedCopiesAreDrawnInTheirStates) {
         }
     }
     EXPECT_EQ(1u, fills.count("cut-short")) << report;
+}
+
+// Text in the JSON file is UTF-8 whatever the bytes: each byte of a form that
+// is not (overlong, a surrogate, past U+10FFFF, cut short) becomes U+FFFD, and
+// control characters are escaped.
+TEST(TapeMap, JsonStringsAreValidUtf8) {
+    const struct {
+        std::string_view bytes;
+        std::string_view json;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xC1\xBF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xE0\x80\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"a\xC3", "\"a\xEF\xBF\xBD\""},
+        {"\x01\x1F\x7F ~", "\"\\u0001\\u001F\\u007F ~\""},
+        {"\"\\\n\r\t", "\"\\\"\\\\\\n\\r\\t\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.json, jsonString(c.bytes)) << c.bytes;
+    }
 }
 
 // Names are escaped for XML and JSON, whatever bytes the input's path holds.
