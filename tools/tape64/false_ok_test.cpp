@@ -325,10 +325,12 @@ struct TrailerCase {
     std::size_t trailerBits;
     bool headerPause;  // a pause between header and data block
     // What happens to the last pulse of the data block (and of the header
-    // before a pause): 0 left, 1 lost, 2 made too long for a bit.
+    // before a pause): 0 left, 1 lost, 2 made too long for a bit, 3 made a
+    // clear 1 bit.
     int lastPulse;
     const char* dataVerdict;
     const char* headerVerdict;
+    bool tap = false;  // the pulses as a TAP image, not recorded
 };
 
 void PrintTo(const TrailerCase& c, std::ostream* os) {
@@ -337,7 +339,7 @@ void PrintTo(const TrailerCase& c, std::ostream* os) {
 
 class TrailerlessTurboTest : public ::testing::TestWithParam<TrailerCase> {};
 
-TEST_P(TrailerlessTurboTest, ReadsFromAWavRecording) {
+TEST_P(TrailerlessTurboTest, ReadsWithoutATrailer) {
     const TrailerCase& c = GetParam();
     const TapeProgram loader = testProgram("LOADER", 0x0801, 200, 51);
     const TapeProgram game = testProgram("NO TRAILER", 0x1000, 9000, 52);
@@ -363,13 +365,15 @@ TEST_P(TrailerlessTurboTest, ReadsFromAWavRecording) {
             turbo.erase(turbo.begin() + static_cast<std::ptrdiff_t>(at));
         } else if (c.lastPulse == 2) {
             turbo[at] = 3 * options.timing.oneCycles;
+        } else if (c.lastPulse == 3) {
+            turbo[at] = options.timing.oneCycles;
         }
     }
     rom.addPulses(turbo);
     TempDir dir;
-    writeFile(dir / "turbo.wav", channelWav(rom.pulses(), ChannelOptions{}));
-    const Outcome o =
-        runTool({"-i:" + (dir / "turbo.wav").string(), "-ot:" + (dir / "out.t64").string()});
+    const std::filesystem::path input = dir / (c.tap ? "turbo.tap" : "turbo.wav");
+    writeFile(input, c.tap ? testing::tapOf(rom.pulses()) : channelWav(rom.pulses(), {}));
+    const Outcome o = runTool({"-i:" + input.string(), "-ot:" + (dir / "out.t64").string()});
     const std::string line = lineStarting(o, "File 2 at");
     EXPECT_NE(std::string::npos, line.find(c.headerVerdict)) << line;
     EXPECT_TRUE(endsWith(line, c.dataVerdict)) << line;
@@ -392,7 +396,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "; data block: ok, the checksum's last bit implied",
                     "; header checksum ok, its last bit implied"},
         TrailerCase{"OneByteTrailerLastPulseLost", 8, true, 1, "; data block: ok",
-                    "; header checksum ok;"}),
+                    "; header checksum ok;"},
+        // One edge direction alone: a lost pulse leaves seven bits, one that
+        // runs on reads as a 1.
+        TrailerCase{"TapLastPulseLost", 0, false, 1,
+                    "; data block: ok, the checksum's last bit implied", "; header checksum ok",
+                    true},
+        TrailerCase{"TapLastPulseReadsAsOne", 0, false, 3,
+                    "; data block: ok, the checksum's last bit implied", "; header checksum ok",
+                    true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
