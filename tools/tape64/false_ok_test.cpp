@@ -330,7 +330,8 @@ struct TrailerCase {
     int lastPulse;
     const char* dataVerdict;
     const char* headerVerdict;
-    bool tap = false;  // the pulses as a TAP image, not recorded
+    bool tap = false;         // the pulses as a TAP image, not recorded
+    std::uint32_t seed = 52;  // of the program's bytes
 };
 
 void PrintTo(const TrailerCase& c, std::ostream* os) {
@@ -342,7 +343,7 @@ class TrailerlessTurboTest : public ::testing::TestWithParam<TrailerCase> {};
 TEST_P(TrailerlessTurboTest, ReadsWithoutATrailer) {
     const TrailerCase& c = GetParam();
     const TapeProgram loader = testProgram("LOADER", 0x0801, 200, 51);
-    const TapeProgram game = testProgram("NO TRAILER", 0x1000, 9000, 52);
+    const TapeProgram game = testProgram("NO TRAILER", 0x1000, 9000, c.seed);
     TurboOptions options;
     options.trailerBits = c.trailerBits;
     options.header = TurboHeaderForm::WithChecksum;
@@ -398,10 +399,11 @@ INSTANTIATE_TEST_SUITE_P(
         TrailerCase{"OneByteTrailerLastPulseLost", 8, true, 1, "; data block: ok",
                     "; header checksum ok;"},
         // One edge direction alone: a lost pulse leaves seven bits, one that
-        // runs on reads as a 1.
+        // runs on reads as a 1. Seed 53 gives a checksum whose seven bits
+        // differ from its low seven.
         TrailerCase{"TapLastPulseLost", 0, false, 1,
                     "; data block: ok, the checksum's last bit implied", "; header checksum ok",
-                    true},
+                    true, 53},
         TrailerCase{"TapLastPulseReadsAsOne", 0, false, 3,
                     "; data block: ok, the checksum's last bit implied", "; header checksum ok",
                     true}),
