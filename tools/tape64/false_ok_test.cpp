@@ -160,6 +160,15 @@ TEST(FalseOk, OkLineCountsTheRepairs) {
              swapPairs(p, b[3], 150, {0});
          },
          "data copies damaged, damaged: ok, 1 byte from the other copy"},
+        {"OtherCopysBytePutRightByParity",
+         [&](Pulses& p, const auto& b) {
+             // The other copy read the byte only with a weak bit taken as wrong.
+             swapPairs(p, b[2], 5, {0});
+             setPair(p, b[3], 5, 3, bitOf(5, 3) ? 3 : -3);
+             swapPairs(p, b[3], 6, {0});
+             swapPairs(p, b[3], 150, {0});
+         },
+         "data copies damaged, damaged: ok, 1 byte put right by parity"},
         {"WeakBitPutRightByParity",
          [&](Pulses& p, const auto& b) {
              // The second copy lost; one bit of the first read wrongly, weakly.
@@ -232,6 +241,27 @@ TEST(FalseOk, ChecksumChoosesOnlyBetweenReadingsAboutAsLikely) {
          [&](Pulses& p, const auto& b) {
              weakPair(p, b[2], 4, 1);
              weakPair(p, b[3], 4, 1);
+         },
+         nullptr},
+        // A copy's drop-out over some bytes leaves the other copy's reads of
+        // them alone: short, they do not matter; long, a gross error among
+        // them is as likely as not to have been matched.
+        {"ShortDropOutInOneCopy",
+         [&](Pulses& p, const auto& b) {
+             weakPair(p, b[2], 2, 1);
+             weakPair(p, b[3], 2, 1);
+             for (std::size_t i = 100; i < 110; ++i) {
+                 swapPairs(p, b[3], i, {0});
+             }
+         },
+         "data copies damaged, damaged: ok, 1 byte chosen to make the checksum match"},
+        {"LongDropOutInOneCopy",
+         [&](Pulses& p, const auto& b) {
+             weakPair(p, b[2], 2, 1);
+             weakPair(p, b[3], 2, 1);
+             for (std::size_t i = 100; i < 180; ++i) {
+                 swapPairs(p, b[3], i, {0});
+             }
          },
          nullptr},
         {"LeadOfLessThanABit",
