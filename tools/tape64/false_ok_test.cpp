@@ -356,7 +356,7 @@ struct TrailerCase {
     bool headerPause;  // a pause between header and data block
     // What happens to the last pulse of the data block (and of the header
     // before a pause): 0 left, 1 lost, 2 made too long for a bit, 3 made a
-    // clear 1 bit.
+    // clear 1 bit, 4 it and the two before it made 1 bits.
     int lastPulse;
     const char* dataVerdict;
     const char* headerVerdict;
@@ -398,6 +398,9 @@ TEST_P(TrailerlessTurboTest, ReadsWithoutATrailer) {
             turbo[at] = 3 * options.timing.oneCycles;
         } else if (c.lastPulse == 3) {
             turbo[at] = options.timing.oneCycles;
+        } else if (c.lastPulse == 4) {
+            std::fill_n(turbo.begin() + static_cast<std::ptrdiff_t>(at - 2), 3,
+                        options.timing.oneCycles);
         }
     }
     rom.addPulses(turbo);
@@ -434,6 +437,9 @@ INSTANTIATE_TEST_SUITE_P(
         TrailerCase{"TapLastPulseLost", 0, false, 1,
                     "; data block: ok, the checksum's last bit implied", "; header checksum ok",
                     true, 53},
+        // A trailer whose last bits the end of the recording garbles.
+        TrailerCase{"TapTrailerEndsInNoise", 16, false, 4, "; data block: ok",
+                    "; header checksum ok", true},
         TrailerCase{"TapLastPulseReadsAsOne", 0, false, 3,
                     "; data block: ok, the checksum's last bit implied", "; header checksum ok",
                     true}),
