@@ -264,6 +264,9 @@ struct TreeCase {
     const char* script;  // the fake tool's; it writes its own id to "toolpid"
                          // (the wrapper's to "shellpid") and a child's to "childpid"
     bool closed;         // stopped by its owner going, else by a time limit
+    // A file the real tool writes when the request to terminate reaches it:
+    // the request goes to the whole tree, not to the wrapper alone.
+    const char* heard = nullptr;
 };
 
 void PrintTo(const TreeCase& c, std::ostream* out) {
@@ -315,6 +318,9 @@ TEST_P(ToolProcessTree, StopLeavesNoProcessBehind) {
     }
     EXPECT_NE(ids[0], 0);
     EXPECT_NE(ids.back(), 0);
+    if (c.heard) {
+        EXPECT_TRUE(exists(c.heard));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,6 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TreeCase{"wrapper_script", true, "pid @toolpid\nwrite @ready|\nhang", false},
         TreeCase{"wrapper_script_closed", true, "pid @toolpid\nwrite @ready|\nhang", true},
+        TreeCase{"wrapper_script_tool_asked", true,
+                 "pid @toolpid\nonterm @terminated\nwrite @ready|\nhang", false, "terminated"},
         TreeCase{"child_ignoring_the_request", false,
                  "pid @toolpid\nignoreterm\nchild 120000|@childpid\nwrite @ready|\nhang", false},
         TreeCase{"child_outliving_the_tool", false,

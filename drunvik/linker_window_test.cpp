@@ -202,6 +202,25 @@ class LinkerWindowTest : public QObject {
         QCOMPARE(selected(), expectedSelected);
     }
 
+    // Held down, the moves repeat; removing and adding happen once per press.
+    void heldKeysRepeatOnlyTheMoves() {
+        openForKeys();
+        setItems({"A", "B", "C"}, 2);
+        const auto held = [this](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), true);
+            QApplication::sendEvent(list(), &press);
+        };
+        held(Qt::Key_Up, Qt::ControlModifier);
+        held(Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(items(), (QStringList{"C", "A", "B"}));
+        QCOMPARE(selected(), 0);
+        held(Qt::Key_Delete, Qt::NoModifier);
+        held(Qt::Key_Insert, Qt::NoModifier);
+        held(Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(items(), (QStringList{"C", "A", "B"}));
+        QCOMPARE(dialogs->fileRequests.size(), std::size_t{0});
+    }
+
     // Insert (or Ctrl+O) adds files after the selection, as the add button does.
     void insertKeyAddsFiles() {
         openForKeys();

@@ -160,6 +160,15 @@ TEST(FalseOk, OkLineCountsTheRepairs) {
              swapPairs(p, b[3], 150, {0});
          },
          "data copies damaged, damaged: ok, 1 byte from the other copy"},
+        {"OtherCopysBytePutRightByParity",
+         [&](Pulses& p, const auto& b) {
+             // The other copy read the byte only with a weak bit taken as wrong.
+             swapPairs(p, b[2], 5, {0});
+             setPair(p, b[3], 5, 3, bitOf(5, 3) ? 3 : -3);
+             swapPairs(p, b[3], 6, {0});
+             swapPairs(p, b[3], 150, {0});
+         },
+         "data copies damaged, damaged: ok, 1 byte put right by parity"},
         {"WeakBitPutRightByParity",
          [&](Pulses& p, const auto& b) {
              // The second copy lost; one bit of the first read wrongly, weakly.
@@ -194,6 +203,110 @@ TEST(FalseOk, OkLineCountsTheRepairs) {
         ASSERT_TRUE(saved);
         ASSERT_EQ(1u, saved->size());
         EXPECT_EQ(imageOf(program), (*saved)[0]);
+    }
+}
+
+// Where a byte's likeliest reading fails the checksum, the checksum may
+// choose another only when that is about as likely: a reading given up for
+// one of clearly lower margins is an error the readings do not show. And
+// where it chose, a byte that rests on one copy's read alone could hide a
+// gross error: with the other copy lost, the block is not ok.
+TEST(FalseOk, ChecksumChoosesOnlyBetweenReadingsAboutAsLikely) {
+    const TapeProgram program = testProgram("CHOSEN", 0x0801, 200, 11);
+    auto bitOf = [&](std::size_t index, unsigned bit) { return (program.data[index] >> bit) & 1; };
+    // Bit 3 of a byte read wrongly by `w` units and bit 5 rightly by `r`
+    // units, in one copy: the copy fails its parity there, and reading either
+    // bit the other way puts it right.
+    auto weakPair = [&](Pulses& p, const BlockSpan& span, int w, int r, std::size_t index = 40) {
+        setPair(p, span, index, 3, bitOf(index, 3) ? w : -w);
+        setPair(p, span, index, 5, bitOf(index, 5) ? -r : r);
+    };
+    auto lose = [](Pulses& p, const BlockSpan& span) {
+        for (std::size_t i = span.first; i < span.end; ++i) {
+            p[i] = 0x10 * 8;
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void(Pulses&, const std::vector<BlockSpan>&)> damage;
+        const char* verdict;  // nullptr: damaged
+    } cases[] = {
+        {"AboutAsLikely",
+         [&](Pulses& p, const auto& b) {
+             weakPair(p, b[2], 2, 1);
+             weakPair(p, b[3], 2, 1);
+         },
+         "data copies damaged, damaged: ok, 1 byte chosen to make the checksum match"},
+        {"ClearlyLessLikely",
+         [&](Pulses& p, const auto& b) {
+             weakPair(p, b[2], 4, 1);
+             weakPair(p, b[3], 4, 1);
+         },
+         nullptr},
+        // A copy's drop-out over some bytes leaves the other copy's reads of
+        // them alone: short, they do not matter; long, a gross error among
+        // them is as likely as not to have been matched.
+        {"ShortDropOutInOneCopy",
+         [&](Pulses& p, const auto& b) {
+             weakPair(p, b[2], 2, 1);
+             weakPair(p, b[3], 2, 1);
+             for (std::size_t i = 100; i < 110; ++i) {
+                 swapPairs(p, b[3], i, {0});
+             }
+         },
+         "data copies damaged, damaged: ok, 1 byte chosen to make the checksum match"},
+        {"LongDropOutInOneCopy",
+         [&](Pulses& p, const auto& b) {
+             weakPair(p, b[2], 2, 1);
+             weakPair(p, b[3], 2, 1);
+             for (std::size_t i = 100; i < 180; ++i) {
+                 swapPairs(p, b[3], i, {0});
+             }
+         },
+         nullptr},
+        {"LeadOfLessThanABit",
+         // Two such bytes, each likelier right: both read the other way pass
+         // the checksum too, and cost less than a clear bit more.
+         [&](Pulses& p, const auto& b) {
+             for (const std::size_t index : {40, 60}) {
+                 weakPair(p, b[2], 1, 2, index);
+                 weakPair(p, b[3], 1, 2, index);
+             }
+         },
+         nullptr},
+        {"OtherCopyLost",
+         [&](Pulses& p, const auto& b) {
+             weakPair(p, b[2], 3, 2);
+             lose(p, b[3]);
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RomTapeEncoder encoder({1500, 500, rom::kRepeatLeader, rom::kTrailer});
+        encoder.addProgram(program);
+        Pulses pulses = encoder.pulses();
+        c.damage(pulses, encoder.blocks());
+        TempDir dir;
+        writeFile(dir / "in.tap", testing::tapOf(pulses));
+        // Saved when ok; the analysis alone when damaged.
+        std::vector<std::string> args = {"-i:" + (dir / "in.tap").string()};
+        if (c.verdict) {
+            args.push_back("-ot:" + (dir / "out.t64").string());
+        }
+        const Outcome o = runTool(args);
+        const std::string file = lineStarting(o, "File 1 at");
+        if (c.verdict) {
+            EXPECT_EQ(ExitStatus::Done, o.code) << log(o);
+            EXPECT_TRUE(endsWith(file, c.verdict)) << file;
+            const auto saved = readT64(readFile(dir / "out.t64"));
+            ASSERT_TRUE(saved);
+            ASSERT_EQ(1u, saved->size());
+            EXPECT_EQ(imageOf(program), (*saved)[0]);
+        } else {
+            EXPECT_EQ(ExitStatus::Damaged, o.code) << log(o);
+            EXPECT_NE(std::string::npos, file.find(": DAMAGED")) << file;
+        }
     }
 }
 
@@ -242,10 +355,13 @@ struct TrailerCase {
     std::size_t trailerBits;
     bool headerPause;  // a pause between header and data block
     // What happens to the last pulse of the data block (and of the header
-    // before a pause): 0 left, 1 lost, 2 made too long for a bit.
+    // before a pause): 0 left, 1 lost, 2 made too long for a bit, 3 made a
+    // clear 1 bit, 4 it and the two before it made 1 bits.
     int lastPulse;
     const char* dataVerdict;
     const char* headerVerdict;
+    bool tap = false;         // the pulses as a TAP image, not recorded
+    std::uint32_t seed = 52;  // of the program's bytes
 };
 
 void PrintTo(const TrailerCase& c, std::ostream* os) {
@@ -254,10 +370,10 @@ void PrintTo(const TrailerCase& c, std::ostream* os) {
 
 class TrailerlessTurboTest : public ::testing::TestWithParam<TrailerCase> {};
 
-TEST_P(TrailerlessTurboTest, ReadsFromAWavRecording) {
+TEST_P(TrailerlessTurboTest, ReadsWithoutATrailer) {
     const TrailerCase& c = GetParam();
     const TapeProgram loader = testProgram("LOADER", 0x0801, 200, 51);
-    const TapeProgram game = testProgram("NO TRAILER", 0x1000, 9000, 52);
+    const TapeProgram game = testProgram("NO TRAILER", 0x1000, 9000, c.seed);
     TurboOptions options;
     options.trailerBits = c.trailerBits;
     options.header = TurboHeaderForm::WithChecksum;
@@ -280,13 +396,18 @@ TEST_P(TrailerlessTurboTest, ReadsFromAWavRecording) {
             turbo.erase(turbo.begin() + static_cast<std::ptrdiff_t>(at));
         } else if (c.lastPulse == 2) {
             turbo[at] = 3 * options.timing.oneCycles;
+        } else if (c.lastPulse == 3) {
+            turbo[at] = options.timing.oneCycles;
+        } else if (c.lastPulse == 4) {
+            std::fill_n(turbo.begin() + static_cast<std::ptrdiff_t>(at - 2), 3,
+                        options.timing.oneCycles);
         }
     }
     rom.addPulses(turbo);
     TempDir dir;
-    writeFile(dir / "turbo.wav", channelWav(rom.pulses(), ChannelOptions{}));
-    const Outcome o =
-        runTool({"-i:" + (dir / "turbo.wav").string(), "-ot:" + (dir / "out.t64").string()});
+    const std::filesystem::path input = dir / (c.tap ? "turbo.tap" : "turbo.wav");
+    writeFile(input, c.tap ? testing::tapOf(rom.pulses()) : channelWav(rom.pulses(), {}));
+    const Outcome o = runTool({"-i:" + input.string(), "-ot:" + (dir / "out.t64").string()});
     const std::string line = lineStarting(o, "File 2 at");
     EXPECT_NE(std::string::npos, line.find(c.headerVerdict)) << line;
     EXPECT_TRUE(endsWith(line, c.dataVerdict)) << line;
@@ -309,7 +430,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "; data block: ok, the checksum's last bit implied",
                     "; header checksum ok, its last bit implied"},
         TrailerCase{"OneByteTrailerLastPulseLost", 8, true, 1, "; data block: ok",
-                    "; header checksum ok;"}),
+                    "; header checksum ok;"},
+        // One edge direction alone: a lost pulse leaves seven bits, one that
+        // runs on reads as a 1. Seed 53 gives a checksum whose seven bits
+        // differ from its low seven.
+        TrailerCase{"TapLastPulseLost", 0, false, 1,
+                    "; data block: ok, the checksum's last bit implied", "; header checksum ok",
+                    true, 53},
+        // A trailer whose last bits the end of the recording garbles.
+        TrailerCase{"TapTrailerEndsInNoise", 16, false, 4, "; data block: ok",
+                    "; header checksum ok", true},
+        TrailerCase{"TapLastPulseReadsAsOne", 0, false, 3,
+                    "; data block: ok, the checksum's last bit implied", "; header checksum ok",
+                    true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

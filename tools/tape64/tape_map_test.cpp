@@ -9,6 +9,7 @@
 #include "rom_tape_format.h"
 #include "tape_channel.h"
 #include "tape_files.h"
+#include "tape_json.h"
 #include "tape_samples.h"
 #include "test_files.h"
 #include "turbo_tape_encoder.h"
@@ -470,6 +471,18 @@ const std::vector<Sample>& samples() {
         {"Damaged", "damaged.tap", [] { return testing::tapOf(damagedTape()); }, "CUT SHORT"},
         {"Worn", "worn.wav", wornRecording, "Unrecognised pulses at "},
         {"FixedImpairedRecording", "", nullptr, "Unrecognised pulses at "},
+        {"MoreUnrecognisedThanListed", "other.tap",
+         [] {
+             // Pulses far too short for either format, each stretch ended by
+             // a pause: one more than the report lists.
+             Pulses pulses;
+             for (int i = 0; i < 21; ++i) {
+                 pulses.insert(pulses.end(), 100, 0x0C * 8);
+                 pulses.push_back(100000);
+             }
+             return testing::tapOf(pulses);
+         },
+         "... and 1 more stretches of unrecognised pulses"},
     };
     return list;
 }
@@ -541,6 +554,65 @@ TEST(TapeMap, DamagedCopiesAreDrawnInTheirStates) {
         }
     }
     EXPECT_EQ(1u, fills.count("cut-short")) << report;
+}
+
+// The map lists 80 entries, then a line that counts the rest: a tape of 81
+// has a map one row taller than a tape of 80, for that line.
+TEST(TapeMap, ListEndsAfterEightyRows) {
+    std::vector<TapeProgram> programs;
+    for (int i = 0; i < 81; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        programs.push_back(
+            testProgram(name.c_str(), 0x0801, 8, static_cast<std::uint8_t>(100 + i)));
+    }
+    std::vector<double> heights;
+    for (const std::size_t n : {80, 81}) {
+        SCOPED_TRACE(n);
+        TempDir dir;
+        const std::vector<TapeProgram> some(programs.begin(),
+                                            programs.begin() + static_cast<std::ptrdiff_t>(n));
+        writeFile(dir / "many.tap",
+                  testing::tapOf(testing::encodeTape(some, {400, 100, 100, 40}, 0.1).pulses()));
+        const Outcome o =
+            runTool({"-i:" + (dir / "many.tap").string(), "-map:" + (dir / "map.svg").string()});
+        ASSERT_EQ(ExitStatus::Done, o.code) << joined(o.lines);
+        ASSERT_EQ(n, entryLines(o).size()) << joined(o.lines);
+        const auto doc = readXml(textOf(dir / "map.svg"));
+        ASSERT_TRUE(doc.root) << doc.error;
+        bool counted = false;
+        for (const XmlElement* e : doc.root->descendants()) {
+            counted =
+                counted || (e->name == "text" && e->text == "... and 1 more (see the report)");
+        }
+        EXPECT_EQ(n > 80, counted);
+        heights.push_back(std::stod(doc.root->attribute("height").value_or("nan")));
+    }
+    ASSERT_EQ(2u, heights.size());
+    EXPECT_DOUBLE_EQ(18, heights[1] - heights[0]);
+}
+
+// Text in the JSON file is UTF-8 whatever the bytes: each byte of a form that
+// is not (overlong, a surrogate, past U+10FFFF, cut short) becomes U+FFFD, and
+// control characters are escaped.
+TEST(TapeMap, JsonStringsAreValidUtf8) {
+    const struct {
+        std::string_view bytes;
+        std::string_view json;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xC1\xBF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xE0\x80\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"a\xC3", "\"a\xEF\xBF\xBD\""},
+        {"\x01\x1F\x7F ~", "\"\\u0001\\u001F\\u007F ~\""},
+        {"\"\\\n\r\t", "\"\\\"\\\\\\n\\r\\t\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.json, jsonString(c.bytes)) << c.bytes;
+    }
 }
 
 // Names are escaped for XML and JSON, whatever bytes the input's path holds.
