@@ -223,7 +223,13 @@ echo "The unchanged tree's tests took $((SECONDS - baseline_start)) s; a mutant'
 
 killed=0 survived=0 equivalent=0 stale=0 unbuilt=0 untested=0
 survivors=()
-restore() { git -C "$src" checkout --quiet -- "$1"; }
+# The committed text written back, always, with a new time: a checkout may
+# take a mutant of the same size written within the same second for the
+# unchanged file and leave it, and Ninja rebuilds only what is newer.
+restore() {
+  git -C "$src" show "HEAD:$1" >"$src/$1"
+  touch "$src/$1"
+}
 current=""
 trap 'end_session; [[ -z "$current" ]] || restore "$current"' EXIT
 total=${#ids[@]}
