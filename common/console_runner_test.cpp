@@ -23,6 +23,7 @@ namespace {
 
 using testing::FakeToolDir;
 using testing::kFakeToolHearsTerminate;
+using testing::PathGuard;
 
 // What a runner raised: 'E' entire line, 'B' beginning of a line, 'T' terminated.
 using Event = std::pair<char, std::string>;
@@ -510,16 +511,6 @@ TEST_F(ConsoleRunnerTest, EmptyCommandDoesNothing) {
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_FALSE(dir.hasRun(QStringLiteral("tool.exe")));
 }
-
-// Sets PATH for the life of the guard.
-class PathGuard {
-  public:
-    explicit PathGuard(const QByteArray& path) : saved_(qgetenv("PATH")) { qputenv("PATH", path); }
-    ~PathGuard() { qputenv("PATH", saved_); }
-
-  private:
-    QByteArray saved_;
-};
 
 // A program that cannot be started: one line and the end, after start returned.
 enum class Unstartable { Missing, NotExecutable, RemovedAfterCheck, NotAProgram, Folder, Blank };

@@ -14,6 +14,7 @@ namespace c64::ostrelle {
 namespace {
 
 using testing::FakeToolDir;
+using testing::PathGuard;
 
 struct QueryCase {
     const char* name;
@@ -29,16 +30,6 @@ void PrintTo(const QueryCase& c, std::ostream* out) {
 }
 
 class TypeCodeQueryTest : public ::testing::TestWithParam<QueryCase> {};
-
-// Sets PATH for the life of the guard.
-class PathGuard {
-  public:
-    explicit PathGuard(const QByteArray& path) : saved_(qgetenv("PATH")) { qputenv("PATH", path); }
-    ~PathGuard() { qputenv("PATH", saved_); }
-
-  private:
-    QByteArray saved_;
-};
 
 TEST_P(TypeCodeQueryTest, AnswersOnceAfterStartReturned) {
     const QueryCase& c = GetParam();

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <string>
 #include <vector>
@@ -37,6 +38,19 @@ class FakeToolDir {
   private:
     QString toolPath(const QString& windowsName) const;
     QTemporaryDir dir_;
+};
+
+// Sets PATH for the life of the guard: a tool looked for on the PATH is
+// looked for there only.
+class PathGuard {
+  public:
+    explicit PathGuard(const QByteArray& path) : saved_(qgetenv("PATH")) { qputenv("PATH", path); }
+    ~PathGuard() { qputenv("PATH", saved_); }
+    PathGuard(const PathGuard&) = delete;
+    PathGuard& operator=(const PathGuard&) = delete;
+
+  private:
+    QByteArray saved_;
 };
 
 }  // namespace c64::testing

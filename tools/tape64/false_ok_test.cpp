@@ -143,6 +143,17 @@ void setPair(Pulses& p, const BlockSpan& span, std::size_t index, unsigned bit, 
     p[at + 1] = static_cast<std::uint32_t>((0x30 + 0x42 + units) * 4);
 }
 
+// `program` on a short ROM tape, its pulses then damaged by `damage` (given
+// the tape's block spans).
+Pulses damagedRecording(const TapeProgram& program,
+                        const std::function<void(Pulses&, const std::vector<BlockSpan>&)>& damage) {
+    RomTapeEncoder encoder({1500, 500, rom::kRepeatLeader, rom::kTrailer});
+    encoder.addProgram(program);
+    Pulses pulses = encoder.pulses();
+    damage(pulses, encoder.blocks());
+    return pulses;
+}
+
 // The ok line counts the bytes put right and says how; bytes that a copy
 // read cleanly where the other read nothing come from the other copy.
 TEST(FalseOk, OkLineCountsTheRepairs) {
@@ -188,12 +199,8 @@ TEST(FalseOk, OkLineCountsTheRepairs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RomTapeEncoder encoder({1500, 500, rom::kRepeatLeader, rom::kTrailer});
-        encoder.addProgram(program);
-        Pulses pulses = encoder.pulses();
-        c.damage(pulses, encoder.blocks());
         TempDir dir;
-        writeFile(dir / "in.tap", testing::tapOf(pulses));
+        writeFile(dir / "in.tap", testing::tapOf(damagedRecording(program, c.damage)));
         const Outcome o =
             runTool({"-i:" + (dir / "in.tap").string(), "-ot:" + (dir / "out.t64").string()});
         EXPECT_EQ(ExitStatus::Done, o.code) << log(o);
@@ -283,12 +290,8 @@ TEST(FalseOk, ChecksumChoosesOnlyBetweenReadingsAboutAsLikely) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RomTapeEncoder encoder({1500, 500, rom::kRepeatLeader, rom::kTrailer});
-        encoder.addProgram(program);
-        Pulses pulses = encoder.pulses();
-        c.damage(pulses, encoder.blocks());
         TempDir dir;
-        writeFile(dir / "in.tap", testing::tapOf(pulses));
+        writeFile(dir / "in.tap", testing::tapOf(damagedRecording(program, c.damage)));
         // Saved when ok; the analysis alone when damaged.
         std::vector<std::string> args = {"-i:" + (dir / "in.tap").string()};
         if (c.verdict) {
