@@ -403,9 +403,14 @@ Pulses loaderAndTurbo() {
     TurboTapeEncoder turbo;
     for (std::size_t i = 1; i < p.size(); ++i) {
         turbo.addPause(1.0);
+        // The last file saved without a trailer, its checksum's last pulse
+        // lost in the silence after it.
+        turbo.options().trailerBits = i + 1 == p.size() ? 0 : 64;
         turbo.addProgram(p[i]);
     }
-    rom.addPulses(turbo.pulses());
+    Pulses last = turbo.pulses();
+    last.erase(last.begin() + static_cast<std::ptrdiff_t>(turbo.files().back().checksum + 7));
+    rom.addPulses(last);
     return rom.pulses();
 }
 
@@ -420,10 +425,19 @@ Pulses damagedTape() {
     // A byte's first bit turned round (its pulse pair swapped): the byte
     // fails its parity, as a drop-out leaves it. A byte is a marker pair and
     // nine bit pairs.
-    auto hit = [&](const TapeEntry& e, int copy, std::size_t byte) {
-        const std::size_t first = e.data.spans[copy].start + 20 * (rom::kCountdownSize + byte) + 2;
+    auto hitBlock = [&](const MergedBlock& b, int copy, std::size_t byte) {
+        const std::size_t first = b.spans[copy].start + 20 * (rom::kCountdownSize + byte) + 2;
         std::swap(pulses[first], pulses[first + 1]);
     };
+    auto hit = [&](const TapeEntry& e, int copy, std::size_t byte) {
+        hitBlock(e.data, copy, byte);
+    };
+    // The first program's header and data each put right from the other
+    // copy: the entry's repairs are the two blocks' together.
+    hitBlock(clean.entries.at(0).header, 0, 20);
+    hitBlock(clean.entries.at(0).header, 1, 30);
+    hit(clean.entries.at(0), 0, 10);
+    hit(clean.entries.at(0), 1, 100);
     hit(clean.entries.at(1), 0, 3000);
     hit(clean.entries.at(1), 1, 10);  // both copies damaged: merged, a byte from each
     hit(clean.entries.at(2), 0, 150);
