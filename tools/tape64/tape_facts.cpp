@@ -80,19 +80,27 @@ bool merged(const MergedBlock& block) {
     return block.ok() && block.copies[0] != CopyState::Ok && block.copies[1] != CopyState::Ok;
 }
 
+// The repairs an ok block's bytes rest on; a damaged block's reading was not
+// taken, so nothing of it was put right.
+const BlockRepairs& repairsMade(const MergedBlock& block) {
+    static const BlockRepairs none;
+    return block.ok() ? block.repaired : none;
+}
+
 void addRepairs(ItemFacts& item, const MergedBlock& block) {
     item.mergedBlocks += merged(block) ? 1 : 0;
     item.unreadableBytes += block.unreadable;
     item.uncertainBytes += block.uncertain;
-    item.repaired.fromOtherCopy += block.repaired.fromOtherCopy;
-    item.repaired.byParity += block.repaired.byParity;
-    item.repaired.fromBothCopies += block.repaired.fromBothCopies;
-    item.repaired.byChecksum += block.repaired.byChecksum;
+    const BlockRepairs& r = repairsMade(block);
+    item.repaired.fromOtherCopy += r.fromOtherCopy;
+    item.repaired.byParity += r.byParity;
+    item.repaired.fromBothCopies += r.fromBothCopies;
+    item.repaired.byChecksum += r.byChecksum;
 }
 
 void addBlock(ItemFacts& item, const char* name, const MergedBlock& block) {
     item.blocks.push_back(BlockFacts{name, block.payload.size(), block.expected, block.unreadable,
-                                     block.uncertain, block.repaired, block.checksumOk,
+                                     block.uncertain, repairsMade(block), block.checksumOk,
                                      merged(block), block.ok()});
 }
 

@@ -440,8 +440,15 @@ Pulses damagedTape() {
     hit(clean.entries.at(0), 1, 100);
     hit(clean.entries.at(1), 0, 3000);
     hit(clean.entries.at(1), 1, 10);  // both copies damaged: merged, a byte from each
-    hit(clean.entries.at(2), 0, 150);
-    hit(clean.entries.at(2), 1, 150);
+    // SCORES: each copy misread at a byte of its own in two bits, so that its
+    // parity holds: two readings pass the checksum, and the bytes are uncertain.
+    auto hitTwice = [&](const TapeEntry& e, int copy, std::size_t byte) {
+        const std::size_t first = e.data.spans[copy].start + 20 * (rom::kCountdownSize + byte) + 2;
+        std::swap(pulses[first], pulses[first + 1]);
+        std::swap(pulses[first + 2], pulses[first + 3]);
+    };
+    hitTwice(clean.entries.at(2), 0, 150);
+    hitTwice(clean.entries.at(2), 1, 160);
     pulses.resize(clean.entries.at(3).data.spans[0].start + 20 * 900);
     return pulses;
 }
